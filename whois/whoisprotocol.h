@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+// Longest name, in bytes, that a request may carry.
+inline constexpr int kMaxWhoisNameBytes = 1022;
+
+// Builds the request line for a full name in code page 932: the name's bytes followed by one
+// line feed. A name with non-ASCII characters is sent in its ASCII-compatible (punycode) form.
+// Returns false, leaving request untouched, for a name that must never leave the program:
+// one holding a control byte (it could smuggle further request lines), one longer than
+// kMaxWhoisNameBytes, and one that has no ASCII-compatible form.
+bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request);
+
+// Classifies a captured, non-empty answer: RESULT_NO_MATCH when it begins with "No match" or
+// any of its lines does (case-sensitive), RESULT_MATCH otherwise. An empty answer gives
+// RESULT_ERROR.
+int ClassifyResponse(const QByteArray &answer);

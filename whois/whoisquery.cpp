@@ -1,0 +1,1 @@
+#include "whois/whoisquery.h"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The registries' public WHOIS services, fixed when the program is built.
+inline constexpr char WHOIS_SERVER_COM_NET[] = FELDARIN_WHOIS_SERVER_COM_NET;
+inline constexpr char WHOIS_SERVER_JP[] = FELDARIN_WHOIS_SERVER_JP;
+inline constexpr quint16 WHOIS_PORT = FELDARIN_WHOIS_PORT;
+
+struct WhoisEndpoint {
+    QByteArray host;
+    quint16 port = WHOIS_PORT;
+};
+
+// Where each registry's server is reached. The program uses the built-in servers; tests and
+// the command-line companion put other endpoints here.
+struct WhoisServerTable {
+    WhoisEndpoint comNet{WHOIS_SERVER_COM_NET, WHOIS_PORT};
+    WhoisEndpoint jp{WHOIS_SERVER_JP, WHOIS_PORT};
+};
+
+// Chooses the built-in server for a full name by its last bytes (".com", ".net", ".co.jp",
+// ".ne.jp", ".jp", case-sensitive, in that order). On false server is left untouched.
+bool SelectWhoisServer(QByteArray domain, QByteArray &server);
+
+// The same choice made against a server table.
+bool SelectWhoisServer(const QByteArray &domain, const WhoisServerTable &table,
+                       WhoisEndpoint &server);
