@@ -5,8 +5,7 @@
 #include "text/jisconvert.h"
 
 DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
-    : QObject(parent), m_query(std::make_unique<WhoisQuery>(std::move(config)))
-{
+    : QObject(parent), m_query(std::make_unique<WhoisQuery>(std::move(config))) {
     qRegisterMetaType<CheckResult>();
     m_transaction = [this](const QByteArray &domain, QByteArray &response) {
         const int result = m_query->QueryWhois(domain);
@@ -17,13 +16,11 @@ DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
 
 DomainChecker::~DomainChecker() = default;
 
-void DomainChecker::setTransaction(Transaction transaction)
-{
+void DomainChecker::setTransaction(Transaction transaction) {
     m_transaction = std::move(transaction);
 }
 
-CheckResult DomainChecker::CheckDomain(QByteArray domain)
-{
+CheckResult DomainChecker::CheckDomain(QByteArray domain) {
     CheckResult result;
     result.strDomain = domain;
     QByteArray response;
@@ -39,8 +36,7 @@ CheckResult DomainChecker::CheckDomain(QByteArray domain)
     return Finish(std::move(result));
 }
 
-CheckResult DomainChecker::CheckTypedDomain(const QString &typed)
-{
+CheckResult DomainChecker::CheckTypedDomain(const QString &typed) {
     bool lossless = false;
     const QByteArray domain = Cp932FromUnicode(typed, &lossless);
     if (lossless)
@@ -53,13 +49,11 @@ CheckResult DomainChecker::CheckTypedDomain(const QString &typed)
     return Finish(std::move(result));
 }
 
-void DomainChecker::CloseSocket()
-{
+void DomainChecker::CloseSocket() {
     m_query->CloseSocket(m_query->currentSocket());
 }
 
-CheckResult DomainChecker::Finish(CheckResult result)
-{
+CheckResult DomainChecker::Finish(CheckResult result) {
     // Stamped after the last attempt and the conversion: the time the check ended.
     result.stTime = QDateTime::currentDateTime();
     emit resultReady(result);

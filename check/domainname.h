@@ -18,7 +18,7 @@ struct Suffix {
     bool SuffixFlags::*flag;
 };
 inline constexpr Suffix kSuffixes[] = {
-    {".com", &SuffixFlags::com}, {".net", &SuffixFlags::net},   {".jp", &SuffixFlags::jp},
+    {".com", &SuffixFlags::com},    {".net", &SuffixFlags::net},    {".jp", &SuffixFlags::jp},
     {".co.jp", &SuffixFlags::coJp}, {".ne.jp", &SuffixFlags::neJp},
 };
 

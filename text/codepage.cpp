@@ -7,8 +7,7 @@ namespace {
 
 constexpr char kCp932[] = "windows-31j";
 
-bool HasHighBytes(const QByteArray &bytes)
-{
+bool HasHighBytes(const QByteArray &bytes) {
     for (const char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return true;
@@ -18,8 +17,7 @@ bool HasHighBytes(const QByteArray &bytes)
 
 }  // namespace
 
-QByteArray Cp932FromUnicode(const QString &text, bool *lossless)
-{
+QByteArray Cp932FromUnicode(const QString &text, bool *lossless) {
     QStringEncoder encoder(kCp932);
     QByteArray out = encoder.encode(text);
     const bool ok = !encoder.hasError();
@@ -44,16 +42,14 @@ QByteArray Cp932FromUnicode(const QString &text, bool *lossless)
     return out;
 }
 
-QString Cp932ToUnicode(const QByteArray &bytes)
-{
+QString Cp932ToUnicode(const QByteArray &bytes) {
     if (!HasHighBytes(bytes))
         return QString::fromLatin1(bytes);
     QStringDecoder decoder(kCp932);
     return decoder.decode(bytes);
 }
 
-QByteArray RecodeUtf8Response(const QByteArray &answer)
-{
+QByteArray RecodeUtf8Response(const QByteArray &answer) {
     if (!HasHighBytes(answer))
         return answer;
     QStringDecoder utf8(QStringConverter::Utf8);

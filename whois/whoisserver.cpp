@@ -6,8 +6,7 @@ namespace {
 
 enum class Registry { None, ComNet, Jp };
 
-Registry RegistryFor(const QByteArray &domain)
-{
+Registry RegistryFor(const QByteArray &domain) {
     if (TailEquals(domain, ".com") || TailEquals(domain, ".net"))
         return Registry::ComNet;
     // ".co.jp" and ".ne.jp" are tested first only to keep the order of the rule table; both
@@ -19,33 +18,31 @@ Registry RegistryFor(const QByteArray &domain)
 
 }  // namespace
 
-bool SelectWhoisServer(QByteArray domain, QByteArray &server)
-{
+bool SelectWhoisServer(QByteArray domain, QByteArray &server) {
     switch (RegistryFor(domain)) {
-    case Registry::ComNet:
-        server = WHOIS_SERVER_COM_NET;
-        return true;
-    case Registry::Jp:
-        server = WHOIS_SERVER_JP;
-        return true;
-    case Registry::None:
-        break;
+        case Registry::ComNet:
+            server = WHOIS_SERVER_COM_NET;
+            return true;
+        case Registry::Jp:
+            server = WHOIS_SERVER_JP;
+            return true;
+        case Registry::None:
+            break;
     }
     return false;
 }
 
 bool SelectWhoisServer(const QByteArray &domain, const WhoisServerTable &table,
-                       WhoisEndpoint &server)
-{
+                       WhoisEndpoint &server) {
     switch (RegistryFor(domain)) {
-    case Registry::ComNet:
-        server = table.comNet;
-        return true;
-    case Registry::Jp:
-        server = table.jp;
-        return true;
-    case Registry::None:
-        break;
+        case Registry::ComNet:
+            server = table.comNet;
+            return true;
+        case Registry::Jp:
+            server = table.jp;
+            return true;
+        case Registry::None:
+            break;
     }
     return false;
 }
