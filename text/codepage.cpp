@@ -52,7 +52,8 @@ QString Cp932ToUnicode(const QByteArray &bytes) {
 QByteArray RecodeUtf8Response(const QByteArray &answer) {
     if (!HasHighBytes(answer))
         return answer;
-    QStringDecoder utf8(QStringConverter::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not input kept for a next call.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(answer);
     if (utf8.hasError())
         return answer;
