@@ -135,7 +135,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "   Depends: $depends"
 # Package names only, alternatives included.
-tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/ //g; /^$/d' | sort -u >"$work/depends"
+tr ',|' '\n' <<<"$depends" | sed 's/(.*//; s/ //g; /^$/d' | sort -u >"$work/depends"
 for pkg in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins \
   fonts-ipafont-gothic libc6 libstdc++6; do
   grep -qxF "$pkg" "$work/depends" || fail "Depends does not name $pkg"
@@ -148,37 +148,43 @@ apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-br
   --no-replaces --no-enhances $(cat "$work/depends") 2>/dev/null |
   grep -v '^ ' | grep -v '^<' | sed 's/:.*//' | sort -u >"$work/closure"
 dpkg-deb -x "$deb" "$work/root"
-qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH)"/qt6/plugins)
-# The package that holds a library, looked up under each name it goes by (symbolic links, and
-# /lib against /usr/lib on a merged /usr).
-owner_of() {
-  local real name out
-  real=$(readlink -f "$1")
-  for name in "$1" "$real" "${real#/usr}" "/usr${1#/usr}"; do
-    if out=$(dpkg -S "$name" 2>/dev/null); then
-      out=${out%%:*}
-      echo "${out%%,*}"
-      return 0
-    fi
-  done
-  return 1
-}
-undeclared=""
-for f in "$work/root/usr/bin/feldarin" "$work/root/usr/bin/feldarin-cli" \
-  "$qt_plugins/platforms/libqxcb.so"; do
-  [ -f "$f" ] || fail "$f is missing"
-  libs=$(ldd "$f" | awk '/=> \// {print $3}')
+xcb=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt6/plugins/platforms/libqxcb.so
+[ -f "$xcb" ] || fail "$xcb is missing"
+: >"$work/libs"
+for f in "$work/root/usr/bin/feldarin" "$work/root/usr/bin/feldarin-cli" "$xcb"; do
   if ldd "$f" | grep -q 'not found'; then
     fail "$(basename "$f") has unresolved libraries: $(ldd "$f" | grep 'not found')"
   fi
-  [ "$f" = "$qt_plugins/platforms/libqxcb.so" ] || libs="$libs"$'\n'"$(readlink -f "$qt_plugins/platforms/libqxcb.so")"
-  for lib in $libs; do
-    owner=$(owner_of "$lib") || fail "no package owns $lib (needed by $(basename "$f"))"
-    grep -qxF "$owner" "$work/closure" || undeclared="$undeclared $owner($(basename "$lib"))"
-  done
+  ldd "$f" | awk '/=> \// {print $3}' >>"$work/libs"
 done
+echo "$xcb" >>"$work/libs"
+sort -u -o "$work/libs" "$work/libs"
+# dpkg knows a library under one of its names only (a symbolic link or the file, /lib or
+# /usr/lib on a merged /usr), so ask for all of them at once and map each back.
+names=()
+while read -r lib; do
+  real=$(readlink -f "$lib")
+  names+=("$lib" "$real" "${real#/usr}" "/usr${real#/usr}" "/usr${lib#/usr}" "${lib#/usr}")
+done <"$work/libs"
+declare -A owner=()
+while IFS= read -r line; do
+  pkg=${line%%: *}
+  pkg=${pkg%%,*}
+  owner[${line#*: }]=${pkg%%:*}
+done < <(dpkg -S "${names[@]}" 2>/dev/null | grep -v '^diversion' || true)
+undeclared=""
+while read -r lib; do
+  real=$(readlink -f "$lib")
+  pkg=""
+  for name in "$lib" "$real" "${real#/usr}" "/usr${real#/usr}" "/usr${lib#/usr}" "${lib#/usr}"; do
+    pkg=${owner[$name]:-}
+    [ -z "$pkg" ] || break
+  done
+  [ -n "$pkg" ] || fail "no package owns $lib"
+  grep -qxF "$pkg" "$work/closure" || undeclared="$undeclared $pkg($(basename "$lib"))"
+done <"$work/libs"
 [ -z "$undeclared" ] || fail "libraries from packages that Depends does not pull in:$undeclared"
-ok "every library the programs and the xcb platform plugin load comes with Depends"
+ok "all $(wc -l <"$work/libs") libraries the programs and the xcb platform plugin load come with Depends"
 
 step "[4/4] install the package on this machine"
 was_installed=0
