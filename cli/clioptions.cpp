@@ -1,0 +1,315 @@
+#include "cli/clioptions.h"
+
+#include <algorithm>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QHostAddress>
+#include <QUrl>
+
+namespace {
+
+struct SuffixOption {
+    const char *name;
+    bool SuffixFlags::*flag;
+    const char *help;
+};
+constexpr SuffixOption kSuffixOptions[] = {
+    {"com", &SuffixFlags::com, "Try bare names with .com."},
+    {"net", &SuffixFlags::net, "Try bare names with .net."},
+    {"jp", &SuffixFlags::jp, "Try bare names with .jp."},
+    {"co-jp", &SuffixFlags::coJp, "Try bare names with .co.jp."},
+    {"ne-jp", &SuffixFlags::neJp, "Try bare names with .ne.jp."},
+};
+
+QString L1(const char *text) {
+    return QString::fromLatin1(text);
+}
+
+// The parser and its options, shared by parsing and the help text.
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help{{L1("h"), L1("help")}, L1("Show this help and exit.")};
+    QCommandLineOption version{L1("version"), L1("Show the version and exit.")};
+    QCommandLineOption format{L1("format"), L1("Output format: tsv (the default), csv or json."),
+                              L1("FORMAT")};
+    QCommandLineOption server{
+        L1("server"),
+        L1("Ask HOST (port PORT, 43 when left out) instead of the built-in server of REGISTRY, "
+           "com-net or jp. May be given for each registry; an IPv6 address goes in brackets."),
+        L1("REGISTRY=HOST[:PORT]")};
+    QCommandLineOption timeout{
+        L1("timeout"),
+        L1("Wait at most MS milliseconds for each answer after sending the name (default 2000)."),
+        L1("MS")};
+    QList<QCommandLineOption> suffixes;
+    QList<QCommandLineOption> all;
+
+    Parser() {
+        parser.setApplicationDescription(
+            L1("Checks whether domain names are registered by asking the WHOIS servers of the "
+               ".com/.net and .jp registries."));
+        parser.addOption(help);
+        parser.addOption(version);
+        for (const SuffixOption &option : kSuffixOptions) {
+            suffixes.append(QCommandLineOption(L1(option.name), L1(option.help)));
+            parser.addOption(suffixes.last());
+        }
+        parser.addOption(format);
+        parser.addOption(server);
+        parser.addOption(timeout);
+        all = {help, version, format, server, timeout};
+        all += suffixes;
+        parser.addPositionalArgument(
+            L1("names"),
+            L1("Full or bare names; none or - reads them from standard input, one per line."),
+            L1("[NAME...]"));
+    }
+};
+
+constexpr char kHelpEpilog[] =
+    "\n"
+    "A name that ends in .com, .net or .jp (.co.jp and .ne.jp included, lower case) is\n"
+    "checked as given. Any other name is a bare name and is tried with each chosen suffix,\n"
+    "in the order .com, .net, .jp, .co.jp, .ne.jp; with no suffix option, all five are used.\n"
+    "Names are used exactly as written: spaces and letter case are kept. Standard input is\n"
+    "read as UTF-8; CR LF line ends are accepted and lines that are empty or hold only\n"
+    "spaces and tabs are skipped.\n"
+    "\n"
+    "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict\n"
+    "and answer. The number runs from 1 across the whole run and has no padding; the time\n"
+    "is HH:MM:SS, local time, when the check of the name ended; the verdict is MATCH (the\n"
+    "name is taken), NO MATCH (it is free), ERROR or TIMEOUT; the answer is empty after\n"
+    "ERROR and TIMEOUT.\n"
+    "  tsv   fields separated by tabs, LF line ends; tab, CR, LF and backslash are\n"
+    "        written as \\t, \\r, \\n and \\\\, other control characters as \\xHH.\n"
+    "  csv   RFC 4180: comma-separated, CRLF line ends, a field holding a comma, a double\n"
+    "        quote, CR or LF is quoted and its double quotes are doubled.\n"
+    "  json  JSON Lines: one object per line with the keys no (a number), time, domain,\n"
+    "        verdict, response and attempts (the number of WHOIS attempts, up to 6).\n"
+    "No header row is written. On a terminal, progress (\"NAME k of n\") goes to standard\n"
+    "error.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every name ended in MATCH or NO MATCH (or there was no name);\n"
+    "  1  any name ended in ERROR or TIMEOUT, or the output could not be written;\n"
+    "  2  usage error.\n";
+
+// "-jp" is read as the short options -j and -p; a user who typed it meant "--jp".
+QString SingleDashLongOption(const QStringList &arguments,
+                             const QList<QCommandLineOption> &options) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == L1("--"))
+            break;
+        if (argument.size() < 3 || argument.at(0) != QLatin1Char('-') ||
+            argument.at(1) == QLatin1Char('-'))
+            continue;
+        const QString name = argument.mid(1).section(QLatin1Char('='), 0, 0);
+        for (const QCommandLineOption &option : options) {
+            if (name.size() > 1 && option.names().contains(name))
+                return L1("unknown option '%1' (long options take two dashes: --%2)")
+                    .arg(argument, name);
+        }
+    }
+    return QString();
+}
+
+bool ParseTimeout(const QString &text, int &timeoutMs, QString &error) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!ok || !digitsOnly || value < kMinTimeoutMs || value > kMaxTimeoutMs) {
+        error = L1("--timeout: '%1' is not a number of milliseconds from %2 to %3")
+                    .arg(text)
+                    .arg(kMinTimeoutMs)
+                    .arg(kMaxTimeoutMs);
+        return false;
+    }
+    timeoutMs = value;
+    return true;
+}
+
+bool ParseFormat(const QString &text, OutputFormat &format, QString &error) {
+    if (text == L1("tsv")) {
+        format = OutputFormat::Tsv;
+    } else if (text == L1("csv")) {
+        format = OutputFormat::Csv;
+    } else if (text == L1("json")) {
+        format = OutputFormat::Json;
+    } else {
+        error = L1("--format: unknown format '%1' (use tsv, csv or json)").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool HasSpaceOrControl(const QString &text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() <= 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+    });
+}
+
+}  // namespace
+
+bool ParseServerOption(const QString &value, WhoisServerTable &table, QString &error) {
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        error =
+            L1("--server: '%1' is not REGISTRY=HOST[:PORT] (REGISTRY is com-net or jp)").arg(value);
+        return false;
+    }
+    const QString registry = value.left(equals);
+    const QString address = value.mid(equals + 1);
+    WhoisEndpoint *endpoint = nullptr;
+    if (registry == L1("com-net"))
+        endpoint = &table.comNet;
+    else if (registry == L1("jp"))
+        endpoint = &table.jp;
+    if (!endpoint) {
+        error = L1("--server: unknown registry '%1' (use com-net or jp)").arg(registry);
+        return false;
+    }
+    const QString prefix = L1("--server %1: ").arg(registry);
+
+    QString host;
+    QString portText;
+    bool hasPort = false;
+    bool isIpv6 = false;
+    if (address.startsWith(QLatin1Char('['))) {
+        const qsizetype close = address.indexOf(QLatin1Char(']'));
+        if (close < 0) {
+            error = prefix + L1("missing ']' after the IPv6 address in '%1'").arg(address);
+            return false;
+        }
+        host = address.mid(1, close - 1);
+        const QString rest = address.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':'))) {
+                error = prefix + L1("unexpected '%1' after ']'").arg(rest);
+                return false;
+            }
+            hasPort = true;
+            portText = rest.mid(1);
+        }
+        QHostAddress parsed;
+        if (!host.isEmpty() &&
+            (!parsed.setAddress(host) || parsed.protocol() != QAbstractSocket::IPv6Protocol)) {
+            error = prefix + L1("'%1' is not an IPv6 address").arg(host);
+            return false;
+        }
+        isIpv6 = true;
+    } else {
+        const qsizetype colons = address.count(QLatin1Char(':'));
+        if (colons > 1) {
+            error = prefix + L1("write an IPv6 address in brackets, as [%1]:PORT").arg(address);
+            return false;
+        }
+        const qsizetype colon = address.indexOf(QLatin1Char(':'));
+        host = colon < 0 ? address : address.left(colon);
+        if (colon >= 0) {
+            hasPort = true;
+            portText = address.mid(colon + 1);
+        }
+    }
+
+    if (host.isEmpty()) {
+        error = prefix + L1("the host is empty");
+        return false;
+    }
+    QByteArray hostBytes;
+    if (isIpv6) {
+        hostBytes = host.toLatin1();
+    } else {
+        if (HasSpaceOrControl(host)) {
+            error = prefix + L1("the host holds a space or control character");
+            return false;
+        }
+        // Non-ASCII host names go to the resolver in their ASCII-compatible form.
+        hostBytes = QUrl::toAce(host);
+        if (hostBytes.isEmpty()) {
+            error = prefix + L1("'%1' is not a valid host name").arg(host);
+            return false;
+        }
+    }
+
+    quint16 port = WHOIS_PORT;
+    if (hasPort) {
+        if (portText.isEmpty()) {
+            error = prefix + L1("the port after ':' is empty");
+            return false;
+        }
+        bool ok = false;
+        const uint number = portText.toUInt(&ok);
+        const bool digitsOnly =
+            !portText.isEmpty() && std::all_of(portText.begin(), portText.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            });
+        if (!ok || !digitsOnly || number < 1 || number > 65535) {
+            error = prefix + L1("bad port '%1' (use 1 to 65535)").arg(portText);
+            return false;
+        }
+        port = static_cast<quint16>(number);
+    }
+    endpoint->host = hostBytes;
+    endpoint->port = port;
+    return true;
+}
+
+ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options, QString &error) {
+    Parser p;
+    if (!p.parser.parse(arguments)) {
+        error = SingleDashLongOption(arguments, p.all);
+        if (error.isEmpty()) {
+            error = p.parser.errorText().simplified();
+            if (error.endsWith(QLatin1Char('.')))
+                error.chop(1);
+            error += L1(" (try --help)");
+        }
+        return ParseOutcome::UsageError;
+    }
+    if (p.parser.isSet(p.help))
+        return ParseOutcome::Help;
+    if (p.parser.isSet(p.version))
+        return ParseOutcome::Version;
+
+    bool anySuffix = false;
+    for (const QCommandLineOption &option : p.suffixes)
+        anySuffix = anySuffix || p.parser.isSet(option);
+    if (anySuffix) {
+        for (qsizetype i = 0; i < p.suffixes.size(); ++i)
+            options.suffixes.*kSuffixOptions[i].flag = p.parser.isSet(p.suffixes.at(i));
+    }
+
+    // Of options given more than once, every value is checked and the last one wins.
+    for (const QString &value : p.parser.values(p.format)) {
+        if (!ParseFormat(value, options.format, error))
+            return ParseOutcome::UsageError;
+    }
+    for (const QString &value : p.parser.values(p.server)) {
+        if (!ParseServerOption(value, options.config.servers, error))
+            return ParseOutcome::UsageError;
+    }
+    for (const QString &value : p.parser.values(p.timeout)) {
+        if (!ParseTimeout(value, options.config.answerTimeoutMs, error))
+            return ParseOutcome::UsageError;
+    }
+
+    options.names = p.parser.positionalArguments();
+    if (options.names.count(L1("-")) > 1) {
+        error = L1("standard input ('-') can be read only once");
+        return ParseOutcome::UsageError;
+    }
+    return ParseOutcome::Run;
+}
+
+QString CliHelpText() {
+    Parser p;
+    // The parser names the program by the path it was started with; the help names it plainly.
+    QString text = p.parser.helpText();
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    text.replace(0, firstLineEnd, L1("Usage: feldarin-cli [options] [NAME...]"));
+    return text + L1(kHelpEpilog);
+}

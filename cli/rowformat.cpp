@@ -1,0 +1,153 @@
+#include "cli/rowformat.h"
+
+#include "check/rowtext.h"
+#include "text/codepage.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+void AppendHexByte(QByteArray &out, unsigned char c) {
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 0x0f];
+}
+
+}  // namespace
+
+OutputRow MakeOutputRow(int number, const CheckResult &result) {
+    OutputRow row;
+    row.number = number;
+    row.time = QString::fromLatin1(FormatRowTime(result.stTime.time()));
+    row.domain = DomainCellText(result);
+    row.verdict = QString::fromLatin1(VerdictText(result.nResult));
+    row.response = Cp932ToUnicode(ResponseCellText(result));
+    row.attempts = result.nAttempts;
+    return row;
+}
+
+QByteArray TsvField(const QByteArray &utf8) {
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                // Other control bytes, ESC above all, would steer a terminal the rows are
+                // shown on; they are written as \xHH, which the escaped backslash keeps apart.
+                if (IsControl(c)) {
+                    out += "\\x";
+                    AppendHexByte(out, c);
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out;
+}
+
+QByteArray CsvField(const QByteArray &utf8) {
+    bool needsQuotes = false;
+    for (const char c : utf8) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            needsQuotes = true;
+            break;
+        }
+    }
+    if (!needsQuotes)
+        return utf8;
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray JsonString(const QByteArray &utf8) {
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (IsControl(c)) {
+                    out += "\\u00";
+                    AppendHexByte(out, c);
+                } else {
+                    out += ch;  // UTF-8 passes through: every byte of a sequence is >= 0x80
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
+    const QByteArray number = QByteArray::number(row.number);
+    const QByteArray time = row.time.toUtf8();
+    const QByteArray domain = row.domain.toUtf8();
+    const QByteArray verdict = row.verdict.toUtf8();
+    const QByteArray response = row.response.toUtf8();
+
+    QByteArray line;
+    switch (format) {
+        case OutputFormat::Tsv:
+            line = number + '\t' + TsvField(time) + '\t' + TsvField(domain) + '\t' +
+                   TsvField(verdict) + '\t' + TsvField(response) + '\n';
+            break;
+        case OutputFormat::Csv:
+            line = number + ',' + CsvField(time) + ',' + CsvField(domain) + ',' +
+                   CsvField(verdict) + ',' + CsvField(response) + "\r\n";
+            break;
+        case OutputFormat::Json:
+            // Written by hand to keep the keys in their documented order.
+            line = "{\"no\":" + number + ",\"time\":" + JsonString(time) +
+                   ",\"domain\":" + JsonString(domain) + ",\"verdict\":" + JsonString(verdict) +
+                   ",\"response\":" + JsonString(response) +
+                   ",\"attempts\":" + QByteArray::number(row.attempts) + "}\n";
+            break;
+    }
+    return line;
+}
