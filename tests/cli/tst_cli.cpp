@@ -1,0 +1,535 @@
+// Runs the real feldarin-cli executable against the scripted WHOIS server on loopback.
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+
+#include "support/fakewhoisserver.h"
+
+namespace {
+
+using Behaviour = FakeWhoisServer::Behaviour;
+
+constexpr int kRunTimeoutMs = 30000;
+
+struct CliRun {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The fake server answers only while this thread's event loop runs, so the wait spins it
+// instead of blocking in waitForFinished.
+CliRun RunCli(const QStringList &arguments, const QByteArray &input = QByteArray(),
+              const std::function<void()> &childSetup = nullptr) {
+    QProcess process;
+    process.setProgram(QStringLiteral(FELDARIN_CLI_PATH));
+    process.setArguments(arguments);
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+    process.start();
+    CliRun run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    run.finished =
+        QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kRunTimeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);  // a killed child needs no server any more
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+FakeWhoisServer::Script Answer(const QByteArray &answer) {
+    FakeWhoisServer::Script script;
+    script.answer = answer;
+    return script;
+}
+
+FakeWhoisServer::Script Acting(Behaviour behaviour) {
+    FakeWhoisServer::Script script;
+    script.behaviour = behaviour;
+    return script;
+}
+
+// Cell 1 and 3 of every TSV line: the number and the name.
+QByteArrayList NumberAndName(const QByteArray &tsv) {
+    QByteArrayList cells;
+    for (const QByteArray &line : tsv.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QByteArrayList fields = line.split('\t');
+        cells.append(fields.size() == 5 ? fields.at(0) + ' ' + fields.at(2) : "bad line " + line);
+    }
+    return cells;
+}
+
+// The column of one cell of every TSV line.
+QByteArrayList Column(const QByteArray &tsv, int column) {
+    QByteArrayList cells;
+    for (const QByteArray &line : tsv.split('\n')) {
+        if (!line.isEmpty())
+            cells.append(line.split('\t').value(column, "missing"));
+    }
+    return cells;
+}
+
+}  // namespace
+
+class TstCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formats_data();
+    void formats();
+    void exitStatus_data();
+    void exitStatus();
+    void standardInput_data();
+    void standardInput();
+    void controlCharactersNeverReachTheServer();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void ipv6Server();
+    void progressOnlyOnTerminal();
+
+private:
+    QStringList ServerArguments() const;
+
+    std::unique_ptr<FakeWhoisServer> m_server;
+};
+
+void TstCli::init() {
+    m_server = std::make_unique<FakeWhoisServer>();
+    QVERIFY(m_server->start());
+    m_server->setScript(Answer("No match for the name.\r\n"));
+}
+
+void TstCli::cleanup() {
+    m_server.reset();
+}
+
+QStringList TstCli::ServerArguments() const {
+    const QString port = QString::number(m_server->port());
+    return {QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:") + port,
+            QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:") + port};
+}
+
+void TstCli::formats_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Rows: taken.com (MATCH, answer with CR, LF, tab, backslash, comma, quotes), free.net
+    // (NO MATCH), sjis.com (MATCH, Shift_JIS answer), yamada.co.jp (MATCH, ISO-2022-JP answer,
+    // flattened), 日本.jp (NO MATCH, sent in punycode, shown as typed).
+    const QByteArray tsv =
+        "1\tTIME\ttaken.com\tMATCH\tDomain Name: TAKEN.COM\\r\\n\\tStatus: a\\\\b, \"c\"\\n\n"
+        "2\tTIME\tfree.net\tNO MATCH\tNo match for \"FREE.NET\".\\r\\n\n"
+        "3\tTIME\tsjis.com\tMATCH\tOwner: 山田\n"
+        "4\tTIME\tyamada.co.jp\tMATCH\t[Name] 山田  \n"
+        "5\tTIME\t日本.jp\tNO MATCH\tNo match!!\\n\n";
+    QTest::newRow("tsv, the default") << QString() << tsv;
+    QTest::newRow("tsv") << QStringLiteral("tsv") << tsv;
+    QTest::newRow("csv")
+        << QStringLiteral("csv")
+        << QByteArray(
+               "1,TIME,taken.com,MATCH,\"Domain Name: TAKEN.COM\r\n"
+               "\tStatus: a\\b, \"\"c\"\"\n\"\r\n"
+               "2,TIME,free.net,NO MATCH,\"No match for \"\"FREE.NET\"\".\r\n\"\r\n"
+               "3,TIME,sjis.com,MATCH,Owner: 山田\r\n"
+               "4,TIME,yamada.co.jp,MATCH,[Name] 山田  \r\n"
+               "5,TIME,日本.jp,NO MATCH,\"No match!!\n\"\r\n");
+    QTest::newRow("json") << QStringLiteral("json")
+                          << QByteArray(
+                                 "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
+                                 "\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
+                                 "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1}\n"
+                                 "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
+                                 "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
+                                 "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1}\n"
+                                 "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
+                                 "\"verdict\":\"MATCH\",\"response\":\"Owner: 山田\","
+                                 "\"attempts\":1}\n"
+                                 "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
+                                 "\"verdict\":\"MATCH\",\"response\":\"[Name] 山田  \","
+                                 "\"attempts\":1}\n"
+                                 "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
+                                 "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
+                                 "\"attempts\":1}\n");
+}
+
+void TstCli::formats() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray takenAnswer = "Domain Name: TAKEN.COM\r\n\tStatus: a\\b, \"c\"\n";
+    m_server->setScriptFor("taken.com", Answer(takenAnswer));
+    m_server->setScriptFor("free.net", Answer("No match for \"FREE.NET\".\r\n"));
+    m_server->setScriptFor("sjis.com", Answer("Owner: \x8e\x52\x93\x63"));  // 山田 in cp932
+    m_server->setScriptFor("yamada.co.jp", Answer("[Name] \x1b$B;3ED\x1b(B\n"));
+    m_server->setScriptFor("xn--wgv71a.jp", Answer("No match!!\n"));
+
+    QStringList arguments = ServerArguments();
+    if (!format.isEmpty())
+        arguments << QStringLiteral("--format") << format;
+    arguments << QStringLiteral("taken.com") << QStringLiteral("free.net")
+              << QStringLiteral("sjis.com") << QStringLiteral("yamada.co.jp")
+              << QString::fromUtf8("日本.jp");
+    const CliRun run = RunCli(arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());  // standard error is no terminal: no progress
+
+    QString out = QString::fromUtf8(run.out);
+    static const QRegularExpression time(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d\\b"));
+    QCOMPARE(out.count(time), 5);
+    out.replace(time, QStringLiteral("TIME"));
+    QCOMPARE(out.toUtf8(), expected);
+
+    if (format == QLatin1String("json")) {
+        // Every line must also stand as JSON of its own.
+        const QByteArrayList lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QJsonParseError error{};
+        const QJsonObject first = QJsonDocument::fromJson(lines.at(0), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(first.value(QLatin1String("no")).toInt(-1), 1);
+        QCOMPARE(first.value(QLatin1String("response")).toString().toUtf8(), takenAnswer);
+        const QJsonObject last = QJsonDocument::fromJson(lines.at(4), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(last.value(QLatin1String("domain")).toString(), QString::fromUtf8("日本.jp"));
+    }
+}
+
+void TstCli::exitStatus_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<QList<int>>("attempts");
+    QTest::addColumn<int>("exitCode");
+
+    const QString timeout = QStringLiteral("--timeout");
+    QTest::newRow("match and no match")
+        << QStringList{QStringLiteral("taken.com"), QStringLiteral("free.com")} << QStringList()
+        << QStringList{QStringLiteral("MATCH"), QStringLiteral("NO MATCH")} << QList<int>{1, 1}
+        << 0;
+    QTest::newRow("error after six attempts")
+        << QStringList{QStringLiteral("closed.com")} << QStringList()
+        << QStringList{QStringLiteral("ERROR")} << QList<int>{6} << 1;
+    QTest::newRow("timeout after six attempts")
+        << QStringList{QStringLiteral("silent.com")} << QStringList{timeout, QStringLiteral("100")}
+        << QStringList{QStringLiteral("TIMEOUT")} << QList<int>{6} << 1;
+    QTest::newRow("one error among answers")
+        << QStringList{QStringLiteral("free.com"), QStringLiteral("closed.com"),
+                       QStringLiteral("taken.com")}
+        << QStringList()
+        << QStringList{QStringLiteral("NO MATCH"), QStringLiteral("ERROR"), QStringLiteral("MATCH")}
+        << QList<int>{1, 6, 1} << 1;
+    QTest::newRow("no name at all")
+        << QStringList{QString()} << QStringList() << QStringList() << QList<int>() << 0;
+}
+
+void TstCli::exitStatus() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, verdicts);
+    QFETCH(QList<int>, attempts);
+    QFETCH(int, exitCode);
+
+    m_server->setScriptFor("taken.com", Answer("Domain Name: TAKEN.COM\n"));
+    m_server->setScriptFor("closed.com", Acting(Behaviour::CloseWithoutData));
+    m_server->setScriptFor("silent.com", Acting(Behaviour::Silent));
+
+    const CliRun run =
+        RunCli(ServerArguments() + extra + QStringList{QStringLiteral("--format=json")} + names);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, QByteArray());
+
+    QStringList gotVerdicts;
+    QList<int> gotAttempts;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject row = QJsonDocument::fromJson(line).object();
+        gotVerdicts.append(row.value(QLatin1String("verdict")).toString());
+        gotAttempts.append(row.value(QLatin1String("attempts")).toInt(-1));
+        if (gotVerdicts.last() == QLatin1String("ERROR") ||
+            gotVerdicts.last() == QLatin1String("TIMEOUT"))
+            QCOMPARE(row.value(QLatin1String("response")).toString(), QString());
+    }
+    QCOMPARE(gotVerdicts, verdicts);
+    QCOMPARE(gotAttempts, attempts);
+}
+
+void TstCli::standardInput_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArrayList>("rows");  // number and name of each row
+
+    QTest::newRow("LF line ends") << QStringList() << QByteArray("free.com\ntaken.net\n")
+                                  << QByteArrayList{"1 free.com", "2 taken.net"};
+    QTest::newRow("CR LF line ends, blank lines skipped")
+        << QStringList() << QByteArray("\r\nfree.com\r\n\r\n \t \r\ntaken.net\r\n")
+        << QByteArrayList{"1 free.com", "2 taken.net"};
+    QTest::newRow("no final line end") << QStringList() << QByteArray("free.com\r\ntaken.net")
+                                       << QByteArrayList{"1 free.com", "2 taken.net"};
+    QTest::newRow("spaces kept, UTF-8 BOM dropped") << QStringList{QStringLiteral("--net")}
+                                                    << QByteArray(
+                                                           "\xef\xbb\xbf"
+                                                           "free.com \n")
+                                                    << QByteArrayList{"1 free.com .net"};
+    QTest::newRow("dash among arguments, numbering runs on")
+        << QStringList{QStringLiteral("first.com"), QStringLiteral("-"), QStringLiteral("last.jp")}
+        << QByteArray("free.com\r\ntaken.net\r\n")
+        << QByteArrayList{"1 first.com", "2 free.com", "3 taken.net", "4 last.jp"};
+    QTest::newRow("bare names with the chosen suffixes")
+        << QStringList{QStringLiteral("--ne-jp"), QStringLiteral("--com"), QStringLiteral("-")}
+        << QByteArray("bare\r\nfull.jp\r\n")
+        << QByteArrayList{"1 bare.com", "2 bare.ne.jp", "3 full.jp"};
+    QTest::newRow("bare name with every suffix")
+        << QStringList() << QByteArray("bare\n")
+        << QByteArrayList{"1 bare.com", "2 bare.net", "3 bare.jp", "4 bare.co.jp", "5 bare.ne.jp"};
+    QTest::newRow("empty input") << QStringList() << QByteArray() << QByteArrayList();
+}
+
+void TstCli::standardInput() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArrayList, rows);
+
+    const CliRun run = RunCli(ServerArguments() + arguments, input);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(NumberAndName(run.out), rows);
+
+    // The server saw each name once, in the order of the rows, as a line of its own.
+    QByteArrayList expectedRequests;
+    for (const QByteArray &row : rows)
+        expectedRequests.append(row.mid(row.indexOf(' ') + 1) + '\n');
+    QCOMPARE(m_server->requests(), expectedRequests);
+}
+
+void TstCli::controlCharactersNeverReachTheServer() {
+    const QStringList arguments =
+        ServerArguments() + QStringList{
+                                QStringLiteral("--com"),
+                                QStringLiteral("ok.com"),
+                                QStringLiteral("evil.com\r\nexample.com"),
+                                QStringLiteral("evil.net\nx.net"),
+                                QStringLiteral("line\nbreak"),  // a bare name: "line\nbreak.com"
+                                QStringLiteral("tab\tname.com"),
+                                QStringLiteral("esc\x1b[2Jname.com"),
+                                QStringLiteral("-"),
+                            };
+    const CliRun run = RunCli(arguments, "mid\rdle.com\r\n");
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+
+    QCOMPARE(m_server->requests(), QByteArrayList{"ok.com\n"});
+    QCOMPARE(m_server->connectionCount(), 1);
+    QCOMPARE(Column(run.out, 2),
+             (QByteArrayList{"ok.com", "evil.com\\r\\nexample.com", "evil.net\\nx.net",
+                             "line\\nbreak.com", "tab\\tname.com", "esc\\x1b[2Jname.com",
+                             "mid\\rdle.com"}));
+    QCOMPARE(Column(run.out, 3),
+             (QByteArrayList{"NO MATCH", "ERROR", "ERROR", "ERROR", "ERROR", "ERROR", "ERROR"}));
+}
+
+void TstCli::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const auto server = [](const char *value) {
+        return QStringList{QStringLiteral("--server"), QString::fromLatin1(value)};
+    };
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--bogus")} << QStringLiteral("Unknown option 'bogus'");
+    QTest::newRow("long option with one dash")
+        << QStringList{QStringLiteral("-co-jp")}
+        << QStringLiteral("unknown option '-co-jp' (long options take two dashes: --co-jp)");
+    QTest::newRow("missing value") << QStringList{QStringLiteral("--format")}
+                                   << QStringLiteral("Missing value after '--format'");
+    QTest::newRow("value for a flag") << QStringList{QStringLiteral("--com=yes")}
+                                      << QStringLiteral("Unexpected value after '--com'");
+    QTest::newRow("unknown format")
+        << QStringList{QStringLiteral("--format"), QStringLiteral("xml")}
+        << QStringLiteral("--format: unknown format 'xml' (use tsv, csv or json)");
+    QTest::newRow("server without registry")
+        << server("127.0.0.1")
+        << QStringLiteral("--server: '127.0.0.1' is not REGISTRY=HOST[:PORT]");
+    QTest::newRow("unknown registry")
+        << server("org=127.0.0.1") << QStringLiteral("unknown registry 'org'");
+    QTest::newRow("registry in capitals")
+        << server("JP=127.0.0.1") << QStringLiteral("unknown registry 'JP'");
+    QTest::newRow("empty host") << server("jp=")
+                                << QStringLiteral("--server jp: the host is empty");
+    QTest::newRow("empty host with port")
+        << server("com-net=:43") << QStringLiteral("--server com-net: the host is empty");
+    QTest::newRow("empty port") << server("com-net=127.0.0.1:")
+                                << QStringLiteral("the port after ':' is empty");
+    QTest::newRow("zero port") << server("com-net=127.0.0.1:0")
+                               << QStringLiteral("bad port '0' (use 1 to 65535)");
+    QTest::newRow("port out of range")
+        << server("jp=127.0.0.1:65536") << QStringLiteral("bad port '65536'");
+    QTest::newRow("port with sign")
+        << server("jp=127.0.0.1:+43") << QStringLiteral("bad port '+43'");
+    QTest::newRow("port not a number")
+        << server("jp=127.0.0.1:4x") << QStringLiteral("bad port '4x'");
+    QTest::newRow("IPv6 without brackets")
+        << server("jp=::1") << QStringLiteral("write an IPv6 address in brackets");
+    QTest::newRow("IPv6 bracket left open")
+        << server("jp=[::1:43") << QStringLiteral("missing ']'");
+    QTest::newRow("text after the bracket")
+        << server("jp=[::1]43") << QStringLiteral("unexpected '43' after ']'");
+    QTest::newRow("IPv4 in brackets")
+        << server("jp=[127.0.0.1]:43") << QStringLiteral("'127.0.0.1' is not an IPv6 address");
+    QTest::newRow("host with a space")
+        << server("jp=local host") << QStringLiteral("the host holds a space");
+    QTest::newRow("host Qt cannot look up")
+        << server("jp=a..b") << QStringLiteral("'a..b' is not a valid host name");
+    QTest::newRow("zero timeout") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0")}
+                                  << QStringLiteral("--timeout: '0' is not a number");
+    QTest::newRow("timeout in words")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("fast")}
+        << QStringLiteral("--timeout: 'fast' is not a number");
+    QTest::newRow("standard input twice")
+        << QStringList{QStringLiteral("-"), QStringLiteral("-")}
+        << QStringLiteral("standard input ('-') can be read only once");
+}
+
+void TstCli::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    // A name and a good server table come first, so that a run which went ahead regardless
+    // would be seen at the server.
+    const CliRun run =
+        RunCli(ServerArguments() + QStringList{QStringLiteral("x.com")} + arguments, "y.com\n");
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("feldarin-cli: "), run.err.constData());
+    QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TstCli::helpAndVersion_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArrayList>("mustHold");
+    QTest::addColumn<bool>("whole");  // mustHold's one entry is the whole output
+
+    const QByteArrayList helpTexts{"Usage: feldarin-cli [options] [NAME...]",
+                                   "--com",
+                                   "--net",
+                                   "--jp",
+                                   "--co-jp",
+                                   "--ne-jp",
+                                   "--format <FORMAT>",
+                                   "--server <REGISTRY=HOST[:PORT]>",
+                                   "--timeout <MS>",
+                                   "--version",
+                                   "JSON Lines",
+                                   "RFC 4180",
+                                   "Exit status:"};
+    QTest::newRow("--help") << QStringLiteral("--help") << helpTexts << false;
+    QTest::newRow("-h") << QStringLiteral("-h") << helpTexts << false;
+    QTest::newRow("--version") << QStringLiteral("--version")
+                               << QByteArrayList{"feldarin-cli " FELDARIN_VERSION "\n"} << true;
+}
+
+void TstCli::helpAndVersion() {
+    QFETCH(QString, option);
+    QFETCH(QByteArrayList, mustHold);
+    QFETCH(bool, whole);
+
+    const CliRun run = RunCli({option, QStringLiteral("x.com")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    if (whole)
+        QCOMPARE(run.out, mustHold.first());
+    for (const QByteArray &text : mustHold)
+        QVERIFY2(run.out.contains(text), text.constData());
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TstCli::ipv6Server() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHostIPv6))
+        QSKIP("no IPv6 loopback here");
+    QByteArray request;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&request, socket] {
+            request += socket->readAll();
+            if (request.endsWith('\n')) {
+                socket->write("No match for \"V6.COM\".\r\n");
+                socket->disconnectFromHost();
+            }
+        });
+    });
+
+    const CliRun run = RunCli({QStringLiteral("--server"),
+                               QStringLiteral("com-net=[::1]:%1").arg(server.serverPort()),
+                               QStringLiteral("v6.com")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(request, QByteArray("v6.com\n"));
+    QCOMPARE(Column(run.out, 3), QByteArrayList{"NO MATCH"});
+}
+
+void TstCli::progressOnlyOnTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+
+    m_server->setScriptFor("taken.com", Answer("Domain Name: TAKEN.COM\n"));
+    const CliRun run = RunCli(
+        ServerArguments() + QStringList{QStringLiteral("free.com"), QStringLiteral("taken.com"),
+                                        QStringLiteral("red\x1b[31m.com")},
+        QByteArray(), [slave] { ::dup2(slave, STDERR_FILENO); });
+
+    QByteArray progress;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        progress.append(buffer, n);
+    ::close(slave);
+    ::close(master);
+
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(progress.contains("free.com 1 of 3"), progress.constData());
+    QVERIFY2(progress.contains("taken.com 2 of 3"), progress.constData());
+    // The name's escape sequence is shown defused, never passed to the terminal.
+    QVERIFY2(progress.contains("red?[31m.com 3 of 3"), progress.constData());
+    QVERIFY(!progress.contains('\x1b'));
+    // The rows on standard output carry nothing of the progress line.
+    QCOMPARE(Column(run.out, 3), (QByteArrayList{"NO MATCH", "MATCH", "ERROR"}));
+    QVERIFY(!run.out.contains(" of 3"));
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"
