@@ -27,7 +27,7 @@ void JisToSjis(char &first, char &second) {
     const int h = j1 >= 0 ? j1 / 2 : -((1 - j1) / 2);
     int lead;
     int trail;
-    if (j1 & 1) {
+    if (static_cast<unsigned char>(first) & 1) {
         lead = h < 0x2F ? h + 0x71 : h + 0xB1;
         trail = j2 <= 0x5F ? j2 + 0x1F : j2 + 0x20;
     } else {
