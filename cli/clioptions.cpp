@@ -74,7 +74,7 @@ constexpr char kHelpEpilog[] =
     "in the order .com, .net, .jp, .co.jp, .ne.jp; with no suffix option, all five are used.\n"
     "Names are used exactly as written: spaces and letter case are kept. Standard input is\n"
     "read as UTF-8; CR LF line ends are accepted and lines that are empty or hold only\n"
-    "spaces and tabs are skipped.\n"
+    "spaces and tabs are skipped. Put -- before names that begin with a dash.\n"
     "\n"
     "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict\n"
     "and answer. The number runs from 1 across the whole run and has no padding; the time\n"
