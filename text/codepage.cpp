@@ -15,9 +15,30 @@ bool HasHighBytes(const QByteArray &bytes) {
     return false;
 }
 
+// Characters that JIS-standard Unicode text (as in the .jp registry's UTF-8 answers) writes
+// with code points that code page 932 spells differently: the same glyphs, not substitutes.
+QString ToCp932CodePoints(const QString &text) {
+    static constexpr struct {
+        char16_t from, to;
+    } kMap[] = {
+        {u'\u301C', u'\uFF5E'},  // WAVE DASH -> FULLWIDTH TILDE
+        {u'\u2016', u'\u2225'},  // DOUBLE VERTICAL LINE -> PARALLEL TO
+        {u'\u2212', u'\uFF0D'},  // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+        {u'\u2014', u'\u2015'},  // EM DASH -> HORIZONTAL BAR
+        {u'\u00A2', u'\uFFE0'},  // CENT SIGN
+        {u'\u00A3', u'\uFFE1'},  // POUND SIGN
+        {u'\u00AC', u'\uFFE2'},  // NOT SIGN
+    };
+    QString out = text;
+    for (const auto &m : kMap)
+        out.replace(QChar(m.from), QChar(m.to));
+    return out;
+}
+
 }  // namespace
 
-QByteArray Cp932FromUnicode(const QString &text, bool *lossless) {
+QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
+    const QString text = ToCp932CodePoints(input);
     QStringEncoder encoder(kCp932);
     QByteArray out = encoder.encode(text);
     const bool ok = !encoder.hasError();
@@ -45,8 +66,22 @@ QByteArray Cp932FromUnicode(const QString &text, bool *lossless) {
 QString Cp932ToUnicode(const QByteArray &bytes) {
     if (!HasHighBytes(bytes))
         return QString::fromLatin1(bytes);
+    // The codec keeps a lead byte cut off at the end as pending input and shows nothing for
+    // it; an answer can end that way, so mark it instead of losing it.
+    qsizetype i = 0;
+    bool cutLead = false;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (lead && i + 1 == bytes.size())
+            cutLead = true;
+        i += lead ? 2 : 1;
+    }
     QStringDecoder decoder(kCp932);
-    return decoder.decode(bytes);
+    QString text = decoder.decode(cutLead ? bytes.left(bytes.size() - 1) : bytes);
+    if (cutLead)
+        text += QChar::ReplacementCharacter;
+    return text;
 }
 
 QByteArray RecodeUtf8Response(const QByteArray &answer) {

@@ -40,6 +40,9 @@ class TestCodePage : public QObject {
 private slots:
     void fromUnicode_data();
     void fromUnicode();
+    void jisStandardCodePoints_data();
+    void jisStandardCodePoints();
+    void decodeShowsCutLeadByte();
     void recodeRegistryAnswer();
     void recode_data();
     void recode();
@@ -61,10 +64,45 @@ void TestCodePage::fromUnicode_data() {
         << QStringLiteral(u"A\uFF5EB") << Hex("41 8160 42") << true;
     QTest::newRow("emoji (surrogate pair) becomes one question mark")
         << QStringLiteral(u"A\U0001F600B") << Hex("41 3f 42") << false;
-    QTest::newRow("wave dash U+301C is missing and becomes a question mark")
-        << QStringLiteral(u"A\u301CB") << Hex("41 3f 42") << false;
     QTest::newRow("missing euro sign amid Japanese leaves the rest intact")
         << QStringLiteral(u"例\u20AC例") << Hex("97e1 3f 97e1") << false;
+}
+
+void TestCodePage::jisStandardCodePoints_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("wave dash is the code page's fullwidth tilde")
+        << QStringLiteral(u"1\u301C2") << Hex("31 8160 32") << QStringLiteral(u"1\uFF5E2");
+    QTest::newRow("minus sign is the fullwidth hyphen-minus")
+        << QStringLiteral(u"1\u22122") << Hex("31 817c 32") << QStringLiteral(u"1\uFF0D2");
+    QTest::newRow("em dash is the horizontal bar")
+        << QStringLiteral(u"\u2014") << Hex("815c") << QStringLiteral(u"\u2015");
+    QTest::newRow("double vertical line is parallel-to")
+        << QStringLiteral(u"\u2016") << Hex("8161") << QStringLiteral(u"\u2225");
+    QTest::newRow("cent, pound and not signs take their fullwidth forms")
+        << QStringLiteral(u"\u00A2\u00A3\u00AC") << Hex("8191 8192 81ca")
+        << QStringLiteral(u"\uFFE0\uFFE1\uFFE2");
+}
+
+// JIS-standard Unicode text spells a few code page 932 characters with other code points;
+// they must come out as the same glyphs, not as question marks.
+void TestCodePage::jisStandardCodePoints() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+
+    bool ok = false;
+    QCOMPARE(Cp932FromUnicode(text, &ok).toHex(' '), bytes.toHex(' '));
+    QVERIFY(ok);
+    QCOMPARE(Cp932ToUnicode(bytes), shown);
+    QCOMPARE(Cp932ToUnicode(RecodeUtf8Response(text.toUtf8())), shown);
+}
+
+// An answer cut after a lead byte must not lose that byte silently from the display.
+void TestCodePage::decodeShowsCutLeadByte() {
+    QCOMPARE(Cp932ToUnicode(Hex("41 88")), QStringLiteral(u"A\uFFFD"));
 }
 
 void TestCodePage::fromUnicode() {
