@@ -7,8 +7,6 @@
 
 #include "whois/whoisserver.h"
 
-
-
 struct WhoisConfig {
     WhoisServerTable servers;
     int answerTimeoutMs = 2000;    // from the request being sent to the server's close
@@ -18,6 +16,13 @@ struct WhoisConfig {
 
 // One WHOIS transaction at a time, run in a nested event loop on the calling (user-interface)
 // thread, so the window keeps repainting and taking input while it waits.
+//
+// Every event of the thread is dispatched during QueryWhois, so handlers of the window (a modal
+// About box among them) run inside it. A call made from inside a running transaction returns
+// RESULT_ERROR at once and leaves the running one alone. Destroy the object only when no
+// transaction runs. Should it be destroyed inside one all the same (a deleteLater issued by a
+// handler the transaction dispatched does that), the transaction ends with RESULT_ERROR and
+// returns without touching the destroyed object; its caller must not touch it either.
 class WhoisQuery : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +45,11 @@ public:
     int readCount() const { return m_nReadCount; }
 
 private:
+    struct Transaction;
+
     WhoisConfig m_config;
     QPointer<QTcpSocket> m_hSocket;
     QByteArray m_strResponse;
     int m_nReadCount = 0;
+    Transaction *m_active = nullptr;  // the running transaction, on QueryWhois's stack
 };

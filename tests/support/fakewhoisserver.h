@@ -10,12 +10,21 @@
 
 // A scripted WHOIS server on an ephemeral loopback port. It reads each request line (up to
 // its line feed), records its bytes, and then acts out the script chosen for that name.
+//
+// It runs in the thread that created it and only while that thread's event loop runs. A test
+// that waits for something else, such as a child process (the command-line companion), must
+// keep spinning the loop while it waits (QTRY_*, QTest::qWaitFor), not block in
+// QProcess::waitForFinished, or the server never answers.
+//
+// After an answer the server only half-closes its side, so that the client's own close is
+// still seen: openConnectionCount() counts the connections the client has not closed. A
+// connection the server resets (ResetMidAnswer) counts as closed once it is reset.
 class FakeWhoisServer : public QObject {
     Q_OBJECT
 public:
     enum class Behaviour {
         AnswerAndClose,    // the whole answer in one write, then close
-        OneBytePieces,     // the answer one byte per write, then close
+        OneBytePieces,     // the answer one byte per write, delayMs apart, then close
         DelayThenAnswer,   // wait delayMs, then answer and close
         Silent,            // say nothing and hold the connection open
         CloseWithoutData,  // close at once
@@ -41,9 +50,11 @@ public:
     void setScript(const Script &script);  // for every name without a script of its own
     void setScriptFor(const QByteArray &name, const Script &script);  // name without the LF
 
-    QList<QByteArray> requests() const;  // every request's bytes, line feed included
-    int connectionCount() const;         // connections accepted so far
-    int openConnectionCount() const;     // connections the client has not closed yet
+    // Every request's bytes, line feed included, with anything the client sent after it on the
+    // same connection. A client that closes before its line feed leaves what it sent.
+    QList<QByteArray> requests() const;
+    int connectionCount() const;      // connections accepted so far
+    int openConnectionCount() const;  // connections the client has not closed yet
     // Spins the event loop until the client has closed every connection.
     bool waitForAllClosed(int timeoutMs = 5000);
 
