@@ -29,7 +29,8 @@ QString L1(const char *text) {
 // The parser and its options, shared by parsing and the help text.
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help{{L1("h"), L1("help")}, L1("Show this help and exit.")};
+    // No -h: whois users type "-h HOST -p PORT", which must fail, not print help and exit 0.
+    QCommandLineOption help{L1("help"), L1("Show this help and exit.")};
     QCommandLineOption version{L1("version"), L1("Show the version and exit.")};
     QCommandLineOption format{L1("format"), L1("Output format: tsv (the default), csv or json."),
                               L1("FORMAT")};
@@ -262,6 +263,12 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
     Parser p;
     if (!p.parser.parse(arguments)) {
         error = SingleDashLongOption(arguments, p.all);
+        const QStringList unknown = p.parser.unknownOptionNames();
+        if (error.isEmpty() && (unknown.contains(L1("h")) || unknown.contains(L1("p")))) {
+            error = L1("unknown option '-%1' (choose a server with --server com-net=HOST[:PORT] "
+                       "or --server jp=HOST[:PORT]; for help, --help)")
+                        .arg(unknown.contains(L1("h")) ? L1("h") : L1("p"));
+        }
         if (error.isEmpty()) {
             error = p.parser.errorText().simplified();
             if (error.endsWith(QLatin1Char('.')))

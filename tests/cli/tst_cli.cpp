@@ -366,6 +366,13 @@ void TstCli::usageErrors_data() {
     QTest::newRow("long option with one dash")
         << QStringList{QStringLiteral("-co-jp")}
         << QStringLiteral("unknown option '-co-jp' (long options take two dashes: --co-jp)");
+    QTest::newRow("whois-style -h")
+        << QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1")}
+        << QStringLiteral(
+               "unknown option '-h' (choose a server with "
+               "--server com-net=HOST[:PORT]");
+    QTest::newRow("whois-style -p") << QStringList{QStringLiteral("-p"), QStringLiteral("4343")}
+                                    << QStringLiteral("unknown option '-p'");
     QTest::newRow("missing value") << QStringList{QStringLiteral("--format")}
                                    << QStringLiteral("Missing value after '--format'");
     QTest::newRow("value for a flag") << QStringList{QStringLiteral("--com=yes")}
@@ -452,7 +459,6 @@ void TstCli::helpAndVersion_data() {
                                    "RFC 4180",
                                    "Exit status:"};
     QTest::newRow("--help") << QStringLiteral("--help") << helpTexts << false;
-    QTest::newRow("-h") << QStringLiteral("-h") << helpTexts << false;
     QTest::newRow("--version") << QStringLiteral("--version")
                                << QByteArrayList{"feldarin-cli " FELDARIN_VERSION "\n"} << true;
 }
