@@ -1,0 +1,213 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "check/domaincheck.h"
+#include "support/fakewhoisserver.h"
+#include "text/codepage.h"
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+
+// Stands in for the network: gives one scripted result per attempt and records the names.
+struct ScriptedTransaction {
+    QList<int> results;
+    QByteArray response;
+    QList<QByteArray> names;
+    QDateTime lastCall;
+
+    DomainChecker::Transaction bind() {
+        return [this](const QByteArray &domain, QByteArray &out) {
+            names.append(domain);
+            lastCall = QDateTime::currentDateTime();
+            const int result = results.value(names.size() - 1, RESULT_ERROR);
+            out = (result == RESULT_MATCH || result == RESULT_NO_MATCH) ? response : QByteArray();
+            return result;
+        };
+    }
+};
+
+const QByteArray kEscToJis("\x1b$B", 3);
+const QByteArray kEscToAscii("\x1b(B", 3);
+
+}  // namespace
+
+class TestDomainCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void attempts_data();
+    void attempts();
+    void conversion_data();
+    void conversion();
+    void unencodableNameNeverLeaves();
+    void againstFakeServer_data();
+    void againstFakeServer();
+};
+
+void TestDomainCheck::attempts_data() {
+    QTest::addColumn<QList<int>>("script");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("verdict");
+
+    QTest::newRow("MATCH at once is the only attempt")
+        << QList<int>{RESULT_MATCH} << 1 << int(RESULT_MATCH);
+    QTest::newRow("NO MATCH at once is the only attempt")
+        << QList<int>{RESULT_NO_MATCH} << 1 << int(RESULT_NO_MATCH);
+    QTest::newRow("ERROR, TIMEOUT, NO MATCH: three attempts")
+        << QList<int>{RESULT_ERROR, RESULT_TIMEOUT, RESULT_NO_MATCH} << 3 << int(RESULT_NO_MATCH);
+    QTest::newRow("six failures keep the sixth verdict")
+        << QList<int>{RESULT_ERROR, RESULT_ERROR,   RESULT_ERROR, RESULT_ERROR,
+                      RESULT_ERROR, RESULT_TIMEOUT, RESULT_MATCH}
+        << 6 << int(RESULT_TIMEOUT);
+    QTest::newRow("success on the sixth attempt")
+        << QList<int>{RESULT_TIMEOUT, RESULT_TIMEOUT, RESULT_TIMEOUT,
+                      RESULT_TIMEOUT, RESULT_TIMEOUT, RESULT_MATCH}
+        << 6 << int(RESULT_MATCH);
+}
+
+void TestDomainCheck::attempts() {
+    QFETCH(QList<int>, script);
+    QFETCH(int, attempts);
+    QFETCH(int, verdict);
+
+    ScriptedTransaction transaction{script, "answer", {}, {}};
+    DomainChecker checker;
+    checker.setTransaction(transaction.bind());
+    QSignalSpy spy(&checker, &DomainChecker::resultReady);
+
+    const QByteArray name = " example.com";
+    const CheckResult result = checker.CheckDomain(name);
+
+    QCOMPARE(transaction.names, QList<QByteArray>(attempts, name));
+    QCOMPARE(result.nAttempts, attempts);
+    QCOMPARE(result.nResult, verdict);
+    QCOMPARE(result.strDomain, name);
+    QVERIFY(result.stTime >= transaction.lastCall);
+
+    QCOMPARE(spy.size(), 1);
+    const auto reported = spy.at(0).at(0).value<CheckResult>();
+    QCOMPARE(reported.nResult, verdict);
+    QCOMPARE(reported.strDomain, name);
+    QCOMPARE(reported.stTime, result.stTime);
+}
+
+void TestDomainCheck::conversion_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("shown");
+
+    const QByteArray jis = "a\n" + kEscToJis + "\x30\x21" + kEscToAscii + "b";
+    const QByteArray converted =
+        "a  \x88\x9f"
+        "b";
+    QTest::newRow("taken .co.jp is converted")
+        << QByteArray("x.co.jp") << int(RESULT_MATCH) << jis << converted;
+    QTest::newRow("taken .ne.jp is converted")
+        << QByteArray("x.ne.jp") << int(RESULT_MATCH) << jis << converted;
+    QTest::newRow("taken .jp is converted")
+        << QByteArray("x.jp") << int(RESULT_MATCH) << jis << converted;
+    QTest::newRow("free .jp stays as received")
+        << QByteArray("x.jp") << int(RESULT_NO_MATCH) << jis << jis;
+    QTest::newRow("taken .com with escapes stays as received")
+        << QByteArray("x.com") << int(RESULT_MATCH) << jis << jis;
+    QTest::newRow("upper-case .JP is not of the family")
+        << QByteArray("x.JP") << int(RESULT_MATCH) << jis << jis;
+}
+
+void TestDomainCheck::conversion() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, verdict);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, shown);
+
+    ScriptedTransaction transaction{{verdict}, answer, {}, {}};
+    DomainChecker checker;
+    checker.setTransaction(transaction.bind());
+    QCOMPARE(checker.CheckDomain(name).strResponse, shown);
+}
+
+void TestDomainCheck::unencodableNameNeverLeaves() {
+    ScriptedTransaction transaction{{RESULT_MATCH}, "answer", {}, {}};
+    DomainChecker checker;
+    checker.setTransaction(transaction.bind());
+    QSignalSpy spy(&checker, &DomainChecker::resultReady);
+
+    const QString typed = QString::fromUtf8("\U0001F600example.com");
+    const CheckResult result = checker.CheckTypedDomain(typed);
+
+    QVERIFY(transaction.names.isEmpty());
+    QCOMPARE(result.nResult, int(RESULT_ERROR));
+    QCOMPARE(result.nAttempts, 0);
+    QCOMPARE(result.strTypedDomain, typed);
+    QVERIFY(result.strResponse.isEmpty());
+    QCOMPARE(spy.size(), 1);
+
+    // A name the code page holds goes out as its code page 932 bytes.
+    checker.CheckTypedDomain(QString::fromUtf8("日本.jp"));
+    QCOMPARE(transaction.names, QList<QByteArray>{QByteArray::fromHex("93fa967b2e6a70")});
+}
+
+void TestDomainCheck::againstFakeServer_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("shown");
+
+    // The registry's older ISO-2022-JP answers: flattened to one line and converted.
+    const QByteArray jisRecord =
+        "[ JPRS database provides information on network administration. ]\n"
+        "\n"
+        "Domain Information: [" +
+        kEscToJis + "\x25\x49\x25\x61\x25\x24\x25\x73\x3e\x70\x4a\x73" + kEscToAscii +
+        "]\n"
+        "[Domain Name]                   EXAMPLE.CO.JP\n"
+        "[Registrant]                    " +
+        kEscToJis + "\x33\x74\x3c\x30\x32\x71\x3c\x52\x4e\x63" + kEscToAscii + "\n";
+    QTest::newRow("taken .co.jp, ISO-2022-JP answer")
+        << QByteArray("example.co.jp") << jisRecord << int(RESULT_MATCH)
+        << QString::fromUtf8(
+               "[ JPRS database provides information on network administration. ]    "
+               "Domain Information: [ドメイン情報]  [Domain Name] EXAMPLE.CO.JP  "
+               "[Registrant]株式会社例  ");
+
+    const QByteArray free =
+        "[ JPRS database provides information on network administration. Its use is    ]\n"
+        "\n"
+        "No match!!\n";
+    QTest::newRow("free .jp, unconverted")
+        << QByteArray("example.jp") << free << int(RESULT_NO_MATCH) << QString::fromLatin1(free);
+
+    const QByteArray comRecord = "   Domain Name: EXAMPLE.COM\r\n   Registrar: " + kEscToJis +
+                                 "\x30\x21" + kEscToAscii + "\r\n";
+    QTest::newRow("taken .com with escape bytes, unconverted")
+        << QByteArray("example.com") << comRecord << int(RESULT_MATCH)
+        << QString::fromLatin1(comRecord);
+}
+
+void TestDomainCheck::againstFakeServer() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, verdict);
+    QFETCH(QString, shown);
+
+    FakeWhoisServer server;
+    QVERIFY(server.start());
+    FakeWhoisServer::Script script;
+    script.answer = answer;
+    server.setScript(script);
+
+    WhoisConfig config;
+    config.servers.comNet = server.endpoint();
+    config.servers.jp = server.endpoint();
+    DomainChecker checker(config);
+
+    const CheckResult result = checker.CheckDomain(name);
+    QCOMPARE(result.nResult, verdict);
+    QCOMPARE(result.nAttempts, 1);
+    QCOMPARE(server.requests(), QList<QByteArray>{name + '\n'});
+    QCOMPARE(Cp932ToUnicode(result.strResponse), shown);
+}
+
+QTEST_GUILESS_MAIN(TestDomainCheck)
+#include "tst_domaincheck.moc"
