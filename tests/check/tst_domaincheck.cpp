@@ -171,6 +171,18 @@ void TestDomainCheck::againstFakeServer_data() {
                "Domain Information: [ドメイン情報]  [Domain Name] EXAMPLE.CO.JP  "
                "[Registrant]株式会社例  ");
 
+    // Today's answers are UTF-8: re-encoded to code page 932 when captured, then flattened.
+    const QByteArray utf8Record =
+        "[ JPRS database provides information on network administration. ]\n"
+        "\n"
+        "[ドメイン名]                    例え.JP\n"
+        "[登録者名]                      株式会社例\n";
+    QTest::newRow("taken .jp, UTF-8 answer")
+        << QByteArray("example.jp") << utf8Record << int(RESULT_MATCH)
+        << QString::fromUtf8(
+               "[ JPRS database provides information on network administration. ]    "
+               "[ドメイン名]例え.JP  [登録者名]株式会社例  ");
+
     const QByteArray free =
         "[ JPRS database provides information on network administration. Its use is    ]\n"
         "\n"
