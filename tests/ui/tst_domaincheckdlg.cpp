@@ -1,0 +1,390 @@
+// The checker window as it opens, its results list and its About box.
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "check/checkresult.h"
+#include "tests/ui/modalwatch.h"
+#include "text/codepage.h"
+#include "ui/aboutdlg.h"
+#include "ui/dialogunits.h"
+#include "ui/domaincheckdlg.h"
+
+namespace {
+
+const char *const kTabOrder[] = {"IDC_DOMAIN", "IDC_CHECK", "IDC_RESULT_LIST", "IDC_COM",
+                                 "IDC_NET",    "IDC_JP",    "IDC_CO_JP",       "IDC_NE_JP"};
+const char *const kSuffixBoxes[] = {"IDC_COM", "IDC_NET", "IDC_JP", "IDC_CO_JP", "IDC_NE_JP"};
+
+template <typename T>
+T *Control(QWidget &dlg, const char *id) {
+    auto *control = dlg.findChild<T *>(QLatin1String(id));
+    if (!control)
+        qFatal("no control %s", id);
+    return control;
+}
+
+CheckResult Result(const QByteArray &domain, int verdict, const QByteArray &response = {}) {
+    CheckResult result;
+    result.nResult = verdict;
+    result.strDomain = domain;
+    result.strResponse = response;
+    result.stTime = QDateTime(QDate(2005, 5, 20), QTime(7, 9, 4));
+    return result;
+}
+
+}  // namespace
+
+class TestDomainCheckDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogUnits_data();
+    void dialogUnits();
+    void templateFont();
+    void freshWindow();
+    void tabOrder();
+    void geometryFollowsTemplate();
+    void dataExchange();
+    void resultColumns();
+    void rowsCarryConsecutiveNumbers();
+    void rowCells();
+    void answerStaysOneLine();
+    void newRowIsScrolledIntoView();
+    void aboutBox_data();
+    void aboutBox();
+};
+
+void TestDomainCheckDlg::dialogUnits_data() {
+    QTest::addColumn<int>("baseX");
+    QTest::addColumn<int>("baseY");
+    QTest::addColumn<QRect>("dlu");
+    QTest::addColumn<QRect>("pixels");
+    // MulDiv rounds halves up: 7 * 6 / 4 = 10.5 -> 11, 255 * 13 / 8 = 414.375 -> 414.
+    QTest::newRow("6x12 halves round up")
+        << 6 << 12 << QRect(7, 7, 203, 255) << QRect(11, 11, 305, 383);
+    QTest::newRow("7x13") << 7 << 13 << QRect(7, 41, 189, 207) << QRect(12, 67, 331, 336);
+    QTest::newRow("origin") << 8 << 16 << QRect(0, 0, 4, 8) << QRect(0, 0, 8, 16);
+}
+
+void TestDomainCheckDlg::dialogUnits() {
+    QFETCH(int, baseX);
+    QFETCH(int, baseY);
+    QFETCH(QRect, dlu);
+    QFETCH(QRect, pixels);
+    QCOMPARE(DialogUnits(baseX, baseY).ToPixels(dlu), pixels);
+}
+
+void TestDomainCheckDlg::templateFont() {
+    const QFont font = DialogUnits::TemplateFont();
+    QCOMPARE(font.pointSize(), 9);
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
+
+    // Base units come from the letters' average advance and the font's height, and grow with
+    // the font.
+    const DialogUnits units(font);
+    const QFontMetrics metrics(font);
+    QCOMPARE(units.baseY(), metrics.height());
+    const double average = metrics.horizontalAdvance(QStringLiteral(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                           52.0;
+    QVERIFY2(qAbs(units.baseX() - average) <= 0.5, qPrintable(QString::number(average)));
+    QFont larger = font;
+    larger.setPointSize(18);
+    const DialogUnits largerUnits(larger);
+    QVERIFY(largerUnits.baseX() > units.baseX());
+    QVERIFY(largerUnits.baseY() > units.baseY());
+}
+
+void TestDomainCheckDlg::freshWindow() {
+    CDomainCheckDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("FELDARIN"));
+    const QSize size = DialogUnits(dlg.font()).ToPixels(QSize(203, 255));
+    QCOMPARE(dlg.size(), size);
+    QCOMPARE(dlg.minimumSize(), size);
+    QCOMPARE(dlg.maximumSize(), size);
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!dlg.windowIcon().isNull());
+
+    // Centred on the screen.
+    const QRect screen = dlg.screen()->availableGeometry();
+    QVERIFY2((dlg.frameGeometry().center() - screen.center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(dlg.x()).arg(dlg.y())));
+
+    auto *edit = Control<QLineEdit>(dlg, "IDC_DOMAIN");
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QVERIFY(edit->text().isEmpty());
+    for (const char *id : kSuffixBoxes)
+        QVERIFY2(Control<QCheckBox>(dlg, id)->isChecked(), id);
+
+    auto *check = Control<QPushButton>(dlg, "IDC_CHECK");
+    QCOMPARE(dlg.m_btnCheck, check);
+    QCOMPARE(check->text(), QStringLiteral("CHECK"));
+    QVERIFY(check->isEnabled());
+    QVERIFY(check->isDefault());
+
+    QCOMPARE(dlg.m_listResult->topLevelItemCount(), 0);
+    const QList<QLabel *> labels = dlg.findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first()->text(), QStringLiteral("ドメイン名 or 英数字入力"));
+}
+
+void TestDomainCheckDlg::tabOrder() {
+    CDomainCheckDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QStringList seen;
+    for (size_t i = 0; i <= std::size(kTabOrder); ++i) {
+        seen.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QStringList expected;
+    for (const char *id : kTabOrder)
+        expected.append(QLatin1String(id));
+    expected.append(expected.first());  // and round again
+    QCOMPARE(seen, expected);
+}
+
+void TestDomainCheckDlg::geometryFollowsTemplate() {
+    CDomainCheckDlg dlg;
+    const QRect edit = Control<QLineEdit>(dlg, "IDC_DOMAIN")->geometry();
+    const QRect check = dlg.m_btnCheck->geometry();
+    const QRect list = dlg.m_listResult->geometry();
+    const QRect label = dlg.findChild<QLabel *>()->geometry();
+
+    // The tall button spans the name row and the row of boxes below it.
+    QCOMPARE(check.top(), edit.top());
+    QVERIFY(check.left() > label.right());
+    QVERIFY(label.left() > edit.right());
+    int previousRight = -1;
+    for (const char *id : kSuffixBoxes) {
+        const QRect box = Control<QCheckBox>(dlg, id)->geometry();
+        QVERIFY2(box.top() > edit.bottom(), id);
+        QVERIFY2(box.center().y() <= check.bottom(), id);
+        QVERIFY2(box.left() > previousRight, id);
+        previousRight = box.right();
+        QVERIFY2(box.right() < check.left(), id);
+    }
+
+    // The list fills the rest, with the same margin on every side.
+    QVERIFY(list.top() > check.bottom());
+    QCOMPARE(list.left(), edit.left());
+    const int margin = edit.left();
+    QVERIFY(margin > 0);
+    QVERIFY(qAbs(dlg.width() - 1 - list.right() - margin) <= 1);
+    QVERIFY(qAbs(dlg.height() - 1 - list.bottom() - margin) <= 1);
+    QVERIFY(qAbs(check.right() - list.right()) <= 1);
+    QVERIFY(list.height() > dlg.height() * 3 / 4);
+}
+
+void TestDomainCheckDlg::dataExchange() {
+    CDomainCheckDlg dlg;
+    auto *edit = Control<QLineEdit>(dlg, "IDC_DOMAIN");
+    auto *net = Control<QCheckBox>(dlg, "IDC_NET");
+    edit->setText(QStringLiteral("例え"));
+    net->setChecked(false);
+    QCOMPARE(dlg.m_strDomain, QString());  // members change only through data exchange
+    QVERIFY(dlg.m_bNet);
+
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_strDomain, QStringLiteral("例え"));
+    QVERIFY(!dlg.m_bNet);
+    QVERIFY(dlg.m_bCom && dlg.m_bJp && dlg.m_bCoJp && dlg.m_bNeJp);
+
+    dlg.m_strDomain.clear();
+    dlg.m_bNet = true;
+    dlg.m_bNeJp = false;
+    QVERIFY(dlg.UpdateData(false));
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(net->isChecked());
+    QVERIFY(!Control<QCheckBox>(dlg, "IDC_NE_JP")->isChecked());
+}
+
+void TestDomainCheckDlg::resultColumns() {
+    CDomainCheckDlg dlg;
+    QTreeWidget *list = dlg.m_listResult;
+    const QStringList headers = {QStringLiteral("No"), QStringLiteral("TIME"),
+                                 QStringLiteral("ドメイン"), QStringLiteral("結果"),
+                                 QStringLiteral("レスポンス")};
+    const int widths[] = {40, 60, 80, 80, 2000};
+    QCOMPARE(list->columnCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(list->headerItem()->text(i), headers.at(i));
+        QCOMPARE(list->columnWidth(i), widths[i]);
+    }
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!list->isSortingEnabled());
+    QVERIFY(!list->rootIsDecorated());
+    QVERIFY(!list->header()->sectionsClickable());
+}
+
+void TestDomainCheckDlg::rowsCarryConsecutiveNumbers() {
+    CDomainCheckDlg dlg;
+    for (int i = 0; i < 12; ++i)
+        dlg.AddResultRow(Result("example.com", i % 2 ? RESULT_MATCH : RESULT_NO_MATCH, "x"));
+    QTreeWidget *list = dlg.m_listResult;
+    QCOMPARE(list->topLevelItemCount(), 12);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("    1"));
+    QCOMPARE(list->topLevelItem(9)->text(0), QStringLiteral("   10"));
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(list->topLevelItem(i)->text(0).trimmed().toInt(), i + 1);
+}
+
+void TestDomainCheckDlg::rowCells() {
+    CDomainCheckDlg dlg;
+    const QString answer = QStringLiteral("[ドメイン名] 例え.JP [状態] Active");
+    dlg.AddResultRow(Result(Cp932FromUnicode(QStringLiteral("例え.jp")), RESULT_MATCH,
+                            Cp932FromUnicode(answer)));
+    dlg.AddResultRow(Result("example.net", RESULT_TIMEOUT, "late answer"));
+    CheckResult typed = Result("??.com", RESULT_ERROR);
+    typed.strTypedDomain = QStringLiteral("한국.com");
+    dlg.AddResultRow(typed);
+
+    const QTreeWidget *list = dlg.m_listResult;
+    const QStringList match = {QStringLiteral("    1"), QStringLiteral("07:09:04"),
+                               QStringLiteral("例え.jp"), QStringLiteral("MATCH"), answer};
+    const QStringList timeout = {QStringLiteral("    2"), QStringLiteral("07:09:04"),
+                                 QStringLiteral("example.net"), QStringLiteral("TIMEOUT"),
+                                 QString()};
+    const QStringList error = {QStringLiteral("    3"), QStringLiteral("07:09:04"),
+                               QStringLiteral("한국.com"), QStringLiteral("ERROR"), QString()};
+    const QList<QStringList> expected = {match, timeout, error};
+    for (int row = 0; row < 3; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 5; ++column)
+            cells.append(list->topLevelItem(row)->text(column));
+        QCOMPARE(cells, expected.at(row));
+    }
+    QVERIFY(list->topLevelItem(1)->toolTip(4).isEmpty());
+}
+
+void TestDomainCheckDlg::answerStaysOneLine() {
+    CDomainCheckDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QByteArray answer = "   Domain Name: EXAMPLE.COM\r\n   Registrar: X\nNext\rLast\r\n";
+    dlg.AddResultRow(Result("example.com", RESULT_MATCH, answer));
+    dlg.AddResultRow(Result("example.net", RESULT_NO_MATCH, "No match for \"EXAMPLE.NET\"."));
+
+    const QTreeWidget *list = dlg.m_listResult;
+    const QTreeWidgetItem *item = list->topLevelItem(0);
+    const QString cell = item->text(4);
+    QVERIFY(!cell.contains(QLatin1Char('\n')));
+    QVERIFY(!cell.contains(QLatin1Char('\r')));
+    // Each break is shown, not dropped: the words stay apart.
+    QCOMPARE(cell.split(QChar(0x23CE)).size(), 5);
+    QVERIFY(cell.startsWith(QStringLiteral("   Domain Name: EXAMPLE.COM")));
+    QCOMPARE(item->toolTip(4), QString::fromLatin1(answer));
+    QCOMPARE(list->visualItemRect(item).height(),
+             list->visualItemRect(list->topLevelItem(1)).height());
+}
+
+void TestDomainCheckDlg::newRowIsScrolledIntoView() {
+    CDomainCheckDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget *list = dlg.m_listResult;
+    const auto lastRowShown = [list] {
+        const QRect rect = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
+        return rect.isValid() && rect.bottom() >= 0 && rect.top() < list->viewport()->height();
+    };
+    for (int i = 0; i < 60; ++i)
+        dlg.AddResultRow(Result("example.com", RESULT_NO_MATCH, "No match"));
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    QVERIFY(lastRowShown());
+
+    list->scrollToTop();
+    QVERIFY(!lastRowShown());
+    dlg.AddResultRow(Result("example.net", RESULT_NO_MATCH, "No match"));
+    QVERIFY(lastRowShown());
+}
+
+void TestDomainCheckDlg::aboutBox_data() {
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<bool>("withOk");
+    QTest::newRow("context menu, OK") << true << true;
+    QTest::newRow("context menu, Esc") << true << false;
+    QTest::newRow("Alt+A, OK") << false << true;
+    QTest::newRow("Alt+A, Esc") << false << false;
+}
+
+void TestDomainCheckDlg::aboutBox() {
+    QFETCH(bool, fromMenu);
+    QFETCH(bool, withOk);
+
+    CDomainCheckDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    QStringList texts;
+    QString caption;
+    QPoint offCentre;
+    bool hasPicture = false;
+    int result = -1;
+    ModalWatch about(ModalWatch::Modal<CAboutDlg>(), [&](QWidget *w) {
+        auto *box = static_cast<CAboutDlg *>(w);
+        caption = box->windowTitle();
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->pixmap().isNull())
+                texts.append(label->text());
+            else
+                hasPicture = true;
+        }
+        offCentre = box->geometry().center() - dlg.geometry().center();
+        connect(box, &QDialog::finished, box, [&result](int r) { result = r; });
+        if (withOk)
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("IDOK")),
+                              Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+
+    if (fromMenu) {
+        QStringList items;
+        ModalWatch menu(ModalWatch::Popup(), [&](QWidget *w) {
+            for (const QAction *action : w->actions())
+                items.append(action->text());
+            QTest::keyClick(w, Qt::Key_A);  // the item's mnemonic
+        });
+        // What a right click on the window, away from the controls, delivers.
+        const QPoint spot(dlg.width() - 4, 4);
+        QCOMPARE(dlg.childAt(spot), nullptr);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, spot, dlg.mapToGlobal(spot));
+        QApplication::sendEvent(&dlg, &click);
+        QTRY_VERIFY(menu.ran());
+        QCOMPARE(items, QStringList{QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")});
+    } else {
+        QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
+    }
+    QTRY_VERIFY(about.ran());
+    QVERIFY(!about.gaveUp());
+
+    QCOMPARE(caption, QStringLiteral("FELDARINのﾊﾞｰｼﾞｮﾝ情報"));
+    QVERIFY(hasPicture);
+    QVERIFY(texts.contains(QStringLiteral("FELDARIN Version 2005.05")));
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(offCentre.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    QCOMPARE(result, withOk ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+QTEST_MAIN(TestDomainCheckDlg)
+#include "tst_domaincheckdlg.moc"
