@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   whois
   desktop-file-utils appstream dpkg-dev file
+  xvfb xauth
 )
 
 missing=()
