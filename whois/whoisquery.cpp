@@ -1,6 +1,7 @@
 #include "whois/whoisquery.h"
 
 #include <QEventLoop>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -117,6 +118,7 @@ int WhoisQuery::QueryWhois(QByteArray domain) {
         tx.connected = true;
         tx.connectTimer.stop();
         tx.socket->write(request);
+        tx.socket->flush();  // out now rather than on the next pass of the loop
         tx.answerTimer.start(answerTimeoutMs);
     });
     connect(s, &QTcpSocket::readyRead, &tx.loop, [this, &tx] {
@@ -137,6 +139,7 @@ int WhoisQuery::QueryWhois(QByteArray domain) {
 
     tx.connectTimer.start(m_config.connectTimeoutMs);
     // A refused connection to a local address can be reported inside this call.
+    s->setProxy(QNetworkProxy::NoProxy);
     s->connectToHost(QString::fromLatin1(endpoint.host), endpoint.port);
     if (!tx.decided)
         tx.loop.exec();
