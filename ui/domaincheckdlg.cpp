@@ -1,6 +1,7 @@
 #include "ui/domaincheckdlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include "check/domainname.h"
 #include "check/rowtext.h"
 #include "text/codepage.h"
 #include "ui/aboutdlg.h"
@@ -81,6 +83,8 @@ CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, QWidget *pParent)
       m_hIcon(LoadResIcon(IDR_MAINFRAME)),
       m_checker(std::move(config)) {
     CreateControls();
+    connect(m_btnCheck, &QPushButton::clicked, this, &CDomainCheckDlg::OnCheck);
+    connect(&m_checker, &DomainChecker::resultReady, this, &CDomainCheckDlg::AddResultRow);
     OnInitDialog();
 }
 
@@ -174,6 +178,62 @@ void CDomainCheckDlg::DoDataExchange(bool bSaveAndValidate) {
     DDX_Check(bSaveAndValidate, m_checkJp, m_bJp);
     DDX_Check(bSaveAndValidate, m_checkCoJp, m_bCoJp);
     DDX_Check(bSaveAndValidate, m_checkNeJp, m_bNeJp);
+}
+
+void CDomainCheckDlg::OnCheck() {
+    UpdateData(true);
+    m_btnCheck->setEnabled(false);
+    if (m_strDomain.isEmpty()) {
+        m_btnCheck->setEnabled(true);
+        return;
+    }
+
+    m_bChecking = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (IsFullName(m_strDomain))
+        CheckDomain(m_strDomain);
+    else
+        CheckAllSuffixes(m_strDomain);
+    QApplication::restoreOverrideCursor();
+
+    m_btnCheck->setEnabled(true);
+    m_strDomain.clear();
+    m_checker.CloseSocket();
+    // Whatever was typed or clicked during the check gives way to the snapshot.
+    UpdateData(false);
+    m_bChecking = false;
+
+    if (m_nDeferredResult) {
+        const int r = *m_nDeferredResult;
+        m_nDeferredResult.reset();
+        QDialog::done(r);
+    }
+}
+
+void CDomainCheckDlg::CheckAllSuffixes(QString strDomain) {
+    SuffixFlags flags;
+    flags.com = m_bCom;
+    flags.net = m_bNet;
+    flags.jp = m_bJp;
+    flags.coJp = m_bCoJp;
+    flags.neJp = m_bNeJp;
+    for (const Suffix &suffix : kSuffixes) {
+        if (flags.*suffix.flag)
+            CheckDomain(strDomain + QLatin1String(suffix.text));
+    }
+}
+
+void CDomainCheckDlg::CheckDomain(const QString &strDomain) {
+    // The row arrives through resultReady.
+    m_checker.CheckTypedDomain(strDomain);
+}
+
+void CDomainCheckDlg::done(int r) {
+    if (m_bChecking) {
+        m_nDeferredResult = r;
+        return;
+    }
+    QDialog::done(r);
 }
 
 void CDomainCheckDlg::OnAbout() {

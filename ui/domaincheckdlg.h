@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+#include <optional>
 
 #include "check/checkresult.h"
 #include "check/domaincheck.h"
@@ -34,6 +35,12 @@ public:
     // Appends the row for one checked name and scrolls it into view.
     void AddResultRow(const CheckResult &result);
 
+    // The CHECK command: checks the typed name, or the bare name with each ticked suffix, one
+    // row per name, then leaves the window ready for the next name. Returns when every name is
+    // done; the window keeps repainting and taking input meanwhile.
+    void OnCheck();
+    bool IsChecking() const { return m_bChecking; }
+
     // Runs the About box over this window.
     void OnAbout();
 
@@ -50,6 +57,10 @@ public:
     bool m_bNeJp = false;
 
 protected:
+    // While a check runs, a request to end the window (Esc, the close box, the window
+    // manager's close) is kept and carried out once the check command has returned.
+    void done(int r) override;
+
     QIcon m_hIcon;
 
 private:
@@ -57,6 +68,8 @@ private:
     void OnInitDialog();
     void DoDataExchange(bool bSaveAndValidate);
     void EnsureVisible(QTreeWidgetItem *item);
+    void CheckAllSuffixes(QString strDomain);
+    void CheckDomain(const QString &strDomain);
 
     // The WHOIS transport state of the latest transaction (its socket, the captured answer and
     // the read-notification count) lives in the checker's query.
@@ -69,4 +82,7 @@ private:
     QCheckBox *m_checkCoJp = nullptr;
     QCheckBox *m_checkNeJp = nullptr;
     QAction *m_actionAbout = nullptr;
+
+    bool m_bChecking = false;
+    std::optional<int> m_nDeferredResult;  // of a done() held back during a check
 };
