@@ -1,0 +1,430 @@
+// The CHECK command end to end, against fake servers standing in for both registries on
+// loopback, and the window while a check runs.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <functional>
+
+#include "check/domaincheck.h"
+#include "support/fakewhoisserver.h"
+#include "tests/ui/modalwatch.h"
+#include "ui/aboutdlg.h"
+#include "ui/domaincheckdlg.h"
+
+namespace {
+
+using Script = FakeWhoisServer::Script;
+using Behaviour = FakeWhoisServer::Behaviour;
+
+enum Box { COM = 1, NET = 2, JP = 4, CO_JP = 8, NE_JP = 16, ALL = 31 };
+const char *const kBoxes[] = {"IDC_COM", "IDC_NET", "IDC_JP", "IDC_CO_JP", "IDC_NE_JP"};
+
+const QByteArray kFree = "No match for domain.\r\n";
+
+// Both registries on loopback; every name is free unless a test scripts it otherwise.
+struct Registries {
+    FakeWhoisServer comNet;
+    FakeWhoisServer jp;
+    WhoisConfig config;
+
+    bool Start(int delayMs = 0) {
+        if (!comNet.start() || !jp.start())
+            return false;
+        Script free{delayMs ? Behaviour::DelayThenAnswer : Behaviour::AnswerAndClose, kFree,
+                    delayMs};
+        comNet.setScript(free);
+        jp.setScript(free);
+        config.servers.comNet = comNet.endpoint();
+        config.servers.jp = jp.endpoint();
+        config.answerTimeoutMs = 1000;
+        config.connectTimeoutMs = 2000;
+        return true;
+    }
+    int Connections() const { return comNet.connectionCount() + jp.connectionCount(); }
+};
+
+QLineEdit *NameBox(CDomainCheckDlg &dlg) {
+    return dlg.findChild<QLineEdit *>(QStringLiteral("IDC_DOMAIN"));
+}
+
+QCheckBox *BoxAt(CDomainCheckDlg &dlg, int i) {
+    return dlg.findChild<QCheckBox *>(QLatin1String(kBoxes[i]));
+}
+
+void SetBoxes(CDomainCheckDlg &dlg, int mask) {
+    for (int i = 0; i < 5; ++i)
+        BoxAt(dlg, i)->setChecked(mask & (1 << i));
+}
+
+int Boxes(CDomainCheckDlg &dlg) {
+    int mask = 0;
+    for (int i = 0; i < 5; ++i)
+        mask |= BoxAt(dlg, i)->isChecked() ? 1 << i : 0;
+    return mask;
+}
+
+// Types the name and clicks CHECK; returns once the command has finished.
+void Press(CDomainCheckDlg &dlg, const QString &name) {
+    NameBox(dlg)->setText(name);
+    QTest::mouseClick(dlg.m_btnCheck, Qt::LeftButton);
+}
+
+QStringList Column(const CDomainCheckDlg &dlg, int column) {
+    QStringList cells;
+    for (int i = 0; i < dlg.m_listResult->topLevelItemCount(); ++i)
+        cells.append(dlg.m_listResult->topLevelItem(i)->text(column));
+    return cells;
+}
+
+// Runs action inside the nested loop of the transaction after the first row has come in.
+void AfterFirstRow(CDomainCheckDlg &dlg, std::function<void()> action) {
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(&dlg.checker(), &DomainChecker::resultReady, &dlg,
+                     [done, action = std::move(action)] {
+                         if (*done)
+                             return;
+                         *done = true;
+                         QTimer::singleShot(0, action);
+                     });
+}
+
+}  // namespace
+
+class TestCheckCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void bareNameWithAllSuffixes();
+    void namesQueried_data();
+    void namesQueried();
+    void emptyNameQueriesNothing();
+    void numberingRunsOnAcrossPresses();
+    void inputDuringCheckGivesWayToSnapshot();
+    void windowStaysResponsive();
+    void aboutBoxDuringCheck();
+    void closeDuringCheck_data();
+    void closeDuringCheck();
+};
+
+void TestCheckCommand::bareNameWithAllSuffixes() {
+    Registries registries;
+    QVERIFY(registries.Start(20));
+    registries.comNet.setScriptFor(
+        "feldarin.com", Script{Behaviour::AnswerAndClose,
+                               "   Domain Name: FELDARIN.COM\r\n   Registrar: Example\r\n"});
+    registries.jp.setScriptFor("feldarin.jp", Script{Behaviour::AnswerAndClose, "No match!!\n"});
+    registries.jp.setScriptFor("feldarin.co.jp",
+                               Script{Behaviour::AnswerAndClose,
+                                      "[\x1b$B%I%a%$%sL>\x1b(B] FELDARIN.CO.JP\n"
+                                      "[\x1b$BAH\?%L>\x1b(B] \x1b$B3t<02q<R%U%'%k%@%j%s\x1b(B\n"});
+    registries.jp.setScriptFor(
+        "feldarin.ne.jp",
+        Script{Behaviour::AnswerAndClose,
+               QStringLiteral("[ドメイン名] FELDARIN.NE.JP\n[状態] 登録済み\n").toUtf8()});
+
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QList<bool> enabledAtRow;
+    QList<bool> busyAtRow;
+    connect(&dlg.checker(), &DomainChecker::resultReady, &dlg, [&] {
+        enabledAtRow.append(dlg.m_btnCheck->isEnabled());
+        const QCursor *cursor = QApplication::overrideCursor();
+        busyAtRow.append(cursor && cursor->shape() == Qt::BusyCursor);
+    });
+
+    Press(dlg, QStringLiteral("feldarin"));
+
+    QCOMPARE(Column(dlg, 0),
+             (QStringList{QStringLiteral("    1"), QStringLiteral("    2"), QStringLiteral("    3"),
+                          QStringLiteral("    4"), QStringLiteral("    5")}));
+    QCOMPARE(Column(dlg, 2),
+             (QStringList{QStringLiteral("feldarin.com"), QStringLiteral("feldarin.net"),
+                          QStringLiteral("feldarin.jp"), QStringLiteral("feldarin.co.jp"),
+                          QStringLiteral("feldarin.ne.jp")}));
+    QCOMPARE(Column(dlg, 3), (QStringList{QStringLiteral("MATCH"), QStringLiteral("NO MATCH"),
+                                          QStringLiteral("NO MATCH"), QStringLiteral("MATCH"),
+                                          QStringLiteral("MATCH")}));
+    const QStringList answers = Column(dlg, 4);
+    QVERIFY(answers.at(0).startsWith(QStringLiteral("   Domain Name: FELDARIN.COM")));
+    // Answers of taken .jp names come as one line, Japanese intact, whether the registry
+    // answered in ISO-2022-JP or in UTF-8.
+    QCOMPARE(answers.at(3),
+             QStringLiteral("[ドメイン名] FELDARIN.CO.JP  [組織名] 株式会社フェルダリン  "));
+    QCOMPARE(answers.at(4), QStringLiteral("[ドメイン名] FELDARIN.NE.JP  [状態] 登録済み  "));
+
+    QCOMPARE(registries.comNet.requests(), (QList<QByteArray>{"feldarin.com\n", "feldarin.net\n"}));
+    QCOMPARE(registries.jp.requests(),
+             (QList<QByteArray>{"feldarin.jp\n", "feldarin.co.jp\n", "feldarin.ne.jp\n"}));
+
+    QCOMPARE(enabledAtRow, QList<bool>(5, false));
+    QCOMPARE(busyAtRow, QList<bool>(5, true));
+    QVERIFY(dlg.m_btnCheck->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(NameBox(dlg)->text().isEmpty());
+    QCOMPARE(Boxes(dlg), int(ALL));
+    QVERIFY(!dlg.IsChecking());
+    // The last socket is closed when the command ends.
+    QVERIFY(registries.comNet.waitForAllClosed(2000));
+    QVERIFY(registries.jp.waitForAllClosed(2000));
+}
+
+void TestCheckCommand::namesQueried_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<QByteArray>>("comNetRequests");
+    QTest::addColumn<QList<QByteArray>>("jpRequests");
+    QTest::addColumn<QString>("verdict");
+
+    const QString free = QStringLiteral("NO MATCH");
+    QTest::newRow("full .com name, no box ticked")
+        << QStringLiteral("example.com") << 0 << QStringList{QStringLiteral("example.com")}
+        << QList<QByteArray>{"example.com\n"} << QList<QByteArray>{} << free;
+    QTest::newRow("full .co.jp name, only COM ticked")
+        << QStringLiteral("example.co.jp") << int(COM)
+        << QStringList{QStringLiteral("example.co.jp")} << QList<QByteArray>{}
+        << QList<QByteArray>{"example.co.jp\n"} << free;
+    QTest::newRow("a suffix alone is a full name")
+        << QStringLiteral(".net") << int(ALL) << QStringList{QStringLiteral(".net")}
+        << QList<QByteArray>{".net\n"} << QList<QByteArray>{} << free;
+    QTest::newRow("upper-case suffix is a bare name")
+        << QStringLiteral("EXAMPLE.COM") << int(COM | JP)
+        << QStringList{QStringLiteral("EXAMPLE.COM.com"), QStringLiteral("EXAMPLE.COM.jp")}
+        << QList<QByteArray>{"EXAMPLE.COM.com\n"} << QList<QByteArray>{"EXAMPLE.COM.jp\n"} << free;
+    QTest::newRow("a trailing space makes a bare name")
+        << QStringLiteral("example.com ") << int(NET)
+        << QStringList{QStringLiteral("example.com .net")}
+        << QList<QByteArray>{"example.com .net\n"} << QList<QByteArray>{} << free;
+    QTest::newRow("bare name, ticked boxes only, in order")
+        << QStringLiteral("example") << int(NE_JP | NET | CO_JP)
+        << QStringList{QStringLiteral("example.net"), QStringLiteral("example.co.jp"),
+                       QStringLiteral("example.ne.jp")}
+        << QList<QByteArray>{"example.net\n"}
+        << QList<QByteArray>{"example.co.jp\n", "example.ne.jp\n"} << free;
+    QTest::newRow("bare name, no box ticked") << QStringLiteral("example") << 0 << QStringList{}
+                                              << QList<QByteArray>{} << QList<QByteArray>{} << free;
+    QTest::newRow("Japanese bare name: the row shows it, the request its ASCII form")
+        << QStringLiteral("例え") << int(JP) << QStringList{QStringLiteral("例え.jp")}
+        << QList<QByteArray>{} << QList<QByteArray>{"xn--r8jz45g.jp\n"} << free;
+    QTest::newRow("name code page 932 cannot hold: ERROR, no connection")
+        << QStringLiteral("한국") << int(COM | JP)
+        << QStringList{QStringLiteral("한국.com"), QStringLiteral("한국.jp")} << QList<QByteArray>{}
+        << QList<QByteArray>{} << QStringLiteral("ERROR");
+}
+
+void TestCheckCommand::namesQueried() {
+    QFETCH(QString, typed);
+    QFETCH(int, boxes);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<QByteArray>, comNetRequests);
+    QFETCH(QList<QByteArray>, jpRequests);
+    QFETCH(QString, verdict);
+
+    Registries registries;
+    QVERIFY(registries.Start());
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, boxes);
+    Press(dlg, typed);
+
+    QCOMPARE(Column(dlg, 2), rows);
+    QCOMPARE(Column(dlg, 3), QStringList(rows.size(), verdict));
+    QCOMPARE(registries.comNet.requests(), comNetRequests);
+    QCOMPARE(registries.jp.requests(), jpRequests);
+    QVERIFY(NameBox(dlg)->text().isEmpty());
+    QVERIFY(dlg.m_btnCheck->isEnabled());
+    QCOMPARE(Boxes(dlg), boxes);
+}
+
+void TestCheckCommand::emptyNameQueriesNothing() {
+    Registries registries;
+    QVERIFY(registries.Start());
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    SetBoxes(dlg, COM | NET);
+
+    Press(dlg, QString());
+    QCOMPARE(dlg.m_listResult->topLevelItemCount(), 0);
+    QVERIFY(dlg.m_btnCheck->isEnabled());
+    QCOMPARE(Boxes(dlg), COM | NET);
+    QTest::qWait(20);
+    QCOMPARE(registries.Connections(), 0);
+
+    // The next press works as usual, here through Enter in the name box.
+    NameBox(dlg)->setText(QStringLiteral("example"));
+    NameBox(dlg)->setFocus();
+    QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+    QCOMPARE(Column(dlg, 2),
+             (QStringList{QStringLiteral("example.com"), QStringLiteral("example.net")}));
+}
+
+void TestCheckCommand::numberingRunsOnAcrossPresses() {
+    Registries registries;
+    QVERIFY(registries.Start());
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, COM);
+    Press(dlg, QStringLiteral("one"));
+    SetBoxes(dlg, COM | NET);
+    Press(dlg, QStringLiteral("two"));
+    Press(dlg, QString());
+    Press(dlg, QStringLiteral("three.jp"));
+    QCOMPARE(Column(dlg, 0), (QStringList{QStringLiteral("    1"), QStringLiteral("    2"),
+                                          QStringLiteral("    3"), QStringLiteral("    4")}));
+    QCOMPARE(Column(dlg, 2), (QStringList{QStringLiteral("one.com"), QStringLiteral("two.com"),
+                                          QStringLiteral("two.net"), QStringLiteral("three.jp")}));
+}
+
+void TestCheckCommand::inputDuringCheckGivesWayToSnapshot() {
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    SetBoxes(dlg, ALL & ~NET);
+
+    QString typedMeanwhile;
+    int boxesMeanwhile = -1;
+    AfterFirstRow(dlg, [&] {
+        // The controls take input while the check goes on...
+        QTest::mouseClick(BoxAt(dlg, 0), Qt::LeftButton);  // COM off
+        QTest::mouseClick(BoxAt(dlg, 1), Qt::LeftButton);  // NET on
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("meanwhile"));
+        typedMeanwhile = NameBox(dlg)->text();
+        boxesMeanwhile = Boxes(dlg);
+    });
+    Press(dlg, QStringLiteral("snap"));
+
+    QCOMPARE(typedMeanwhile, QStringLiteral("snapmeanwhile"));
+    QCOMPARE(boxesMeanwhile, int(ALL & ~COM));
+    // ...but the running command keeps its snapshot, and the controls return to it.
+    QCOMPARE(Column(dlg, 2),
+             (QStringList{QStringLiteral("snap.com"), QStringLiteral("snap.jp"),
+                          QStringLiteral("snap.co.jp"), QStringLiteral("snap.ne.jp")}));
+    QVERIFY(NameBox(dlg)->text().isEmpty());
+    QCOMPARE(Boxes(dlg), int(ALL & ~NET));
+}
+
+void TestCheckCommand::windowStaysResponsive() {
+    Registries registries;
+    QVERIFY(registries.Start(40));
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+
+    // Counts the list's repaints; each new row asks for one.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    dlg.m_listResult->viewport()->installEventFilter(&counter);
+
+    QList<int> ticksAtRow;
+    QList<int> paintsAtRow;
+    connect(&dlg.checker(), &DomainChecker::resultReady, &dlg, [&] {
+        ticksAtRow.append(ticks);
+        paintsAtRow.append(counter.paints);
+    });
+    Press(dlg, QStringLiteral("busy"));
+
+    QCOMPARE(ticksAtRow.size(), 5);
+    for (int i = 1; i < 5; ++i) {
+        QVERIFY2(ticksAtRow.at(i) > ticksAtRow.at(i - 1), qPrintable(QString::number(i)));
+        // The row added before this wait was painted during it.
+        QVERIFY2(paintsAtRow.at(i) > paintsAtRow.at(i - 1), qPrintable(QString::number(i)));
+    }
+}
+
+void TestCheckCommand::aboutBoxDuringCheck() {
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    bool checkingWhileOpen = false;
+    int rowsWhileOpen = -1;
+    std::unique_ptr<ModalWatch> watch;
+    AfterFirstRow(dlg, [&] {
+        watch = std::make_unique<ModalWatch>(ModalWatch::Modal<CAboutDlg>(), [&](QWidget *box) {
+            checkingWhileOpen = dlg.IsChecking() && !dlg.m_btnCheck->isEnabled();
+            // The transaction's socket events are still served while the box is open.
+            QTest::qWait(100);
+            rowsWhileOpen = dlg.m_listResult->topLevelItemCount();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
+    });
+    Press(dlg, QStringLiteral("about"));
+
+    QVERIFY(watch && watch->ran());
+    QVERIFY(!watch->gaveUp());
+    QVERIFY(checkingWhileOpen);
+    QCOMPARE(rowsWhileOpen, 1);  // the check waits until the box is closed
+    QCOMPARE(dlg.m_listResult->topLevelItemCount(), 5);
+    QCOMPARE(Column(dlg, 3), QStringList(5, QStringLiteral("NO MATCH")));
+}
+
+void TestCheckCommand::closeDuringCheck_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window manager's close") << QStringLiteral("wm");
+    QTest::newRow("close box") << QStringLiteral("close");
+    QTest::newRow("Esc") << QStringLiteral("esc");
+}
+
+void TestCheckCommand::closeDuringCheck() {
+    QFETCH(QString, how);
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    CDomainCheckDlg dlg(registries.config);
+
+    bool visibleAfterRequest = false;
+    int rowsAtEnd = -1;
+    bool checkingAtEnd = true;
+    connect(&dlg, &QDialog::finished, &dlg, [&] {
+        rowsAtEnd = dlg.m_listResult->topLevelItemCount();
+        checkingAtEnd = dlg.IsChecking();
+    });
+    AfterFirstRow(dlg, [&] {
+        if (how == QLatin1String("wm")) {
+            QCloseEvent close;
+            QApplication::sendEvent(dlg.windowHandle(), &close);
+        } else if (how == QLatin1String("close")) {
+            dlg.close();
+        } else {
+            QTest::keyClick(NameBox(dlg), Qt::Key_Escape);
+        }
+        visibleAfterRequest = dlg.isVisible();
+    });
+    QTimer::singleShot(0, &dlg, [&] {
+        NameBox(dlg)->setFocus();
+        Press(dlg, QStringLiteral("closing"));
+    });
+
+    // As the program runs it: the modal run ends, and the program with it, only after the
+    // command has checked every name.
+    const int result = dlg.exec();
+
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(visibleAfterRequest);
+    QCOMPARE(rowsAtEnd, 5);
+    QVERIFY(!checkingAtEnd);
+    QVERIFY(!dlg.isVisible());
+}
+
+QTEST_MAIN(TestCheckCommand)
+#include "tst_checkcommand.moc"
