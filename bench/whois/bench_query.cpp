@@ -1,0 +1,265 @@
+// Times one WHOIS transaction on loopback beside a plain blocking-socket client doing the same
+// exchange, and measures the CPU time the transaction burns while it waits out the deadline
+// of a silent server.
+//
+// bench_query [runs] [waits]   (defaults 300 and 3)
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/checkresult.h"
+#include "whois/whoisquery.h"
+
+namespace {
+
+// A free .com answer of the usual size.
+const char kAnswer[] =
+    "No match for \"EXAMPLE-FREE.COM\".\r\n"
+    ">>> Last update of whois database: 2025-03-14T09:26:53Z <<<\r\n"
+    "\r\n"
+    "NOTICE: The expiration date displayed in this record is the date the\r\n"
+    "registrar's sponsorship of the domain name registration in the registry is\r\n"
+    "currently set to expire. This date does not necessarily reflect the expiration\r\n"
+    "date of the domain name registrant's agreement with the sponsoring\r\n"
+    "registrar.  Users may consult the sponsoring registrar's Whois database to\r\n"
+    "view the registrar's reported date of expiration for this registration.\r\n"
+    "\r\n"
+    "TERMS OF USE: You are not authorized to access or query our Whois\r\n"
+    "database through the use of electronic processes that are high-volume and\r\n"
+    "automated except as reasonably necessary to register domain names or\r\n"
+    "modify existing registrations.\r\n";
+
+const char kRequest[] = "example-free.com\n";
+
+sockaddr_in Loopback(quint16 port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+sockaddr *Addr(sockaddr_in &address) {
+    return reinterpret_cast<sockaddr *>(&address);
+}
+
+// A blocking server in a thread of its own, so that the client under test has its thread and
+// its event loop to itself. It reads the request line, then answers and closes, or (silent)
+// holds the connection until the client closes it.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(bool silent) : m_silent(silent) {}
+    ~LoopbackServer() { Stop(); }
+
+    bool Start() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, Addr(address), sizeof address) != 0 ||
+            ::getsockname(m_listener, Addr(address), &length) != 0 || ::listen(m_listener, 64) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_thread.reset(QThread::create([this] { Serve(); }));
+        m_thread->start();
+        return true;
+    }
+
+    void Stop() {
+        if (!m_thread)
+            return;
+        m_stop = true;
+        // Wakes the blocked accept().
+        const int wake = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(m_port);
+        ::connect(wake, Addr(address), sizeof address);
+        m_thread->wait();
+        ::close(wake);
+        ::close(m_listener);
+        m_thread.reset();
+    }
+
+    quint16 port() const { return m_port; }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            if (m_stop) {
+                ::close(client);
+                break;
+            }
+            char buffer[2048];
+            for (;;) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0 || std::find(buffer, buffer + n, '\n') != buffer + n)
+                    break;
+            }
+            if (!m_silent)
+                ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+            else
+                while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+                }
+            ::close(client);
+        }
+    }
+
+    const bool m_silent;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<QThread> m_thread;
+};
+
+// The same exchange with blocking calls and nothing else: connect, send, read to the close.
+bool PlainExchange(quint16 port, std::vector<char> &answer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(port);
+    if (fd < 0 || ::connect(fd, Addr(address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
+    answer.clear();
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        answer.insert(answer.end(), buffer, buffer + n);
+    ::close(fd);
+    return !answer.empty();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec ts{};
+    ::clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+WhoisConfig ConfigFor(quint16 port) {
+    WhoisConfig config;
+    config.servers.comNet = {QByteArrayLiteral("127.0.0.1"), port};
+    config.servers.jp = config.servers.comNet;
+    return config;
+}
+
+int CompareExchanges(int runs) {
+    LoopbackServer server(false);
+    if (!server.Start()) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
+        return 1;
+    }
+    WhoisQuery query(ConfigFor(server.port()));
+    std::vector<char> plainAnswer;
+
+    std::vector<double> queryUs;
+    std::vector<double> plainUs;
+    const int warmup = std::max(10, runs / 10);
+    for (int i = 0; i < warmup + runs; ++i) {
+        // Alternating which one goes first keeps drifts of the machine out of the ratio.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool queryTurn = (turn == 0) == (i % 2 == 0);
+            const Clock::time_point start = Clock::now();
+            bool ok;
+            if (queryTurn)
+                ok = query.QueryWhois("example-free.com") == RESULT_NO_MATCH;
+            else
+                ok = PlainExchange(server.port(), plainAnswer);
+            const double us = Microseconds(Clock::now() - start);
+            if (!ok) {
+                std::fprintf(stderr, "exchange failed in run %d\n", i);
+                return 1;
+            }
+            if (i >= warmup)
+                (queryTurn ? queryUs : plainUs).push_back(us);
+        }
+    }
+    if (query.response() != QByteArray(kAnswer) ||
+        std::string(plainAnswer.begin(), plainAnswer.end()) != kAnswer) {
+        std::fprintf(stderr, "answers differ from what the server sent\n");
+        return 1;
+    }
+
+    const double queryMedian = Median(queryUs);
+    const double plainMedian = Median(plainUs);
+    std::printf("one exchange on loopback, %d runs, answer of %zu bytes\n", runs,
+                sizeof kAnswer - 1);
+    std::printf("  WhoisQuery::QueryWhois  median %8.1f us  (p10 %.1f, p90 %.1f)\n", queryMedian,
+                Percentile(queryUs, 0.1), Percentile(queryUs, 0.9));
+    std::printf("  plain blocking client   median %8.1f us  (p10 %.1f, p90 %.1f)\n", plainMedian,
+                Percentile(plainUs, 0.1), Percentile(plainUs, 0.9));
+    std::printf("  ratio of medians        %.2fx  (target <= 1.50x)\n", queryMedian / plainMedian);
+    return 0;
+}
+
+int MeasureWait(int waits) {
+    LoopbackServer server(true);
+    if (!server.Start()) {
+        std::fprintf(stderr, "cannot listen on loopback\n");
+        return 1;
+    }
+    WhoisQuery query(ConfigFor(server.port()));
+    std::printf("waiting out the %d ms deadline of a silent server, %d times\n",
+                query.config().answerTimeoutMs, waits);
+    double worst = 0;
+    for (int i = 0; i < waits; ++i) {
+        const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const Clock::time_point start = Clock::now();
+        const int result = query.QueryWhois("example-free.com");
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+        const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+        if (result != RESULT_TIMEOUT) {
+            std::fprintf(stderr, "expected a time-out, got %d\n", result);
+            return 1;
+        }
+        worst = std::max(worst, process / wall);
+        std::printf("  wall %.3f s  CPU: process %.2f ms (%.3f%%), client thread %.2f ms\n", wall,
+                    process * 1e3, 100 * process / wall, thread * 1e3);
+    }
+    std::printf("  worst process CPU share %.3f%%  (target <= 1%%)\n", 100 * worst);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const int waits = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (const int rc = CompareExchanges(runs))
+        return rc;
+    return MeasureWait(waits);
+}
