@@ -138,8 +138,9 @@ int WhoisQuery::QueryWhois(QByteArray domain) {
     });
 
     tx.connectTimer.start(m_config.connectTimeoutMs);
-    // A refused connection to a local address can be reported inside this call.
+    // WHOIS goes straight to the registry; this also spares a proxy query per connection.
     s->setProxy(QNetworkProxy::NoProxy);
+    // A connection that fails at once is reported inside this call, before exec().
     s->connectToHost(QString::fromLatin1(endpoint.host), endpoint.port);
     if (!tx.decided)
         tx.loop.exec();
