@@ -16,6 +16,7 @@
 #include "ui/aboutdlg.h"
 #include "ui/dialogunits.h"
 #include "ui/resource.h"
+#include "ui/resultitemdelegate.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ void CDomainCheckDlg::CreateControls() {
     m_listResult->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listResult->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_listResult->setItemDelegate(new ResultItemDelegate(m_listResult));
     m_listResult->header()->setStretchLastSection(false);
     m_listResult->header()->setSectionsClickable(false);
     m_listResult->header()->setSectionsMovable(false);
