@@ -33,6 +33,15 @@ T *Control(QWidget &dlg, const char *id) {
     return control;
 }
 
+// No test here runs a check; should one start all the same, it stays on loopback, at a port
+// that nothing serves.
+WhoisConfig LoopbackOnly() {
+    WhoisConfig config;
+    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
+    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
+    return config;
+}
+
 CheckResult Result(const QByteArray &domain, int verdict, const QByteArray &response = {}) {
     CheckResult result;
     result.nResult = verdict;
@@ -105,7 +114,7 @@ void TestDomainCheckDlg::templateFont() {
 }
 
 void TestDomainCheckDlg::freshWindow() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
@@ -144,7 +153,7 @@ void TestDomainCheckDlg::freshWindow() {
 }
 
 void TestDomainCheckDlg::tabOrder() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QStringList seen;
@@ -160,7 +169,7 @@ void TestDomainCheckDlg::tabOrder() {
 }
 
 void TestDomainCheckDlg::geometryFollowsTemplate() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     const QRect edit = Control<QLineEdit>(dlg, "IDC_DOMAIN")->geometry();
     const QRect check = dlg.m_btnCheck->geometry();
     const QRect list = dlg.m_listResult->geometry();
@@ -192,7 +201,7 @@ void TestDomainCheckDlg::geometryFollowsTemplate() {
 }
 
 void TestDomainCheckDlg::dataExchange() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     auto *edit = Control<QLineEdit>(dlg, "IDC_DOMAIN");
     auto *net = Control<QCheckBox>(dlg, "IDC_NET");
     edit->setText(QStringLiteral("例え"));
@@ -215,7 +224,7 @@ void TestDomainCheckDlg::dataExchange() {
 }
 
 void TestDomainCheckDlg::resultColumns() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     QTreeWidget *list = dlg.m_listResult;
     const QStringList headers = {QStringLiteral("No"), QStringLiteral("TIME"),
                                  QStringLiteral("ドメイン"), QStringLiteral("結果"),
@@ -235,7 +244,7 @@ void TestDomainCheckDlg::resultColumns() {
 }
 
 void TestDomainCheckDlg::rowsCarryConsecutiveNumbers() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     for (int i = 0; i < 12; ++i)
         dlg.AddResultRow(Result("example.com", i % 2 ? RESULT_MATCH : RESULT_NO_MATCH, "x"));
     QTreeWidget *list = dlg.m_listResult;
@@ -247,7 +256,7 @@ void TestDomainCheckDlg::rowsCarryConsecutiveNumbers() {
 }
 
 void TestDomainCheckDlg::rowCells() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     const QString answer = QStringLiteral("[ドメイン名] 例え.JP [状態] Active");
     dlg.AddResultRow(Result(Cp932FromUnicode(QStringLiteral("例え.jp")), RESULT_MATCH,
                             Cp932FromUnicode(answer)));
@@ -275,7 +284,7 @@ void TestDomainCheckDlg::rowCells() {
 }
 
 void TestDomainCheckDlg::answerStaysOneLine() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const QByteArray answer = "   Domain Name: EXAMPLE.COM\r\n   Registrar: X\nNext\rLast\r\n";
@@ -296,7 +305,7 @@ void TestDomainCheckDlg::answerStaysOneLine() {
 }
 
 void TestDomainCheckDlg::newRowIsScrolledIntoView() {
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTreeWidget *list = dlg.m_listResult;
@@ -328,7 +337,7 @@ void TestDomainCheckDlg::aboutBox() {
     QFETCH(bool, fromMenu);
     QFETCH(bool, withOk);
 
-    CDomainCheckDlg dlg;
+    CDomainCheckDlg dlg(LoopbackOnly());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
