@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include "ui/dialogunits.h"
 #include "ui/domaincheckdlg.h"
@@ -21,10 +25,20 @@ void CDomainCheckApp::ResetHooks() {
 
 bool CDomainCheckApp::SocketInit() {
     // A socket that is never connected costs nothing and touches no network.
+#ifdef Q_OS_WIN
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    const SOCKET fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (fd == INVALID_SOCKET)
+        return false;
+    ::closesocket(fd);
+#else
     const int fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (fd < 0)
         return false;
     ::close(fd);
+#endif
     return true;
 }
 

@@ -9,6 +9,8 @@ int main(int argc, char *argv[]) {
     // reaches QApplication.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
+    // Lets desktops match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.feldarin.Feldarin"));
     theApp.InitInstance();
     return 0;
 }
