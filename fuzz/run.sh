@@ -19,12 +19,17 @@ artifacts="$build/artifacts/"
 mkdir -p "$corpus" "$artifacts"
 
 echo "fuzzing ConvertJisResponse for ${seconds}s (corpus: $corpus)"
+# The fuzzer's progress lines go to a log; its final statistics, and the whole log on a
+# failure, are shown.
+log="$build/fuzz_jisconvert.log"
 status=0
 "$build/fuzz/fuzz_jisconvert" \
   -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
   -dict=fuzz/jisconvert.dict -artifact_prefix="$artifacts" \
-  "$corpus" fuzz/corpus/jisconvert || status=$?
+  "$corpus" fuzz/corpus/jisconvert >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
+  tail -n 60 "$log" >&2
   echo "fuzz_jisconvert failed (exit $status); crashing input in $artifacts" >&2
   exit "$status"
 fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true

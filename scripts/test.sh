@@ -6,16 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
 echo "== tests"
 cmake --preset default -DFELDARIN_BUILD_TESTS=ON -DFELDARIN_BUILD_BENCH=ON
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+ctest --preset default -j "$jobs" | tee -a "$log"
 
 echo "== tests under ASan + UBSan"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" | tee -a "$log"
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing"
@@ -26,3 +28,7 @@ if [ -f dist/check-install.sh ]; then
   echo "== installation"
   dist/check-install.sh
 fi
+
+# Both test runs passed (set -e stops at the first failure): one closing line for them.
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | awk '{n += $1} END {print n + 0}')
+echo "tests: $total passed, 0 failed"
