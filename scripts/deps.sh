@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   whois
   desktop-file-utils appstream dpkg-dev file
   xvfb xauth

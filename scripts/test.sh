@@ -9,6 +9,9 @@ jobs=$(nproc)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
+echo "== formatting"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 echo "== tests"
 cmake --preset default -DFELDARIN_BUILD_TESTS=ON -DFELDARIN_BUILD_BENCH=ON
 cmake --build --preset default -j "$jobs"
