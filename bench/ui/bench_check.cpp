@@ -10,12 +10,6 @@
 // third figure times the same five transactions through WhoisQuery without the window, to show
 // how much of the difference is the window's own work (adding and painting the rows).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -24,11 +18,10 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "check/domaincheck.h"
+#include "support/loopbackwhois.h"
 #include "ui/domaincheckdlg.h"
 #include "whois/whoisquery.h"
 
@@ -45,81 +38,6 @@ QByteArray AnswerFor(const QByteArray &request) {
         return taken;
     }
     return "No match for \"" + request.trimmed().toUpper() + "\".\r\n";
-}
-
-// Answers each connection at once, one connection at a time.
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), len) != 0 ||
-            ::listen(m_listen, 16) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            qFatal("cannot listen on loopback");
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    void Serve() {
-        while (!m_stop) {
-            pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept(m_listen, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            QByteArray request;
-            char buffer[1024];
-            while (!request.contains('\n')) {
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, n);
-            }
-            const QByteArray answer = AnswerFor(request);
-            ::send(fd, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
-            ::close(fd);
-        }
-    }
-
-    int m_listen = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-// One plain exchange: connect, send the line, read until the server closes.
-qsizetype PlainExchange(quint16 port, const QByteArray &name) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-        qFatal("cannot connect");
-    const QByteArray line = name + '\n';
-    ::send(fd, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL);
-    qsizetype total = 0;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    return total;
 }
 
 double Median(std::vector<double> values) {
@@ -139,8 +57,10 @@ int main(int argc, char *argv[]) {
     if (at >= 0 && at + 1 < args.size())
         rounds = std::max(1, args.at(at + 1).toInt());
 
-    LoopbackServer comNet;
-    LoopbackServer jp;
+    LoopbackWhoisServer comNet(AnswerFor);
+    LoopbackWhoisServer jp(AnswerFor);
+    if (!comNet.Start() || !jp.Start())
+        qFatal("cannot listen on loopback");
     WhoisConfig config;
     config.servers.comNet = WhoisEndpoint{"127.0.0.1", comNet.port()};
     config.servers.jp = WhoisEndpoint{"127.0.0.1", jp.port()};
@@ -173,10 +93,11 @@ int main(int argc, char *argv[]) {
             qFatal("%d rows instead of 5", rowsThisPress);
         const double checkMs = static_cast<double>(lastRowNs) / 1e6;
 
+        QByteArray answer;
         clock.start();
         for (const char *name : kNames) {
             const quint16 port = QByteArray(name).endsWith(".jp") ? jp.port() : comNet.port();
-            PlainExchange(port, name);
+            PlainWhoisExchange(port, QByteArray(name) + '\n', answer);
         }
         const double plainMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 

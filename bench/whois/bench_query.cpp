@@ -4,23 +4,16 @@
 //
 // bench_query [runs] [waits]   (defaults 300 and 3)
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QCoreApplication>
-#include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "check/checkresult.h"
+#include "support/loopbackwhois.h"
 #include "whois/whoisquery.h"
 
 namespace {
@@ -43,106 +36,6 @@ const char kAnswer[] =
     "modify existing registrations.\r\n";
 
 const char kRequest[] = "example-free.com\n";
-
-sockaddr_in Loopback(quint16 port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-sockaddr *Addr(sockaddr_in &address) {
-    return reinterpret_cast<sockaddr *>(&address);
-}
-
-// A blocking server in a thread of its own, so that the client under test has its thread and
-// its event loop to itself. It reads the request line, then answers and closes, or (silent)
-// holds the connection until the client closes it.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(bool silent) : m_silent(silent) {}
-    ~LoopbackServer() { Stop(); }
-
-    bool Start() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = Loopback(0);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, Addr(address), sizeof address) != 0 ||
-            ::getsockname(m_listener, Addr(address), &length) != 0 || ::listen(m_listener, 64) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        m_thread.reset(QThread::create([this] { Serve(); }));
-        m_thread->start();
-        return true;
-    }
-
-    void Stop() {
-        if (!m_thread)
-            return;
-        m_stop = true;
-        // Wakes the blocked accept().
-        const int wake = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = Loopback(m_port);
-        ::connect(wake, Addr(address), sizeof address);
-        m_thread->wait();
-        ::close(wake);
-        ::close(m_listener);
-        m_thread.reset();
-    }
-
-    quint16 port() const { return m_port; }
-
-private:
-    void Serve() {
-        while (!m_stop) {
-            const int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            if (m_stop) {
-                ::close(client);
-                break;
-            }
-            char buffer[2048];
-            for (;;) {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0 || std::find(buffer, buffer + n, '\n') != buffer + n)
-                    break;
-            }
-            if (!m_silent)
-                ::send(client, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
-            else
-                while (::recv(client, buffer, sizeof buffer, 0) > 0) {
-                }
-            ::close(client);
-        }
-    }
-
-    const bool m_silent;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::unique_ptr<QThread> m_thread;
-};
-
-// The same exchange with blocking calls and nothing else: connect, send, read to the close.
-bool PlainExchange(quint16 port, std::vector<char> &answer) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(port);
-    if (fd < 0 || ::connect(fd, Addr(address), sizeof address) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
-    answer.clear();
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        answer.insert(answer.end(), buffer, buffer + n);
-    ::close(fd);
-    return !answer.empty();
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -175,13 +68,13 @@ WhoisConfig ConfigFor(quint16 port) {
 }
 
 int CompareExchanges(int runs) {
-    LoopbackServer server(false);
+    LoopbackWhoisServer server([](const QByteArray &) { return QByteArray(kAnswer); });
     if (!server.Start()) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
     WhoisQuery query(ConfigFor(server.port()));
-    std::vector<char> plainAnswer;
+    QByteArray plainAnswer;
 
     std::vector<double> queryUs;
     std::vector<double> plainUs;
@@ -195,7 +88,7 @@ int CompareExchanges(int runs) {
             if (queryTurn)
                 ok = query.QueryWhois("example-free.com") == RESULT_NO_MATCH;
             else
-                ok = PlainExchange(server.port(), plainAnswer);
+                ok = PlainWhoisExchange(server.port(), kRequest, plainAnswer);
             const double us = Microseconds(Clock::now() - start);
             if (!ok) {
                 std::fprintf(stderr, "exchange failed in run %d\n", i);
@@ -205,8 +98,7 @@ int CompareExchanges(int runs) {
                 (queryTurn ? queryUs : plainUs).push_back(us);
         }
     }
-    if (query.response() != QByteArray(kAnswer) ||
-        std::string(plainAnswer.begin(), plainAnswer.end()) != kAnswer) {
+    if (query.response() != QByteArray(kAnswer) || plainAnswer != QByteArray(kAnswer)) {
         std::fprintf(stderr, "answers differ from what the server sent\n");
         return 1;
     }
@@ -224,7 +116,7 @@ int CompareExchanges(int runs) {
 }
 
 int MeasureWait(int waits) {
-    LoopbackServer server(true);
+    LoopbackWhoisServer server;
     if (!server.Start()) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
