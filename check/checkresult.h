@@ -5,13 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
-// Outcome of one WHOIS transaction, and the verdict of a domain check.
-enum : int {
-    RESULT_ERROR = 0,
-    RESULT_TIMEOUT = 100,
-    RESULT_MATCH = 200,     // the server returned a record: the name is taken
-    RESULT_NO_MATCH = 300,  // the name is free
-};
+#include "whois/whoisresult.h"
 
 // The record of one queried full name.
 struct CheckResult {
@@ -23,6 +17,11 @@ struct CheckResult {
     // The name as typed, kept only when code page 932 cannot hold it; strDomain then carries
     // '?' in place of the missing characters and the row shows this text instead.
     QString strTypedDomain;
+    // Why the check ended in RESULT_ERROR or RESULT_TIMEOUT; empty after MATCH and NO MATCH.
+    QString strReason;
+    // The last answer exactly as received: zero bytes dropped, at most the transport's cap,
+    // neither recoded nor flattened.
+    QByteArray strReceived;
 };
 
 Q_DECLARE_METATYPE(CheckResult)

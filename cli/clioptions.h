@@ -4,9 +4,8 @@
 #include <QStringList>
 
 #include "check/domainname.h"
+#include "check/rowformat.h"
 #include "whois/whoisquery.h"
-
-enum class OutputFormat { Tsv, Csv, Json };
 
 // What one run of the companion was asked to do.
 struct CliOptions {

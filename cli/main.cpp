@@ -6,7 +6,7 @@
 #include "cli/clioptions.h"
 #include "cli/namelist.h"
 #include "cli/progressline.h"
-#include "cli/rowformat.h"
+#include "check/rowformat.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QUrl>
 
-#include "check/checkresult.h"
+#include "whois/whoisresult.h"
 #include "text/codepage.h"
 
 namespace {

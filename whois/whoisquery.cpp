@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "check/checkresult.h"
+#include "whois/whoisresult.h"
 #include "text/codepage.h"
 #include "whois/whoisprotocol.h"
 

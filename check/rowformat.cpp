@@ -1,4 +1,4 @@
-#include "cli/rowformat.h"
+#include "check/rowformat.h"
 
 #include "check/rowtext.h"
 #include "text/codepage.h"

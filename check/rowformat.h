@@ -4,7 +4,10 @@
 #include <QString>
 
 #include "check/checkresult.h"
-#include "cli/clioptions.h"
+
+// The formats rows are written in: the companion's output, and what the window copies and
+// saves.
+enum class OutputFormat { Tsv, Csv, Json };
 
 // One output row, its texts already decoded from code page 932.
 struct OutputRow {
