@@ -3,8 +3,8 @@
 #include <QByteArrayView>
 #include <QUrl>
 
-#include "whois/whoisresult.h"
 #include "text/codepage.h"
+#include "whois/whoisresult.h"
 
 namespace {
 
@@ -26,10 +26,17 @@ bool HasNoControlBytes(const QByteArray &bytes, bool *nonAscii) {
 
 }  // namespace
 
-bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request) {
-    bool nonAscii = false;
-    if (domain.isEmpty() || !HasNoControlBytes(domain, &nonAscii))
+bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request, QString *reason) {
+    const auto reject = [reason](const char *why) {
+        if (reason)
+            *reason = QString::fromLatin1(why);
         return false;
+    };
+    bool nonAscii = false;
+    if (domain.isEmpty())
+        return reject("name rejected: empty");
+    if (!HasNoControlBytes(domain, &nonAscii))
+        return reject("name rejected: control character");
 
     QByteArray name = domain;
     if (nonAscii) {
@@ -37,10 +44,10 @@ bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request) {
         name = QUrl::toAce(Cp932ToUnicode(domain));
         // The ACE form is rebuilt from decoded text, so it is checked again before it goes out.
         if (name.isEmpty() || !HasNoControlBytes(name, nullptr))
-            return false;
+            return reject("name rejected: no ASCII (punycode) form");
     }
     if (name.size() > kMaxWhoisNameBytes)
-        return false;
+        return reject("name rejected: longer than 1022 bytes");
 
     request = name;
     request += '\n';

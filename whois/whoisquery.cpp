@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "whois/whoisresult.h"
 #include "text/codepage.h"
 #include "whois/whoisprotocol.h"
+#include "whois/whoisresult.h"
 
 // State of one transaction. It lives on QueryWhois's stack, so it outlives every handler that
 // can run for it, even when the WhoisQuery itself goes away in the middle.

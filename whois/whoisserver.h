@@ -20,10 +20,18 @@ struct WhoisServerTable {
     WhoisEndpoint jp{WHOIS_SERVER_JP, WHOIS_PORT};
 };
 
+// The registry whose server answers for a full name.
+enum class WhoisRegistry { None, ComNet, Jp };
+
+// The registry for a full name by its last bytes (".com", ".net", ".co.jp", ".ne.jp", ".jp",
+// case-sensitive, in that order); WhoisRegistry::None for any other name.
+WhoisRegistry RegistryFor(const QByteArray &domain);
+
 // Chooses the built-in server for a full name by its last bytes (".com", ".net", ".co.jp",
 // ".ne.jp", ".jp", case-sensitive, in that order). On false server is left untouched.
 bool SelectWhoisServer(QByteArray domain, QByteArray &server);
 
-// The same choice made against a server table.
+// The same choice made against a server table; *registry (when given) is set to the registry
+// chosen, so that the answer is judged by that registry's rules whatever the endpoint.
 bool SelectWhoisServer(const QByteArray &domain, const WhoisServerTable &table,
-                       WhoisEndpoint &server);
+                       WhoisEndpoint &server, WhoisRegistry *registry = nullptr);
