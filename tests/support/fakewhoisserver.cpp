@@ -1,11 +1,12 @@
 #include "support/fakewhoisserver.h"
 
-#include <sys/socket.h>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include "support/socketends.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct FakeServerState {
 };
 
 // One accepted connection and the script it acts out. The server's side is half-closed
-// (SHUT_WR) rather than closed after an answer, so that the client's own close is still seen.
+// rather than closed after an answer, so that the client's own close is still seen.
 class FakeConnection : public QObject {
 public:
     FakeConnection(FakeServerState *owner, QTcpSocket *socket);
@@ -180,7 +181,7 @@ void FakeConnection::EndWhenFlushed() {
     if (m_socket->bytesToWrite() > 0 || m_gone)
         return;  // bytesWritten calls again
     m_ending = false;
-    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+    ShutdownSending(m_socket->socketDescriptor());
 }
 
 void FakeConnection::SendNextPiece() {
@@ -195,10 +196,7 @@ void FakeConnection::SendNextPiece() {
 }
 
 void FakeConnection::Reset() {
-    // A zero linger time makes close() send RST instead of FIN.
-    const struct linger hard = {1, 0};
-    ::setsockopt(static_cast<int>(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
-                 sizeof hard);
+    ResetOnClose(m_socket->socketDescriptor());
     Abort();
 }
 
