@@ -2,17 +2,9 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QTcpSocket>
 
-#include "whois/whoisserver.h"
-
-struct WhoisConfig {
-    WhoisServerTable servers;
-    int answerTimeoutMs = 2000;    // from the request being sent to the server's close
-    int connectTimeoutMs = 10000;  // name resolution and connecting together
-    qsizetype maxResponseBytes = qsizetype(1) << 20;
-};
+#include "whois/whoistransaction.h"
 
 // One WHOIS transaction at a time, run in a nested event loop on the calling (user-interface)
 // thread, so the window keeps repainting and taking input while it waits.
@@ -31,25 +23,27 @@ public:
 
     // Asks the server for the full name (code page 932) and returns RESULT_ERROR,
     // RESULT_TIMEOUT, RESULT_MATCH or RESULT_NO_MATCH. response() then holds the answer after
-    // MATCH and NO MATCH, and is empty after ERROR and TIMEOUT.
+    // MATCH and NO MATCH, and is empty after ERROR and TIMEOUT; outcome() tells the rest.
     int QueryWhois(QByteArray domain);
 
     const QByteArray &response() const { return m_strResponse; }
+    // The last transaction's outcome, its answer as received and its reason included.
+    const WhoisOutcome &outcome() const { return m_outcome; }
     const WhoisConfig &config() const { return m_config; }
 
     // Closes a socket at most once; a null or already closed socket is left alone.
     void CloseSocket(QTcpSocket *socket);
     // The socket of the running transaction, or null between transactions.
-    QTcpSocket *currentSocket() const { return m_hSocket; }
+    QTcpSocket *currentSocket() const;
     // Read notifications handled in the current or last transaction.
-    int readCount() const { return m_nReadCount; }
+    int readCount() const;
 
 private:
-    struct Transaction;
+    struct Wait;
 
     WhoisConfig m_config;
-    QPointer<QTcpSocket> m_hSocket;
     QByteArray m_strResponse;
+    WhoisOutcome m_outcome;
     int m_nReadCount = 0;
-    Transaction *m_active = nullptr;  // the running transaction, on QueryWhois's stack
+    Wait *m_active = nullptr;  // the running wait, on QueryWhois's stack
 };

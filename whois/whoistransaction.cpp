@@ -1,0 +1,212 @@
+#include "whois/whoistransaction.h"
+
+#include <QNetworkProxy>
+#include <algorithm>
+#include <cstring>
+
+#include "whois/whoisprotocol.h"
+
+namespace {
+
+// "10 s" for whole seconds, "300 ms" otherwise.
+QString Duration(int ms) {
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+// Appends received bytes up to the cap, dropping zero bytes: a zero byte carries nothing in a
+// text answer, and the bytes around it stay.
+void KeepBytes(QByteArray &kept, const char *data, qint64 size, qsizetype cap) {
+    const char *p = data;
+    const char *const end = data + size;
+    while (p < end && kept.size() < cap) {
+        const auto *zero = static_cast<const char *>(std::memchr(p, 0, end - p));
+        const char *const runEnd = zero ? zero : end;
+        const qsizetype room = cap - kept.size();
+        kept.append(p, std::min<qsizetype>(runEnd - p, room));
+        p = zero ? zero + 1 : end;
+    }
+}
+
+}  // namespace
+
+WhoisTransaction::WhoisTransaction(WhoisConfig config, QObject *parent)
+    : QObject(parent), m_config(std::move(config)) {
+    qRegisterMetaType<WhoisOutcome>();
+    for (QTimer *timer : {&m_connectTimer, &m_answerTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        Decide(
+            RESULT_ERROR,
+            QStringLiteral("connect timed out after %1").arg(Duration(m_config.connectTimeoutMs)));
+    });
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        Drain();
+        Decide(
+            RESULT_TIMEOUT,
+            QStringLiteral("no complete answer within %1").arg(Duration(m_config.answerTimeoutMs)));
+    });
+}
+
+WhoisTransaction::~WhoisTransaction() {
+    abort();
+}
+
+void WhoisTransaction::start(const QByteArray &domain) {
+    if (m_running)
+        abort();
+    ++m_generation;
+    m_running = true;
+    m_decided = false;
+    m_readCount = 0;
+    m_outcome = WhoisOutcome();
+
+    // Both before any socket exists: a name that no server serves, or that must not be sent,
+    // never opens a connection.
+    WhoisEndpoint endpoint;
+    if (!SelectWhoisServer(domain, m_config.servers, endpoint)) {
+        Decide(RESULT_ERROR, QStringLiteral("no WHOIS server for this name"));
+        return;
+    }
+    QString reason;
+    if (!BuildWhoisRequest(domain, m_request, &reason)) {
+        Decide(RESULT_ERROR, reason);
+        return;
+    }
+    m_host = endpoint.host;
+
+    // Owned by the transaction; released with deleteLater, since the outcome is often decided
+    // inside one of the socket's own signals.
+    auto *socket = new QTcpSocket(this);
+    m_socket = socket;
+    connect(socket, &QTcpSocket::connected, this, &WhoisTransaction::OnConnected);
+    connect(socket, &QTcpSocket::readyRead, this, &WhoisTransaction::OnReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, &WhoisTransaction::OnClosed);
+    connect(socket, &QTcpSocket::errorOccurred, this, &WhoisTransaction::OnError);
+
+    m_connectTimer.start(m_config.connectTimeoutMs);
+    // WHOIS goes straight to the registry; this also spares a proxy query per connection.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    // A connection that fails at once is reported inside this call; Decide defers the report.
+    socket->connectToHost(QString::fromLatin1(endpoint.host), endpoint.port);
+}
+
+void WhoisTransaction::abort() {
+    // A report already queued for this start finds the generation changed and stays silent.
+    ++m_generation;
+    m_running = false;
+    m_decided = true;
+    m_connectTimer.stop();
+    m_answerTimer.stop();
+    ReleaseSocket();
+}
+
+void WhoisTransaction::OnConnected() {
+    if (m_decided)
+        return;
+    m_outcome.bConnected = true;
+    m_connectTimer.stop();
+    m_socket->write(m_request);
+    m_socket->flush();  // out now rather than on the next pass of the loop
+    m_answerTimer.start(m_config.answerTimeoutMs);
+}
+
+void WhoisTransaction::OnReadyRead() {
+    if (m_decided)
+        return;
+    ++m_readCount;
+    Drain();
+}
+
+// The server closing the connection is the normal end of a WHOIS answer.
+void WhoisTransaction::OnClosed() {
+    if (m_decided)
+        return;
+    Drain();
+    if (m_outcome.received.isEmpty())
+        Decide(RESULT_ERROR, QStringLiteral("server closed without an answer"));
+    else
+        Decide(ClassifyResponse(m_outcome.received), QString());
+}
+
+void WhoisTransaction::OnError(QAbstractSocket::SocketError error) {
+    if (m_decided)
+        return;
+    // A reset arrives as RemoteHostClosedError too: after data it ends the answer like a
+    // close. Everything else (look-up, refusal, network) is a failed transaction.
+    if (error == QAbstractSocket::RemoteHostClosedError && m_outcome.bConnected) {
+        OnClosed();
+        return;
+    }
+    switch (error) {
+        case QAbstractSocket::HostNotFoundError:
+            Decide(RESULT_ERROR,
+                   QStringLiteral("host not found: %1").arg(QString::fromLatin1(m_host)));
+            break;
+        case QAbstractSocket::ConnectionRefusedError:
+            Decide(RESULT_ERROR, QStringLiteral("connection refused"));
+            break;
+        case QAbstractSocket::SocketTimeoutError:
+            Decide(RESULT_ERROR, QStringLiteral("connect timed out after %1")
+                                     .arg(Duration(m_config.connectTimeoutMs)));
+            break;
+        default:
+            Decide(RESULT_ERROR, (m_outcome.bConnected ? QStringLiteral("connection failed: %1")
+                                                       : QStringLiteral("cannot connect: %1"))
+                                     .arg(m_socket ? m_socket->errorString() : QString()));
+            break;
+    }
+}
+
+// Takes everything the socket holds; what is past the cap is read and thrown away, so a flood
+// costs no memory and still ends at the close or at the deadline.
+void WhoisTransaction::Drain() {
+    if (!m_socket)
+        return;
+    char buffer[16384];
+    for (;;) {
+        const qint64 n = m_socket->read(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        KeepBytes(m_outcome.received, buffer, n, m_config.maxResponseBytes);
+    }
+}
+
+// The first outcome wins; whatever the socket reports afterwards is ignored. The report goes
+// out from the event loop, so that finished() never comes from inside start() or from inside
+// a signal of the socket, and its receiver may start, abort or delete this object.
+void WhoisTransaction::Decide(int result, const QString &reason) {
+    if (m_decided)
+        return;
+    m_decided = true;
+    m_connectTimer.stop();
+    m_answerTimer.stop();
+    ReleaseSocket();
+    m_outcome.nResult = result;
+    m_outcome.strReason = reason;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != m_generation || !m_running)
+                return;
+            m_running = false;
+            const WhoisOutcome outcome = std::move(m_outcome);
+            m_outcome = WhoisOutcome();
+            emit finished(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+void WhoisTransaction::ReleaseSocket() {
+    if (!m_socket)
+        return;
+    QTcpSocket *const socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "whois/whoisresult.h"
+#include "whois/whoisserver.h"
+
+struct WhoisConfig {
+    WhoisServerTable servers;
+    int answerTimeoutMs = 2000;    // from the request being sent to the server's close
+    int connectTimeoutMs = 10000;  // name resolution and connecting together
+    qsizetype maxResponseBytes = qsizetype(1) << 20;
+};
+
+// How one WHOIS transaction ended.
+struct WhoisOutcome {
+    int nResult = RESULT_ERROR;
+    QString strReason;    // why, after RESULT_ERROR and RESULT_TIMEOUT; empty otherwise
+    QByteArray received;  // the answer as received: zero bytes dropped, at most the cap
+    // The TCP connection was made. False means the attempt failed before any answer could
+    // come: no server, a rejected name, host not found, refused, connect timed out.
+    bool bConnected = false;
+};
+
+Q_DECLARE_METATYPE(WhoisOutcome)
+
+// One WHOIS exchange with one server on one socket: look up the host and connect (both
+// asynchronous, within connectTimeoutMs), send the request line, and take the answer until the
+// server closes the connection, which is the normal end of a WHOIS answer, within
+// answerTimeoutMs of the request. Nothing blocks and no event loop of its own runs: the object
+// reports through finished(), so any number of them can run side by side on one thread.
+class WhoisTransaction : public QObject {
+    Q_OBJECT
+public:
+    explicit WhoisTransaction(WhoisConfig config, QObject *parent = nullptr);
+    // A running transaction is aborted: its socket is closed and finished() never comes.
+    ~WhoisTransaction() override;
+
+    // Asks the server of the full name (code page 932). finished() follows exactly once, always
+    // from the event loop, never from inside this call, even for a name that is rejected at
+    // once. Called on a running transaction, it aborts that one first (which then reports
+    // nothing) and starts anew.
+    void start(const QByteArray &domain);
+
+    // Closes the socket at once and ends the transaction without emitting finished().
+    void abort();
+
+    // From start() until finished() has been emitted or abort() was called.
+    bool isRunning() const { return m_running; }
+
+    const WhoisConfig &config() const { return m_config; }
+    // The socket of the running exchange; null before the connection attempt and once the
+    // outcome is decided.
+    QTcpSocket *socket() const { return m_socket; }
+    // readyRead notifications taken since start().
+    int readCount() const { return m_readCount; }
+
+signals:
+    void finished(const WhoisOutcome &outcome);
+
+private:
+    void OnConnected();
+    void OnReadyRead();
+    void OnClosed();
+    void OnError(QAbstractSocket::SocketError error);
+    void Drain();
+    void Decide(int result, const QString &reason);
+    void ReleaseSocket();
+
+    WhoisConfig m_config;
+    QPointer<QTcpSocket> m_socket;
+    QTimer m_connectTimer;  // name resolution and connecting
+    QTimer m_answerTimer;   // from the request to the server's close
+    QByteArray m_host;
+    QByteArray m_request;
+    WhoisOutcome m_outcome;
+    quint64 m_generation = 0;  // tells a pending report of an aborted start from the current one
+    int m_readCount = 0;
+    bool m_running = false;
+    bool m_decided = false;
+};
