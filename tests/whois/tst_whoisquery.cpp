@@ -13,9 +13,9 @@
 #include <QTimer>
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 #include "check/checkresult.h"
+#include "support/blackhole.h"
 #include "support/fakewhoisserver.h"
 #include "whois/whoisquery.h"
 
@@ -168,55 +168,6 @@ Script Says(Behaviour behaviour, const QByteArray &answer = {}, int delayMs = 0)
     script.answer = answer;
     script.delayMs = delayMs;
     return script;
-}
-
-// A listener whose accept queue is kept full, so that the SYN of any further connection is
-// dropped and connecting hangs until the client gives up.
-class Blackhole {
-public:
-    bool start() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, Addr(address), sizeof address) != 0 ||
-            ::getsockname(m_listener, Addr(address), &length) != 0 || ::listen(m_listener, 0) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        // Backlog 0 holds one connection; a few more make sure the queue stays full.
-        for (int i = 0; i < 3; ++i) {
-            const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
-            ::fcntl(filler, F_SETFL, O_NONBLOCK);
-            ::connect(filler, Addr(address), sizeof address);
-            m_fillers.push_back(filler);
-        }
-        QTest::qWait(50);
-        return true;
-    }
-    ~Blackhole() {
-        for (const int fd : m_fillers)
-            ::close(fd);
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    static sockaddr *Addr(sockaddr_in &address) { return reinterpret_cast<sockaddr *>(&address); }
-
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::vector<int> m_fillers;
-};
-
-quint16 ClosedPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 }  // namespace
