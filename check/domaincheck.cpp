@@ -37,15 +37,18 @@ CheckResult DomainChecker::CheckDomain(QByteArray domain) {
 }
 
 CheckResult DomainChecker::CheckTypedDomain(const QString &typed) {
-    bool lossless = false;
-    const QByteArray domain = Cp932FromUnicode(typed, &lossless);
-    if (lossless)
-        return CheckDomain(domain);
+    const PreparedName name = PrepareTypedName(typed);
+    // Blanks around the name are gone; the row shows the rest as typed.
+    if (!name.request.isEmpty())
+        return CheckDomain(name.domain);
 
+    // Rejecting a name is certain, so it is not retried: no attempt is made.
     CheckResult result;
     result.nResult = RESULT_ERROR;
-    result.strDomain = domain;
-    result.strTypedDomain = typed;
+    result.nAttempts = 0;
+    result.strDomain = name.domain;
+    result.strTypedDomain = name.shown;
+    result.strReason = name.reason;
     return Finish(std::move(result));
 }
 

@@ -28,8 +28,9 @@ public:
     // returns it.
     CheckResult CheckDomain(QByteArray domain);
 
-    // Checks a full name as typed. A name that code page 932 cannot hold never leaves the
-    // program: it ends in RESULT_ERROR without a connection and keeps the typed text.
+    // Checks a full name as typed, blanks around it dropped (PrepareTypedName). A name that
+    // must not be sent never leaves the program: it ends in RESULT_ERROR with its reason,
+    // without a connection and with no attempt, and keeps the text typed.
     CheckResult CheckTypedDomain(const QString &typed);
 
     // Closes the socket of the last transaction, if one is still open.

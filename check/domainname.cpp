@@ -1,33 +1,76 @@
 #include "check/domainname.h"
 
-#include "text/bytestring.h"
+#include <algorithm>
+
 #include "text/codepage.h"
+#include "whois/whoisprotocol.h"
+#include "whois/whoisserver.h"
+
+namespace {
+
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
+
+bool IsControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+}
+
+}  // namespace
+
+QString TrimBlanks(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && IsBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 bool IsFullName(const QByteArray &text) {
-    return TailEquals(text, ".jp") || TailEquals(text, ".com") || TailEquals(text, ".net");
+    return RegistryFor(text) != WhoisRegistry::None;
 }
 
 bool IsFullName(const QString &text) {
-    // The suffixes are ASCII and no code page 932 trail byte is a dot, so testing the encoded
-    // bytes is the same as testing the characters, even for text the code page lacks.
-    return IsFullName(Cp932FromUnicode(text));
+    return RegistryForName(TrimBlanks(text)) != WhoisRegistry::None;
 }
 
 bool IsJpFamily(const QByteArray &name) {
-    return TailEquals(name, ".co.jp") || TailEquals(name, ".ne.jp") || TailEquals(name, ".jp");
+    return RegistryFor(name) == WhoisRegistry::Jp;
 }
 
 QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags) {
     QList<QString> names;
-    if (text.isEmpty())
+    const QString name = TrimBlanks(text);
+    if (name.isEmpty())
         return names;
-    if (IsFullName(text)) {
-        names.append(text);
+    if (IsFullName(name)) {
+        names.append(name);
         return names;
     }
     for (const Suffix &suffix : kSuffixes) {
         if (flags.*suffix.flag)
-            names.append(text + QLatin1String(suffix.text));
+            names.append(name + QLatin1String(suffix.text));
     }
     return names;
+}
+
+PreparedName PrepareTypedName(const QString &typed) {
+    PreparedName prepared;
+    prepared.shown = TrimBlanks(typed);
+    bool lossless = false;
+    prepared.domain = Cp932FromUnicode(prepared.shown, &lossless);
+
+    // Blanks and control characters are named before a lack of the code page, which an emoji
+    // beside them would otherwise hide.
+    if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsBlank))
+        prepared.reason = QStringLiteral("name rejected: blank inside");
+    else if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsControl))
+        prepared.reason = QStringLiteral("name rejected: control character");
+    else if (!lossless)
+        prepared.reason = QStringLiteral("name rejected: not in code page 932");
+    else
+        prepared.request = WhoisRequestName(prepared.domain, &prepared.reason);
+    return prepared;
 }

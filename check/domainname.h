@@ -22,14 +22,34 @@ inline constexpr Suffix kSuffixes[] = {
     {".co.jp", &SuffixFlags::coJp}, {".ne.jp", &SuffixFlags::neJp},
 };
 
-// A full name already ends in ".com", ".net" or ".jp" (byte for byte, case-sensitive) and is
-// queried as typed; anything else is a bare name.
+// The typed text without the blanks around it: ASCII spaces, tabs and ideographic spaces
+// (U+3000, what the space bar gives in a Japanese input method's full-width mode).
+QString TrimBlanks(const QString &text);
+
+// A full name ends in ".com", ".net" or ".jp" as the registry will see it (ASCII letter case
+// ignored, full-width forms mapped; see RegistryFor), blanks around it dropped, and is queried
+// as typed; anything else is a bare name.
 bool IsFullName(const QByteArray &text);
 bool IsFullName(const QString &text);
 
-// A name of the .jp family: it ends in ".jp", which takes in ".co.jp" and ".ne.jp".
+// A name of the .jp family: it ends in ".jp", which takes in ".co.jp" and ".ne.jp", by the
+// same reading as IsFullName.
 bool IsJpFamily(const QByteArray &name);
 
-// The full names one press of CHECK queries, in order: the text itself when it is a full
-// name, otherwise the text with each ticked suffix appended. Empty text gives no name.
+// The full names one press of CHECK queries, in order, blanks around the text dropped: the
+// text itself when it is a full name, otherwise the text with each ticked suffix appended.
+// Text that is empty or blank gives no name.
 QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags);
+
+// What becomes of one full name as typed.
+struct PreparedName {
+    QString shown;       // as typed, blanks around it dropped: what the row shows
+    QByteArray domain;   // shown in code page 932, '?' for a character the code page lacks
+    QByteArray request;  // the name as the request carries it; empty when rejected
+    QString reason;      // why the name never leaves the program; empty when it goes
+};
+
+// Trims a typed full name and decides whether it may be sent, and as what. A name that
+// still holds a blank, a control character, a character code page 932 lacks or one that
+// cannot be part of a host name, or that is too long, is rejected with its reason.
+PreparedName PrepareTypedName(const QString &typed);

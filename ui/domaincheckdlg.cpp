@@ -219,10 +219,9 @@ void CDomainCheckDlg::CheckAllSuffixes(QString strDomain) {
     flags.jp = m_bJp;
     flags.coJp = m_bCoJp;
     flags.neJp = m_bNeJp;
-    for (const Suffix &suffix : kSuffixes) {
-        if (flags.*suffix.flag)
-            CheckDomain(strDomain + QLatin1String(suffix.text));
-    }
+    // The suffixes go after the name with the blanks around it dropped.
+    for (const QString &name : NamesToCheck(strDomain, flags))
+        CheckDomain(name);
 }
 
 void CDomainCheckDlg::CheckDomain(const QString &strDomain) {

@@ -1,9 +1,11 @@
 #include "whois/whoisprotocol.h"
 
+#include <algorithm>
+
 #include <QByteArrayView>
+#include <QStringDecoder>
 #include <QUrl>
 
-#include "text/codepage.h"
 #include "whois/whoisresult.h"
 
 namespace {
@@ -12,43 +14,64 @@ bool IsControlByte(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-// False when a byte is a control byte; sets *nonAscii when a byte is 0x80 or above.
-bool HasNoControlBytes(const QByteArray &bytes, bool *nonAscii) {
-    for (const char c : bytes) {
-        const auto uc = static_cast<unsigned char>(c);
-        if (IsControlByte(uc))
-            return false;
-        if (uc >= 0x80 && nonAscii)
-            *nonAscii = true;
-    }
-    return true;
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
+
+// Letters, digits, hyphens and the dots between labels: all a host name can hold.
+bool IsHostNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
 }
 
 }  // namespace
 
-bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request, QString *reason) {
+QByteArray WhoisRequestName(const QByteArray &domain, QString *reason) {
     const auto reject = [reason](const char *why) {
         if (reason)
             *reason = QString::fromLatin1(why);
-        return false;
+        return QByteArray();
     };
-    bool nonAscii = false;
     if (domain.isEmpty())
         return reject("name rejected: empty");
-    if (!HasNoControlBytes(domain, &nonAscii))
-        return reject("name rejected: control character");
 
-    QByteArray name = domain;
+    bool nonAscii = false;
+    for (const char c : domain)
+        nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
+    QString text;
     if (nonAscii) {
-        // The registries index internationalised names by their ACE form only.
-        name = QUrl::toAce(Cp932ToUnicode(domain));
-        // The ACE form is rebuilt from decoded text, so it is checked again before it goes out.
-        if (name.isEmpty() || !HasNoControlBytes(name, nullptr))
-            return reject("name rejected: no ASCII (punycode) form");
+        QStringDecoder cp932("windows-31j", QStringConverter::Flag::Stateless);
+        text = cp932.decode(domain);
+        if (cp932.hasError())
+            return reject("name rejected: not in code page 932");
+    } else {
+        text = QString::fromLatin1(domain);
     }
+    // A blank is tested before control bytes, so that a tab counts as the blank it looks like.
+    if (std::any_of(text.cbegin(), text.cend(), IsBlank))
+        return reject("name rejected: blank inside");
+    // No code page 932 trail byte is below 0x40, so the bytes can be tested as they are.
+    for (const char c : domain) {
+        if (IsControlByte(static_cast<unsigned char>(c)))
+            return reject("name rejected: control character");
+    }
+
+    // The registries index internationalised names by their ACE form only.
+    const QByteArray name = nonAscii ? QUrl::toAce(text) : domain;
+    // The conversion refuses an empty label; an ASCII name with one ("example.com..com", a
+    // bare name typed with its root dot) is refused the same way rather than asked as free.
+    if (name.isEmpty() || !std::all_of(name.cbegin(), name.cend(), IsHostNameByte) ||
+        name.contains(".."))
+        return reject("name rejected: not a valid host name");
     if (name.size() > kMaxWhoisNameBytes)
         return reject("name rejected: longer than 1022 bytes");
+    return name;
+}
 
+bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request, QString *reason) {
+    const QByteArray name = WhoisRequestName(domain, reason);
+    if (name.isEmpty())
+        return false;
     request = name;
     request += '\n';
     return true;

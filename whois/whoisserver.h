@@ -23,12 +23,17 @@ struct WhoisServerTable {
 // The registry whose server answers for a full name.
 enum class WhoisRegistry { None, ComNet, Jp };
 
-// The registry for a full name by its last bytes (".com", ".net", ".co.jp", ".ne.jp", ".jp",
-// case-sensitive, in that order); WhoisRegistry::None for any other name.
+// The registry for a full name (code page 932) by its suffix (".com", ".net", ".co.jp",
+// ".ne.jp", ".jp", in that order), read from the name as the registry will see it: ASCII
+// letter case ignored, and full-width forms and ideographic full stops mapped as the punycode
+// conversion maps them. WhoisRegistry::None for any other name.
 WhoisRegistry RegistryFor(const QByteArray &domain);
 
-// Chooses the built-in server for a full name by its last bytes (".com", ".net", ".co.jp",
-// ".ne.jp", ".jp", case-sensitive, in that order). On false server is left untouched.
+// The same for a name in Unicode, as typed.
+WhoisRegistry RegistryForName(const QString &name);
+
+// Chooses the built-in server for a full name by RegistryFor. On false server is left
+// untouched.
 bool SelectWhoisServer(QByteArray domain, QByteArray &server);
 
 // The same choice made against a server table; *registry (when given) is set to the registry

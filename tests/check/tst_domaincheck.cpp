@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "check/domaincheck.h"
+#include "check/rowtext.h"
 #include "support/fakewhoisserver.h"
 #include "text/codepage.h"
 
@@ -39,7 +40,8 @@ private slots:
     void attempts();
     void conversion_data();
     void conversion();
-    void unencodableNameNeverLeaves();
+    void typedNames_data();
+    void typedNames();
     void againstFakeServer_data();
     void againstFakeServer();
 };
@@ -111,8 +113,8 @@ void TestDomainCheck::conversion_data() {
         << QByteArray("x.jp") << int(RESULT_NO_MATCH) << jis << jis;
     QTest::newRow("taken .com with escapes stays as received")
         << QByteArray("x.com") << int(RESULT_MATCH) << jis << jis;
-    QTest::newRow("upper-case .JP is not of the family")
-        << QByteArray("x.JP") << int(RESULT_MATCH) << jis << jis;
+    QTest::newRow("upper-case .JP is of the family too")
+        << QByteArray("x.JP") << int(RESULT_MATCH) << jis << converted;
 }
 
 void TestDomainCheck::conversion() {
@@ -127,25 +129,59 @@ void TestDomainCheck::conversion() {
     QCOMPARE(checker.CheckDomain(name).strResponse, shown);
 }
 
-void TestDomainCheck::unencodableNameNeverLeaves() {
-    ScriptedTransaction transaction{{RESULT_MATCH}, "answer", {}, {}};
+void TestDomainCheck::typedNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent");  // the name the transaction gets; empty: none
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("blanks around dropped")
+        << QStringLiteral("\u3000 EXAMPLE.COM\t") << QByteArray("EXAMPLE.COM")
+        << QStringLiteral("EXAMPLE.COM") << QString();
+    QTest::newRow("Japanese name goes as its code page 932 bytes")
+        << QStringLiteral("日本.jp") << QByteArray::fromHex("93fa967b2e6a70")
+        << QStringLiteral("日本.jp") << QString();
+    QTest::newRow("emoji, kept as typed") << QStringLiteral(" \U0001F600example.com")
+                                          << QByteArray() << QStringLiteral("\U0001F600example.com")
+                                          << QStringLiteral("name rejected: not in code page 932");
+    QTest::newRow("blank inside") << QStringLiteral("exa mple.com") << QByteArray()
+                                  << QStringLiteral("exa mple.com")
+                                  << QStringLiteral("name rejected: blank inside");
+    QTest::newRow("line feed inside")
+        << QStringLiteral("a.com\nb.com") << QByteArray() << QStringLiteral("a.com\nb.com")
+        << QStringLiteral("name rejected: control character");
+    QTest::newRow("no host name") << QStringLiteral("a/b.com") << QByteArray()
+                                  << QStringLiteral("a/b.com")
+                                  << QStringLiteral("name rejected: not a valid host name");
+}
+
+void TestDomainCheck::typedNames() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
+
+    ScriptedTransaction transaction{{RESULT_NO_MATCH}, "No match", {}, {}};
     DomainChecker checker;
     checker.setTransaction(transaction.bind());
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
-    const QString typed = QString::fromUtf8("\U0001F600example.com");
     const CheckResult result = checker.CheckTypedDomain(typed);
-
-    QVERIFY(transaction.names.isEmpty());
-    QCOMPARE(result.nResult, int(RESULT_ERROR));
-    QCOMPARE(result.nAttempts, 0);
-    QCOMPARE(result.strTypedDomain, typed);
-    QVERIFY(result.strResponse.isEmpty());
     QCOMPARE(spy.size(), 1);
-
-    // A name the code page holds goes out as its code page 932 bytes.
-    checker.CheckTypedDomain(QString::fromUtf8("日本.jp"));
-    QCOMPARE(transaction.names, QList<QByteArray>{QByteArray::fromHex("93fa967b2e6a70")});
+    QCOMPARE(DomainCellText(result), shown);
+    QCOMPARE(DomainCellText(spy.at(0).at(0).value<CheckResult>()), shown);
+    if (sent.isEmpty()) {
+        // Rejecting a name is certain: no transaction, no attempt, and the reason said.
+        QVERIFY(transaction.names.isEmpty());
+        QCOMPARE(result.nResult, int(RESULT_ERROR));
+        QCOMPARE(result.nAttempts, 0);
+        QCOMPARE(result.strReason, reason);
+        QVERIFY(result.strResponse.isEmpty());
+    } else {
+        QCOMPARE(transaction.names, QList<QByteArray>{sent});
+        QCOMPARE(result.nResult, int(RESULT_NO_MATCH));
+        QCOMPARE(result.nAttempts, 1);
+    }
 }
 
 void TestDomainCheck::againstFakeServer_data() {

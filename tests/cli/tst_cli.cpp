@@ -292,11 +292,12 @@ void TstCli::standardInput_data() {
         << QByteArrayList{"1 free.com", "2 taken.net"};
     QTest::newRow("no final line end") << QStringList() << QByteArray("free.com\r\ntaken.net")
                                        << QByteArrayList{"1 free.com", "2 taken.net"};
-    QTest::newRow("spaces kept, UTF-8 BOM dropped") << QStringList{QStringLiteral("--net")}
-                                                    << QByteArray(
-                                                           "\xef\xbb\xbf"
-                                                           "free.com \n")
-                                                    << QByteArrayList{"1 free.com .net"};
+    QTest::newRow("blanks around dropped, UTF-8 BOM dropped")
+        << QStringList{QStringLiteral("--net")}
+        << QByteArray(
+               "\xef\xbb\xbf"
+               "\tfree.com \n")
+        << QByteArrayList{"1 free.com"};
     QTest::newRow("dash among arguments, numbering runs on")
         << QStringList{QStringLiteral("first.com"), QStringLiteral("-"), QStringLiteral("last.jp")}
         << QByteArray("free.com\r\ntaken.net\r\n")

@@ -192,14 +192,24 @@ void TestCheckCommand::namesQueried_data() {
     QTest::newRow("a suffix alone is a full name")
         << QStringLiteral(".net") << int(ALL) << QStringList{QStringLiteral(".net")}
         << QList<QByteArray>{".net\n"} << QList<QByteArray>{} << free;
-    QTest::newRow("upper-case suffix is a bare name")
+    QTest::newRow("upper-case suffix is a full name, sent as typed")
         << QStringLiteral("EXAMPLE.COM") << int(COM | JP)
-        << QStringList{QStringLiteral("EXAMPLE.COM.com"), QStringLiteral("EXAMPLE.COM.jp")}
-        << QList<QByteArray>{"EXAMPLE.COM.com\n"} << QList<QByteArray>{"EXAMPLE.COM.jp\n"} << free;
-    QTest::newRow("a trailing space makes a bare name")
-        << QStringLiteral("example.com ") << int(NET)
-        << QStringList{QStringLiteral("example.com .net")}
-        << QList<QByteArray>{"example.com .net\n"} << QList<QByteArray>{} << free;
+        << QStringList{QStringLiteral("EXAMPLE.COM")} << QList<QByteArray>{"EXAMPLE.COM\n"}
+        << QList<QByteArray>{} << free;
+    QTest::newRow("full-width full name goes to its registry in ASCII")
+        << QStringLiteral("ｅｘａｍｐｌｅ．ｊｐ") << int(COM)
+        << QStringList{QStringLiteral("ｅｘａｍｐｌｅ．ｊｐ")} << QList<QByteArray>{}
+        << QList<QByteArray>{"example.jp\n"} << free;
+    QTest::newRow("a trailing space is dropped")
+        << QStringLiteral("example.com ") << int(NET) << QStringList{QStringLiteral("example.com")}
+        << QList<QByteArray>{"example.com\n"} << QList<QByteArray>{} << free;
+    QTest::newRow("blanks around a bare name are dropped before the suffix")
+        << QStringLiteral("\u3000example\t ") << int(NET)
+        << QStringList{QStringLiteral("example.net")} << QList<QByteArray>{"example.net\n"}
+        << QList<QByteArray>{} << free;
+    QTest::newRow("a blank inside: ERROR, no connection")
+        << QStringLiteral("exa mple") << int(COM) << QStringList{QStringLiteral("exa mple.com")}
+        << QList<QByteArray>{} << QList<QByteArray>{} << QStringLiteral("ERROR");
     QTest::newRow("bare name, ticked boxes only, in order")
         << QStringLiteral("example") << int(NE_JP | NET | CO_JP)
         << QStringList{QStringLiteral("example.net"), QStringLiteral("example.co.jp"),

@@ -1,8 +1,9 @@
+#include <QStringEncoder>
 #include <QTest>
 
 #include "whois/whoisserver.h"
 
-// Server choice by the name's last bytes.
+// Server choice by the suffix of the name as the registry sees it.
 class TestWhoisServer : public QObject {
     Q_OBJECT
 private slots:
@@ -15,6 +16,11 @@ private slots:
 namespace {
 
 enum Chosen { None, ComNet, Jp };
+
+QByteArray Cp932(const char *utf8) {
+    QStringEncoder encoder("windows-31j");
+    return encoder.encode(QString::fromUtf8(utf8));
+}
 
 WhoisServerTable DistinctTable() {
     WhoisServerTable table;
@@ -43,8 +49,17 @@ void TestWhoisServer::selectsByTail_data() {
     QTest::newRow("bare .ne.jp") << QByteArray(".ne.jp") << int(Jp);
     QTest::newRow("bare .jp") << QByteArray(".jp") << int(Jp);
 
-    QTest::newRow("upper case COM") << QByteArray("EXAMPLE.COM") << int(None);
-    QTest::newRow("mixed case Jp") << QByteArray("example.Jp") << int(None);
+    // The registry sees the name in lower case and full-width forms in ASCII.
+    QTest::newRow("upper case COM") << QByteArray("EXAMPLE.COM") << int(ComNet);
+    QTest::newRow("mixed case Net") << QByteArray("Example.Net") << int(ComNet);
+    QTest::newRow("mixed case Co.Jp") << QByteArray("Example.Co.Jp") << int(Jp);
+    QTest::newRow("mixed case Jp") << QByteArray("example.Jp") << int(Jp);
+    QTest::newRow("full-width .ｊｐ") << Cp932("ｅｘａｍｐｌｅ．ｊｐ") << int(Jp);
+    QTest::newRow("full-width upper case .ＣＯＭ") << Cp932("例．ＣＯＭ") << int(ComNet);
+    QTest::newRow("ideographic full stop before jp") << Cp932("例え。jp") << int(Jp);
+    QTest::newRow("Japanese name the conversion refuses keeps its suffix")
+        << Cp932("日本　語．ｊｐ") << int(Jp);
+    QTest::newRow("full-width name under another tld") << Cp932("例．ｏｒｇ") << int(None);
     QTest::newRow("blank after suffix") << QByteArray("example.com ") << int(None);
     QTest::newRow("dot after suffix") << QByteArray("example.jp.") << int(None);
     QTest::newRow("suffix inside the name") << QByteArray("example.com.org") << int(None);
