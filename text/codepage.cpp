@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <atomic>
 
 namespace {
 
@@ -35,6 +36,27 @@ QString ToCp932CodePoints(const QString &text) {
     return out;
 }
 
+// Whether code page 932 holds a BMP character. Each character is asked of a converter of its
+// own once and the answer kept for the life of the process (a converter that has met an
+// unmappable character keeps reporting the error, even after resetState). The table is shared
+// by every thread; two threads that ask at once only store the same answer twice.
+bool InCp932(QChar c) {
+    enum : quint8 { kUnknown, kYes, kNo };
+    static std::atomic<quint8> known[0x10000];
+    if (c.unicode() < 0x80)
+        return true;
+    std::atomic<quint8> &slot = known[c.unicode()];
+    quint8 answer = slot.load(std::memory_order_relaxed);
+    if (answer == kUnknown) {
+        QStringEncoder probe(kCp932);
+        const QByteArray bytes = probe.encode(QStringView(&c, 1));  // converts only when kept
+        Q_UNUSED(bytes);
+        answer = probe.hasError() ? kNo : kYes;
+        slot.store(answer, std::memory_order_relaxed);
+    }
+    return answer == kYes;
+}
+
 }  // namespace
 
 QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
@@ -47,19 +69,38 @@ QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
     if (ok)
         return out;
 
-    // The converter's own substitute is a double-byte character; users expect '?'. Redo the
-    // text one code point at a time so that each missing character becomes exactly one '?'.
+    // The converter's own substitute is a double-byte character; users expect '?'. The text
+    // is encoded again in runs of characters the code page holds, with one '?' for each
+    // character between them, so the work stays linear in the text.
     out.clear();
     out.reserve(text.size() * 2);
+    const QStringView view(text);
+    QStringEncoder runs(kCp932);  // meets only characters the code page holds
+    qsizetype runStart = 0;
+    const auto endRun = [&](qsizetype end) {
+        if (end > runStart)
+            out += runs.encode(view.sliced(runStart, end - runStart));
+    };
     for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
         qsizetype len = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            len = 2;
-        QStringEncoder one(kCp932);
-        const QByteArray bytes = one.encode(QStringView(text).mid(i, len));
-        out += one.hasError() ? QByteArray(1, '?') : bytes;
+        bool mappable;
+        if (c.isSurrogate()) {
+            // The code page holds nothing outside the BMP, and a lone surrogate is no character.
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                len = 2;
+            mappable = false;
+        } else {
+            mappable = InCp932(c);
+        }
+        if (!mappable) {
+            endRun(i);
+            out += '?';
+            runStart = i + len;
+        }
         i += len;
     }
+    endRun(text.size());
     return out;
 }
 

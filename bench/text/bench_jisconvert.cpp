@@ -1,5 +1,7 @@
 // Times ConvertJisResponse on a 1 MiB ISO-2022-JP answer beside ICU's conversion of the same
 // text to Shift_JIS (decode from ISO-2022-JP, encode to Shift_JIS), best of N rounds each.
+// Then times Cp932FromUnicode on 1 MiB UTF-8 answers with characters code page 932 lacks,
+// beside the character-by-character encoding it used before.
 // Usage: bench_jisconvert [ROUNDS]
 
 #include <QByteArray>
@@ -12,8 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
+#include "text/codepage.h"
 #include "text/jisconvert.h"
 
 namespace {
@@ -106,6 +110,84 @@ QString Flatten(const QString &text) {
     return out;
 }
 
+// Cp932FromUnicode as it was: once a character was missing, a new encoder for every
+// character of the text. Kept here as the baseline.
+QByteArray PerCharacterCp932(const QString &text) {
+    QStringEncoder encoder("windows-31j");
+    QByteArray out = encoder.encode(text);
+    if (!encoder.hasError())
+        return out;
+    out.clear();
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            len = 2;
+        QStringEncoder one("windows-31j");
+        const QByteArray bytes = one.encode(QStringView(text).mid(i, len));
+        out += one.hasError() ? QByteArray(1, '?') : bytes;
+        i += len;
+    }
+    return out;
+}
+
+qint64 BestNs(int rounds, const std::function<void()> &work) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+// The records as the .jp registry sends them today, in UTF-8, with an emoji after the first
+// line only, or at the end of every line; each cut at a line end to at most 1 MiB.
+int BenchCp932(const QString &records) {
+    const QString emoji = QStringLiteral(u"\U0001F600");
+    const auto answer = [](QString text) {
+        QByteArray utf8 = text.toUtf8();
+        utf8.truncate(utf8.lastIndexOf('\n', kAnswerBytes - 1) + 1);
+        return QString::fromUtf8(utf8);
+    };
+    const QString text = records.repeated(2);  // more than enough: UTF-8 is the shorter form
+    QString oneEmoji = text;
+    oneEmoji.insert(oneEmoji.indexOf(u'\n'), emoji);
+    oneEmoji = answer(oneEmoji);
+    QString everyLine = text;
+    everyLine.replace(QStringLiteral(u"\n"), emoji + u'\n');
+    everyLine = answer(everyLine);
+
+    constexpr int kRounds = 20;
+    constexpr int kBaselineRounds = 3;
+    std::printf("\nCp932FromUnicode, %d rounds (baseline %d), best of each:\n", kRounds,
+                kBaselineRounds);
+    const struct {
+        const char *name;
+        const QString *text;
+    } cases[] = {{"one emoji", &oneEmoji}, {"an emoji on every line", &everyLine}};
+    for (const auto &c : cases) {
+        const QString &answerText = *c.text;
+        if (Cp932FromUnicode(answerText) != PerCharacterCp932(answerText)) {
+            std::fprintf(stderr, "Cp932FromUnicode and the baseline disagree (%s)\n", c.name);
+            return 1;
+        }
+        std::uint64_t sink = 0;
+        const qint64 ours = BestNs(kRounds, [&] { sink += Cp932FromUnicode(answerText).size(); });
+        const qint64 before =
+            BestNs(kBaselineRounds, [&] { sink += PerCharacterCp932(answerText).size(); });
+        std::printf("  %-24s %lld bytes UTF-8, %lld missing: %8.3f ms, before %8.1f ms (%.2f %%)\n",
+                    c.name, static_cast<long long>(answerText.toUtf8().size()),
+                    static_cast<long long>(answerText.count(emoji)),
+                    static_cast<double>(ours) / 1e6, static_cast<double>(before) / 1e6,
+                    100.0 * static_cast<double>(ours) / static_cast<double>(before));
+        if (sink == 0)
+            return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -176,5 +258,7 @@ int main(int argc, char **argv) {
     std::printf("ICU ISO-2022-JP -> Shift_JIS: %8.3f ms  %8.1f MB/s\n", icuSeconds * 1e3,
                 mb / icuSeconds);
     std::printf("ratio (ours / ICU throughput): %.1fx\n", icuSeconds / oursSeconds);
-    return sink == 0 ? 1 : 0;
+    if (sink == 0)
+        return 1;
+    return BenchCp932(records);
 }

@@ -66,6 +66,13 @@ void TestCodePage::fromUnicode_data() {
         << QStringLiteral(u"A\U0001F600B") << Hex("41 3f 42") << false;
     QTest::newRow("missing euro sign amid Japanese leaves the rest intact")
         << QStringLiteral(u"例\u20AC例") << Hex("97e1 3f 97e1") << false;
+    QTest::newRow("missing characters at both ends, twice in a row")
+        << QStringLiteral(u"\u20AC例\u20AC\U0001F600") << Hex("3f 97e1 3f 3f") << false;
+    QTest::newRow("lone surrogates become one question mark each")
+        << (QChar(0xDC00) + QStringLiteral(u"A") + QChar(0xD800)) << Hex("3f 41 3f") << false;
+    QTest::newRow("emoji beside Japanese and ASCII, many lines")
+        << QStringLiteral(u"[名前] \U0001F600\n").repeated(3)
+        << Hex("5b96bc914f5d203f0a").repeated(3) << false;
 }
 
 void TestCodePage::jisStandardCodePoints_data() {
