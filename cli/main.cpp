@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "check/domaincheck.h"
+#include "check/rowformat.h"
 #include "cli/clioptions.h"
 #include "cli/namelist.h"
 #include "cli/progressline.h"
-#include "check/rowformat.h"
+#include "cli/standardstreams.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ QByteArray ReadStandardInput() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    PrepareStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FELDARIN_VERSION));
