@@ -43,15 +43,36 @@ QSize DialogUnits::ToPixels(const QSize &dlu) const {
     return QSize(ToPixelsX(dlu.width()), ToPixelsY(dlu.height()));
 }
 
+QStringList DialogUnits::TemplateFontFamilies() {
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Yu Gothic UI"),
+            QStringLiteral("Meiryo UI")};
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral("IPAPGothic"), QStringLiteral("Hiragino Sans"),
+            QStringLiteral("Hiragino Kaku Gothic ProN")};
+#else
+    return {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
+            QStringLiteral("Source Han Sans JP"), QStringLiteral("VL PGothic"),
+            QStringLiteral("TakaoPGothic")};
+#endif
+}
+
 QFont DialogUnits::TemplateFont() {
-    // The substitute is named outright rather than through QFont::insertSubstitution: asking
-    // for a family the database lacks sends Qt through fontconfig's fallback search for the
-    // scripts of every text it lays out, some 3.5 ms at start-up.
-    static const QString family = [] {
-        const QString wanted = QStringLiteral("ＭＳ Ｐゴシック");
-        return QFontDatabase::hasFamily(wanted) ? wanted : QStringLiteral("IPAPGothic");
-    }();
-    QFont font(family);
+    static const QString family = TemplateFont(TemplateFontFamilies()).family();
+    return TemplateFont(QStringList(family));
+}
+
+QFont DialogUnits::TemplateFont(const QStringList &families) {
+    // One installed family is named outright rather than the list or QFont::insertSubstitution:
+    // asking for a family the database lacks sends Qt through fontconfig's fallback search for
+    // the scripts of every text it lays out, some 3.5 ms at start-up.
+    QFont font;
+    for (const QString &family : families) {
+        if (QFontDatabase::hasFamily(family)) {
+            font.setFamily(family);
+            break;
+        }
+    }
     font.setPointSize(9);
     font.setStyleHint(QFont::SansSerif);
     return font;

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 // Positions and sizes of a dialog template, in dialog units, turned into pixels with the
 // dialog's own font, as the Windows dialog manager does. The font's base units are its average
@@ -25,9 +26,15 @@ public:
     QRect ToPixels(const QRect &dlu) const;
     QSize ToPixels(const QSize &dlu) const;
 
-    // "ＭＳ Ｐゴシック" at 9 points, the templates' font. Where it is missing IPAPGothic stands
-    // in: the same design and the same metrics.
+    // The families the templates' font, "ＭＳ Ｐゴシック", is looked for under, best first. Windows
+    // has it itself; elsewhere IPAPGothic stands in (the same design and the same metrics), and
+    // then the platform's own Japanese sans-serif faces.
+    static QStringList TemplateFontFamilies();
+    // 9 points in the first of the families that is installed; where none is, the platform's
+    // default font, whose fallback still shows Japanese. The base units follow whichever font
+    // this is, since they are measured on it.
     static QFont TemplateFont();
+    static QFont TemplateFont(const QStringList &families);
 
 private:
     int m_baseX;

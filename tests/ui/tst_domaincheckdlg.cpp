@@ -59,6 +59,8 @@ private slots:
     void dialogUnits_data();
     void dialogUnits();
     void templateFont();
+    void templateFontFallback_data();
+    void templateFontFallback();
     void freshWindow();
     void tabOrder();
     void geometryFollowsTemplate();
@@ -111,6 +113,43 @@ void TestDomainCheckDlg::templateFont() {
     const DialogUnits largerUnits(larger);
     QVERIFY(largerUnits.baseX() > units.baseX());
     QVERIFY(largerUnits.baseY() > units.baseY());
+}
+
+void TestDomainCheckDlg::templateFontFallback_data() {
+    const QString missing = QStringLiteral("No Such Font FELDARIN");
+    const QString ipaP = QStringLiteral("IPAPGothic");
+    const QString ipa = QStringLiteral("IPAGothic");  // installed with IPAPGothic
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QString>("used");  // empty: the platform's default font
+
+    QTest::newRow("first installed") << QStringList{ipaP, missing} << ipaP;
+    QTest::newRow("missing one skipped") << QStringList{missing, ipaP} << ipaP;
+    QTest::newRow("list order, not a favourite") << QStringList{missing, ipa, ipaP} << ipa;
+    QTest::newRow("none installed") << QStringList{missing} << QString();
+    QTest::newRow("empty list") << QStringList() << QString();
+}
+
+// The font really used is the first installed family, and the base units are those of that
+// font (IPAGothic, IPAPGothic and the default font give three different sets here).
+void TestDomainCheckDlg::templateFontFallback() {
+    QFETCH(QStringList, families);
+    QFETCH(QString, used);
+
+    const QFont font = DialogUnits::TemplateFont(families);
+    const QString family = QFontInfo(font).family();
+    QCOMPARE(font.pointSize(), 9);
+    if (used.isEmpty()) {
+        QCOMPARE(family, QFontInfo(QFont()).family());
+        QVERIFY(!families.contains(family));
+    } else {
+        QCOMPARE(family, used);
+    }
+    QFont reference(used.isEmpty() ? QFont().family() : used);
+    reference.setPointSize(9);
+    const DialogUnits units(font);
+    const DialogUnits expected(reference);
+    QCOMPARE(units.baseX(), expected.baseX());
+    QCOMPARE(units.baseY(), expected.baseY());
 }
 
 void TestDomainCheckDlg::freshWindow() {
