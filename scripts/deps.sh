@@ -8,7 +8,7 @@ packages=(
   fonts-ipafont-gothic
   clang clang-format libclang-rt-14-dev
   whois
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   xvfb xauth
 )
 
