@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds FELDARIN and runs every test: the normal build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, a short fuzzing run and the
-# installation checks.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the clang build (warnings are errors
+# there), a short fuzzing run and the installation checks. Outside CI nothing is installed on
+# the machine (see dist/check-install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -22,6 +23,11 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs" | tee -a "$log"
 
+echo "== clang build, warnings as errors"
+cmake --preset clang
+cmake --build --preset clang -j "$jobs"
+ctest --preset clang -j "$jobs" | tee -a "$log"
+
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing"
   fuzz/run.sh "${FUZZ_SECONDS:-30}"
@@ -32,6 +38,6 @@ if [ -f dist/check-install.sh ]; then
   dist/check-install.sh
 fi
 
-# Both test runs passed (set -e stops at the first failure): one closing line for them.
+# All three test runs passed (set -e stops at the first failure): one closing line for them.
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | awk '{n += $1} END {print n + 0}')
 echo "tests: $total passed, 0 failed"
