@@ -15,7 +15,7 @@ void ShutdownSending(qintptr descriptor) {
 void ResetOnClose(qintptr descriptor) {
     const linger hard = {1, 0};
     ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_LINGER,
-                 reinterpret_cast<const char *>(&hard), sizeof hard);
+                 reinterpret_cast<const char *>(&hard), static_cast<int>(sizeof hard));
 }
 
 #else
