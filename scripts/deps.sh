@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic
   clang clang-format libclang-rt-14-dev
-  whois
+  whois openssl
   desktop-file-utils appstream dpkg-dev file lintian
   xvfb xauth
 )

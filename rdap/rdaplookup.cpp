@@ -1,0 +1,234 @@
+#include "rdap/rdaplookup.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QStringList>
+
+#include "rdap/rdapprotocol.h"
+#include "whois/whoisresult.h"
+
+namespace {
+
+// 12000 -> "12 s", 600 -> "0.6 s".
+QString Seconds(int ms) {
+    return QString::number(ms / 1000.0, 'g', 4) + QLatin1String(" s");
+}
+
+QString Size(qsizetype bytes) {
+    constexpr qsizetype kMiB = qsizetype(1) << 20;
+    if (bytes >= kMiB && bytes % kMiB == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / kMiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Errors of the exchange itself (connection, TLS, redirects, proxy), as opposed to an HTTP
+// status that the server did send.
+bool IsTransportError(QNetworkReply::NetworkError error) {
+    const int code = error;
+    return error != QNetworkReply::NoError && !(code >= 201 && code <= 299) &&
+           !(code >= 401 && code <= 499);
+}
+
+}  // namespace
+
+RdapLookup::RdapLookup(RdapConfig config, QNetworkAccessManager *network, QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_network(network) {
+    qRegisterMetaType<WhoisOutcome>();
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    m_ssl = QSslConfiguration::defaultConfiguration();
+    m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_config.extraCaCertificates.isEmpty()) {
+        // Qt then stops loading the system's authorities on demand: only these are trusted.
+        m_ssl.addCaCertificates(m_config.extraCaCertificates);
+    }
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        Fail(QStringLiteral("no complete answer within %1")
+                 .arg(Seconds(m_config.connectTimeoutMs + m_config.answerTimeoutMs)));
+    });
+}
+
+RdapLookup::~RdapLookup() {
+    abort();
+}
+
+void RdapLookup::start(const QByteArray &domain) {
+    abort();
+    m_running = true;
+    const quint64 generation = ++m_generation;
+    m_requestUrl.clear();
+    m_currentUrl.clear();
+    m_ascii.clear();
+    m_body.clear();
+    m_sslErrors.clear();
+
+    QString reason;
+    const QUrl base = RdapBaseFor(domain, m_config, &reason);
+    QByteArray ascii;
+    if (!base.isEmpty() && RdapQueryName(domain, ascii, &reason)) {
+        const QUrl url = RdapDomainUrl(base, ascii);
+        if (IsPermittedRdapUrl(url)) {
+            m_ascii = ascii;
+            m_requestUrl = url;
+        } else {
+            reason = QStringLiteral("RDAP service refused, neither HTTPS nor loopback: %1")
+                         .arg(QString::fromLatin1(url.toEncoded()));
+        }
+    }
+    if (m_requestUrl.isEmpty()) {
+        // Reported from the event loop, like every other outcome; an abort() or a new start()
+        // in the meantime makes it stale.
+        QTimer::singleShot(0, this, [this, generation, reason] {
+            if (generation != m_generation || !m_running)
+                return;
+            WhoisOutcome outcome;
+            outcome.nResult = RESULT_ERROR;
+            outcome.strReason = reason;
+            Decide(outcome);
+        });
+        return;
+    }
+
+    m_redirects = 0;
+    SendRequest(m_requestUrl);
+    m_deadline.start(m_config.connectTimeoutMs + m_config.answerTimeoutMs);
+}
+
+void RdapLookup::SendRequest(const QUrl &url) {
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/rdap+json");
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("feldarin/" FELDARIN_VERSION));
+    // Redirects are followed here, one request each, so that every hop is vetted first.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    // Each look-up stands alone: nothing kept from one answer to the next.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    request.setSslConfiguration(m_ssl);
+
+    m_currentUrl = url;
+    m_reply = m_network->get(request);
+    QNetworkReply *const reply = m_reply;
+    connect(reply, &QNetworkReply::readyRead, this, &RdapLookup::OnReadyRead);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &RdapLookup::OnMetaDataChanged);
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError> &errors) { m_sslErrors += errors; });
+    connect(reply, &QNetworkReply::finished, this, &RdapLookup::OnFinished);
+}
+
+void RdapLookup::abort() {
+    ++m_generation;
+    m_running = false;
+    m_deadline.stop();
+    ReleaseReply();
+}
+
+void RdapLookup::OnReadyRead() {
+    if (!m_running || !m_reply)
+        return;
+    // One byte past the cap is enough to know the answer is too large.
+    const qsizetype room = m_config.maxBodyBytes + 1 - m_body.size();
+    m_body += m_reply->read(room);
+    if (m_body.size() > m_config.maxBodyBytes)
+        Fail(QStringLiteral("answer larger than %1").arg(Size(m_config.maxBodyBytes)));
+}
+
+void RdapLookup::OnMetaDataChanged() {
+    if (!m_running || !m_reply)
+        return;
+    // A declared length over the cap is refused before its body is read.
+    bool known = false;
+    const qlonglong length =
+        m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > m_config.maxBodyBytes)
+        Fail(QStringLiteral("answer larger than %1").arg(Size(m_config.maxBodyBytes)));
+}
+
+void RdapLookup::FollowRedirect() {
+    const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isEmpty()) {
+        Fail(QStringLiteral("redirect without a target"));
+        return;
+    }
+    const QUrl url = m_currentUrl.resolved(target);
+    if (++m_redirects > m_config.maxRedirects) {
+        Fail(QStringLiteral("more than %1 redirects").arg(m_config.maxRedirects));
+        return;
+    }
+    if (!IsPermittedRdapRedirect(m_currentUrl, url)) {
+        Fail(QStringLiteral("redirect refused, not HTTPS: %1")
+                 .arg(QString::fromLatin1(url.toEncoded())));
+        return;
+    }
+    ReleaseReply();
+    m_body.clear();  // the redirect's own body is not the answer
+    SendRequest(url);
+}
+
+void RdapLookup::OnFinished() {
+    if (!m_running || !m_reply)
+        return;
+    QNetworkReply *const reply = m_reply;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (IsTransportError(error)) {
+        if (m_sslErrors.isEmpty()) {
+            Fail(reply->errorString());
+            return;
+        }
+        QStringList texts;
+        for (const QSslError &e : std::as_const(m_sslErrors))
+            texts += e.errorString();
+        texts.removeDuplicates();
+        Fail(QStringLiteral("TLS failure: %1").arg(texts.join(QLatin1String("; "))));
+        return;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        Fail(QStringLiteral("no HTTP answer"));
+        return;
+    }
+    const int code = status.toInt();
+    if (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) {
+        FollowRedirect();
+        return;
+    }
+    OnReadyRead();  // whatever is left of the body
+    if (!m_running)
+        return;
+    Decide(JudgeRdapAnswer(code, reply->rawHeader("Retry-After"), m_body, m_ascii, reply->url()));
+}
+
+void RdapLookup::Fail(const QString &reason) {
+    WhoisOutcome outcome;
+    outcome.nResult = RESULT_ERROR;
+    outcome.strReason = reason;
+    outcome.received = m_body.left(m_config.maxBodyBytes);
+    outcome.bConnected =
+        m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    Decide(outcome);
+}
+
+void RdapLookup::Decide(const WhoisOutcome &outcome) {
+    m_running = false;
+    m_deadline.stop();
+    ReleaseReply();
+    emit finished(outcome);
+}
+
+void RdapLookup::ReleaseReply() {
+    if (!m_reply)
+        return;
+    QNetworkReply *const reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}

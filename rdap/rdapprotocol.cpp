@@ -1,0 +1,171 @@
+#include "rdap/rdapprotocol.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include "rdap/rdaptext.h"
+#include "text/bytestring.h"
+#include "whois/whoisprotocol.h"
+#include "whois/whoisresult.h"
+#include "whois/whoisserver.h"
+
+namespace {
+
+bool IsLdh(const QByteArray &name) {
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return !name.isEmpty();
+}
+
+// A text from the server, fit for a one-line reason: control characters made spaces, cut at a
+// length a row can show.
+QString ServerText(const QString &text) {
+    constexpr qsizetype kMaxChars = 120;
+    QString clean = text.left(kMaxChars);
+    for (QChar &c : clean) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return clean.trimmed();
+}
+
+WhoisOutcome Error(const QString &reason, const QByteArray &body) {
+    WhoisOutcome outcome;
+    outcome.nResult = RESULT_ERROR;
+    outcome.strReason = reason;
+    outcome.received = body;
+    outcome.bConnected = true;
+    return outcome;
+}
+
+// "HTTP 500", with the title of an RDAP error object when the body is one.
+QString StatusReason(int httpStatus, const QByteArray &body) {
+    QString reason = QStringLiteral("HTTP %1").arg(httpStatus);
+    const QJsonObject error = QJsonDocument::fromJson(body).object();
+    const QString title = ServerText(error.value(QLatin1String("title")).toString());
+    if (!title.isEmpty())
+        reason += QStringLiteral(" (%1)").arg(title);
+    return reason;
+}
+
+}  // namespace
+
+QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *reason) {
+    const auto fail = [reason](const char *why) {
+        if (reason)
+            *reason = QString::fromLatin1(why);
+        return QUrl();
+    };
+    switch (RegistryFor(domain)) {
+        case WhoisRegistry::ComNet: {
+            const bool com = TailEquals(domain, ".com");
+            const QUrl &base = com ? config.comBase : config.netBase;
+            if (base.isEmpty())
+                return fail(com ? "no RDAP service set for .com" : "no RDAP service set for .net");
+            return base;
+        }
+        case WhoisRegistry::Jp:
+            return fail("the .jp registry has no RDAP service");
+        case WhoisRegistry::None:
+            break;
+    }
+    return fail("no RDAP service serves this name");
+}
+
+bool RdapQueryName(const QByteArray &domain, QByteArray &ascii, QString *reason) {
+    // The WHOIS request rules already refuse control bytes and over-long names and give the
+    // punycode form; the URL needs the stricter host-name alphabet on top.
+    QByteArray line;
+    if (!BuildWhoisRequest(domain, line, reason))
+        return false;
+    line.chop(1);  // the line feed
+    if (!IsLdh(line)) {
+        if (reason)
+            *reason = QStringLiteral("name rejected: not a host name");
+        return false;
+    }
+    ascii = line;
+    return true;
+}
+
+QUrl RdapDomainUrl(const QUrl &base, const QByteArray &ascii) {
+    QUrl dir = base;
+    if (!dir.path().endsWith(QLatin1Char('/')))
+        dir.setPath(dir.path() + QLatin1Char('/'));
+    return dir.resolved(QUrl(QLatin1String("domain/") + QLatin1String(ascii)));
+}
+
+bool IsPermittedRdapUrl(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
+}
+
+bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to) {
+    if (!IsPermittedRdapUrl(to))
+        return false;
+    const bool fromHttps = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool toHttps = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return toHttps || !fromHttps;
+}
+
+WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter, const QByteArray &body,
+                             const QByteArray &asciiName, const QUrl &answeredUrl) {
+    if (httpStatus == 404) {
+        WhoisOutcome outcome;
+        outcome.nResult = RESULT_NO_MATCH;
+        outcome.received = RdapNoMatchText(asciiName, answeredUrl);
+        outcome.bConnected = true;
+        return outcome;
+    }
+    if (httpStatus == 429) {
+        QString reason = QStringLiteral("rate limited: HTTP 429");
+        const QString after = ServerText(QString::fromLatin1(retryAfter));
+        if (!after.isEmpty())
+            reason += QStringLiteral(", Retry-After: %1").arg(after);
+        return Error(reason, body);
+    }
+    if (httpStatus != 200)
+        return Error(StatusReason(httpStatus, body), body);
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return Error(QStringLiteral("answer is not JSON: %1 at byte %2")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset),
+                     body);
+    if (!document.isObject())
+        return Error(QStringLiteral("answer is not a JSON object"), body);
+
+    const QJsonObject object = document.object();
+    const QJsonValue objectClass = object.value(QLatin1String("objectClassName"));
+    if (objectClass.toString() != QLatin1String("domain"))
+        return Error(objectClass.isString()
+                         ? QStringLiteral("answer describes \"%1\", not a domain")
+                               .arg(ServerText(objectClass.toString()))
+                         : QStringLiteral("answer names no objectClassName"),
+                     body);
+
+    const QString ldhName = object.value(QLatin1String("ldhName")).toString();
+    if (ldhName.compare(QLatin1String(asciiName), Qt::CaseInsensitive) != 0)
+        return Error(ldhName.isEmpty() ? QStringLiteral("answer names no ldhName")
+                                       : QStringLiteral("answer is for \"%1\", not \"%2\"")
+                                             .arg(ServerText(ldhName), QLatin1String(asciiName)),
+                     body);
+
+    WhoisOutcome outcome;
+    outcome.nResult = RESULT_MATCH;
+    outcome.received = RdapRecordText(object, answeredUrl);
+    outcome.bConnected = true;
+    return outcome;
+}

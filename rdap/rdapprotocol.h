@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include "rdap/rdapconfig.h"
+#include "whois/whoistransaction.h"
+
+// The RDAP service for a full name (code page 932): the .com or .net base of config. Returns
+// an empty URL for any other name, with *reason (when given) saying why; a .jp-family name
+// gets the reason that its registry runs no RDAP service.
+QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *reason = nullptr);
+
+// The name as an RDAP query carries it: its ASCII (punycode) form, letters, digits, hyphens and
+// dots only, so that nothing in it can reach the URL as a path, query or fragment. Returns
+// false, leaving ascii untouched, for a name that has no such form, with *reason saying why.
+bool RdapQueryName(const QByteArray &domain, QByteArray &ascii, QString *reason = nullptr);
+
+// {base}domain/{ascii}; a base without its closing slash gets one.
+QUrl RdapDomainUrl(const QUrl &base, const QByteArray &ascii);
+
+// A URL the look-up may ask: HTTPS, or plain HTTP to a loopback address (tests, a local
+// mirror). Only literal addresses count as loopback: a host name could resolve anywhere.
+bool IsPermittedRdapUrl(const QUrl &url);
+
+// A redirect target the look-up may follow from `from`: a permitted URL that does not step
+// down from HTTPS to plain HTTP.
+bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to);
+
+// The verdict on a finished HTTP exchange for the queried ASCII name:
+// - 200 with a JSON object whose objectClassName is "domain" and whose ldhName is the queried
+//   name, letter case ignored: RESULT_MATCH, received holding the record in WHOIS style;
+// - 404: RESULT_NO_MATCH, received holding `No match for "NAME".`;
+// - anything else: RESULT_ERROR with a reason, received holding the body as it came.
+// Both texts end in a line naming answeredUrl. bConnected is set: a server answered.
+WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter, const QByteArray &body,
+                             const QByteArray &asciiName, const QUrl &answeredUrl);

@@ -1,0 +1,329 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "rdap/rdapprotocol.h"
+#include "rdap/rdaptext.h"
+#include "rdapfixture.h"
+#include "text/codepage.h"
+#include "whois/whoisprotocol.h"
+#include "whois/whoisresult.h"
+
+namespace {
+
+const QUrl kSource(QStringLiteral("https://rdap.registry.example/com/v1/domain/example.com"));
+
+QJsonObject Object(const QByteArray &json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+}  // namespace
+
+class TestRdapProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void baseFor_data();
+    void baseFor();
+    void queryName_data();
+    void queryName();
+    void domainUrl_data();
+    void domainUrl();
+    void permittedUrl_data();
+    void permittedUrl();
+    void permittedRedirect_data();
+    void permittedRedirect();
+    void judge_data();
+    void judge();
+    void recordText();
+    void recordTextLeavesOutWhatIsMissing();
+    void recordTextKeepsFieldsOnTheirLines();
+    void noMatchText();
+};
+
+void TestRdapProtocol::baseFor_data() {
+    QTest::addColumn<QByteArray>("domain");
+    QTest::addColumn<QString>("base");  // empty: none
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow(".com: the .com base")
+        << QByteArray("example.com") << QStringLiteral("https://com.example/v1/") << QString();
+    QTest::newRow(".net: the .net base")
+        << QByteArray("example.net") << QStringLiteral("https://net.example/v1/") << QString();
+    QTest::newRow(".jp: its registry has no RDAP")
+        << QByteArray("example.jp") << QString()
+        << QStringLiteral("the .jp registry has no RDAP service");
+    QTest::newRow(".co.jp: the same") << QByteArray("example.co.jp") << QString()
+                                      << QStringLiteral("the .jp registry has no RDAP service");
+    QTest::newRow("upper-case suffix: no service, as for WHOIS")
+        << QByteArray("EXAMPLE.COM") << QString()
+        << QStringLiteral("no RDAP service serves this name");
+    QTest::newRow("another TLD") << QByteArray("example.org") << QString()
+                                 << QStringLiteral("no RDAP service serves this name");
+}
+
+void TestRdapProtocol::baseFor() {
+    QFETCH(QByteArray, domain);
+    QFETCH(QString, base);
+    QFETCH(QString, reason);
+
+    RdapConfig config;
+    config.comBase = QUrl(QStringLiteral("https://com.example/v1/"));
+    config.netBase = QUrl(QStringLiteral("https://net.example/v1/"));
+    QString why;
+    QCOMPARE(RdapBaseFor(domain, config, &why), QUrl(base));
+    QCOMPARE(why, reason);
+}
+
+void TestRdapProtocol::queryName_data() {
+    QTest::addColumn<QByteArray>("domain");  // code page 932
+    QTest::addColumn<QByteArray>("ascii");   // empty: refused
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("ASCII name as given")
+        << QByteArray("Example-1.com") << QByteArray("Example-1.com") << QString();
+    QTest::newRow("Japanese name in punycode") << Cp932FromUnicode(QStringLiteral("日本語.com"))
+                                               << QByteArray("xn--wgv71a119e.com") << QString();
+    QTest::newRow("slash would change the path")
+        << QByteArray("a/../b.com") << QByteArray()
+        << QStringLiteral("name rejected: not a host name");
+    QTest::newRow("question mark would start a query")
+        << QByteArray("a?x=1.com") << QByteArray()
+        << QStringLiteral("name rejected: not a host name");
+    QTest::newRow("hash would start a fragment")
+        << QByteArray("a#b.com") << QByteArray()
+        << QStringLiteral("name rejected: not a host name");
+    QTest::newRow("percent would smuggle an escape")
+        << QByteArray("a%2Fb.com") << QByteArray()
+        << QStringLiteral("name rejected: not a host name");
+    QTest::newRow("space") << QByteArray("a b.com") << QByteArray()
+                           << QStringLiteral("name rejected: not a host name");
+    QTest::newRow("line feed") << QByteArray("a\nb.com") << QByteArray()
+                               << QStringLiteral("name rejected: control character");
+    QTest::newRow("empty") << QByteArray() << QByteArray()
+                           << QStringLiteral("name rejected: empty");
+    QTest::newRow("over 1022 bytes") << QByteArray(1020, 'a') + ".com" << QByteArray()
+                                     << QStringLiteral("name rejected: longer than 1022 bytes");
+}
+
+void TestRdapProtocol::queryName() {
+    QFETCH(QByteArray, domain);
+    QFETCH(QByteArray, ascii);
+    QFETCH(QString, reason);
+
+    QByteArray out("untouched");
+    QString why;
+    QCOMPARE(RdapQueryName(domain, out, &why), !ascii.isEmpty());
+    QCOMPARE(out, ascii.isEmpty() ? QByteArray("untouched") : ascii);
+    QCOMPARE(why, reason);
+}
+
+void TestRdapProtocol::domainUrl_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("base with its slash")
+        << QStringLiteral("https://rdap.registry.example/com/v1/")
+        << QStringLiteral("https://rdap.registry.example/com/v1/domain/example.com");
+    QTest::newRow("base without its slash gets one")
+        << QStringLiteral("https://rdap.registry.example/com/v1")
+        << QStringLiteral("https://rdap.registry.example/com/v1/domain/example.com");
+    QTest::newRow("bare host") << QStringLiteral("http://127.0.0.1:8080")
+                               << QStringLiteral("http://127.0.0.1:8080/domain/example.com");
+}
+
+void TestRdapProtocol::domainUrl() {
+    QFETCH(QString, base);
+    QFETCH(QString, url);
+    QCOMPARE(RdapDomainUrl(QUrl(base), "example.com").toString(), url);
+}
+
+void TestRdapProtocol::permittedUrl_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("permitted");
+
+    QTest::newRow("HTTPS") << QStringLiteral("https://rdap.registry.example/com/v1/") << true;
+    QTest::newRow("HTTPS in capitals") << QStringLiteral("HTTPS://rdap.registry.example/") << true;
+    QTest::newRow("HTTP to 127.0.0.1") << QStringLiteral("http://127.0.0.1:8080/") << true;
+    QTest::newRow("HTTP to another 127/8 address") << QStringLiteral("http://127.1.2.3/") << true;
+    QTest::newRow("HTTP to ::1") << QStringLiteral("http://[::1]:8080/") << true;
+    QTest::newRow("HTTP to localhost: a name, not an address")
+        << QStringLiteral("http://localhost:8080/") << false;
+    QTest::newRow("HTTP to a remote host")
+        << QStringLiteral("http://rdap.registry.example/") << false;
+    QTest::newRow("HTTP to a private address") << QStringLiteral("http://192.168.1.1/") << false;
+    QTest::newRow("FTP") << QStringLiteral("ftp://rdap.registry.example/") << false;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("no host") << QStringLiteral("https:///domain/") << false;
+}
+
+void TestRdapProtocol::permittedUrl() {
+    QFETCH(QString, url);
+    QFETCH(bool, permitted);
+    QCOMPARE(IsPermittedRdapUrl(QUrl(url)), permitted);
+}
+
+void TestRdapProtocol::permittedRedirect_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("permitted");
+
+    const QString https = QStringLiteral("https://rdap.registry.example/domain/example.com");
+    const QString otherHttps = QStringLiteral("https://rdap2.registry.example/domain/example.com");
+    const QString loopback = QStringLiteral("http://127.0.0.1:8080/domain/example.com");
+    QTest::newRow("HTTPS to HTTPS") << https << otherHttps << true;
+    QTest::newRow("HTTPS to plain HTTP, even on loopback") << https << loopback << false;
+    QTest::newRow("HTTPS to plain HTTP elsewhere")
+        << https << QStringLiteral("http://rdap.registry.example/domain/example.com") << false;
+    QTest::newRow("loopback HTTP to HTTPS") << loopback << https << true;
+    QTest::newRow("loopback HTTP to loopback HTTP")
+        << loopback << QStringLiteral("http://127.0.0.1:8081/domain/example.com") << true;
+    QTest::newRow("loopback HTTP to remote HTTP")
+        << loopback << QStringLiteral("http://rdap.registry.example/domain/example.com") << false;
+}
+
+void TestRdapProtocol::permittedRedirect() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, permitted);
+    QCOMPARE(IsPermittedRdapRedirect(QUrl(from), QUrl(to)), permitted);
+}
+
+void TestRdapProtocol::judge_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");  // the whole reason; empty after MATCH and NO MATCH
+
+    const QByteArray record = RdapRecord();
+    QTest::newRow("200 record, ldhName in upper case")
+        << 200 << QByteArray() << record << int(RESULT_MATCH) << QString();
+    QTest::newRow("200 record, ldhName in lower case")
+        << 200 << QByteArray() << RdapRecord(QStringLiteral("example.com")) << int(RESULT_MATCH)
+        << QString();
+    QTest::newRow("404 with an RDAP error object: still free")
+        << 404 << QByteArray() << QByteArray(R"({"errorCode":404,"title":"Not Found"})")
+        << int(RESULT_NO_MATCH) << QString();
+    QTest::newRow("404 with no body")
+        << 404 << QByteArray() << QByteArray() << int(RESULT_NO_MATCH) << QString();
+    QTest::newRow("429 with Retry-After in seconds")
+        << 429 << QByteArray("30") << QByteArray() << int(RESULT_ERROR)
+        << QStringLiteral("rate limited: HTTP 429, Retry-After: 30");
+    QTest::newRow("429 with Retry-After as a date")
+        << 429 << QByteArray("Fri, 18 Dec 2026 14:00:00 GMT") << QByteArray() << int(RESULT_ERROR)
+        << QStringLiteral("rate limited: HTTP 429, Retry-After: Fri, 18 Dec 2026 14:00:00 GMT");
+    QTest::newRow("429 with control characters in Retry-After")
+        << 429 << QByteArray("30\x1b[2J") << QByteArray() << int(RESULT_ERROR)
+        << QStringLiteral("rate limited: HTTP 429, Retry-After: 30 [2J");
+    QTest::newRow("429 without Retry-After")
+        << 429 << QByteArray() << QByteArray() << int(RESULT_ERROR)
+        << QStringLiteral("rate limited: HTTP 429");
+    QTest::newRow("500 with an RDAP error title")
+        << 500 << QByteArray() << QByteArray(R"({"errorCode":500,"title":"Internal error"})")
+        << int(RESULT_ERROR) << QStringLiteral("HTTP 500 (Internal error)");
+    QTest::newRow("503 with an HTML page") << 503 << QByteArray() << QByteArray("<html>busy</html>")
+                                           << int(RESULT_ERROR) << QStringLiteral("HTTP 503");
+    QTest::newRow("204: no record")
+        << 204 << QByteArray() << QByteArray() << int(RESULT_ERROR) << QStringLiteral("HTTP 204");
+    QTest::newRow("200, empty body")
+        << 200 << QByteArray() << QByteArray() << int(RESULT_ERROR)
+        << QStringLiteral("answer is not JSON: illegal value at byte 0");
+    QTest::newRow("200, JSON array") << 200 << QByteArray() << QByteArray("[]") << int(RESULT_ERROR)
+                                     << QStringLiteral("answer is not a JSON object");
+    QTest::newRow("200, an entity")
+        << 200 << QByteArray() << RdapRecord({}, QStringLiteral("entity")) << int(RESULT_ERROR)
+        << QStringLiteral("answer describes \"entity\", not a domain");
+    QTest::newRow("200, no objectClassName")
+        << 200 << QByteArray() << QByteArray(R"({"ldhName":"EXAMPLE.COM"})") << int(RESULT_ERROR)
+        << QStringLiteral("answer names no objectClassName");
+    QTest::newRow("200, another name")
+        << 200 << QByteArray() << RdapRecord(QStringLiteral("EXAMPLE.NET")) << int(RESULT_ERROR)
+        << QStringLiteral("answer is for \"EXAMPLE.NET\", not \"example.com\"");
+    QTest::newRow("200, a longer name that ends the same")
+        << 200 << QByteArray() << RdapRecord(QStringLiteral("MY-EXAMPLE.COM")) << int(RESULT_ERROR)
+        << QStringLiteral("answer is for \"MY-EXAMPLE.COM\", not \"example.com\"");
+    QTest::newRow("200, no ldhName")
+        << 200 << QByteArray() << QByteArray(R"({"objectClassName":"domain"})") << int(RESULT_ERROR)
+        << QStringLiteral("answer names no ldhName");
+}
+
+void TestRdapProtocol::judge() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QByteArray, body);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+
+    const WhoisOutcome outcome = JudgeRdapAnswer(status, retryAfter, body, "example.com", kSource);
+    QCOMPARE(outcome.nResult, result);
+    QCOMPARE(outcome.strReason, reason);
+    QVERIFY(outcome.bConnected);
+    switch (result) {
+        case RESULT_MATCH:
+            QVERIFY(outcome.received.startsWith("   Domain Name: EXAMPLE.COM\r\n"));
+            QVERIFY(outcome.received.endsWith(RdapSourceLine(kSource)));
+            break;
+        case RESULT_NO_MATCH:
+            QCOMPARE(outcome.received, RdapNoMatchText("example.com", kSource));
+            break;
+        default:
+            QCOMPARE(outcome.received, body);  // kept as it came, for a look at what went wrong
+    }
+}
+
+void TestRdapProtocol::recordText() {
+    const QByteArray expected =
+        "   Domain Name: EXAMPLE.COM\r\n"
+        "   Registry Domain ID: 2336799_DOMAIN_COM-VRSN\r\n"
+        "   Updated Date: 2025-08-14T07:01:39Z\r\n"
+        "   Creation Date: 1995-08-14T04:00:00Z\r\n"
+        "   Registry Expiry Date: 2026-08-13T04:00:00Z\r\n"
+        "   Registrar: Example Registrar, Inc.\r\n"
+        "   Registrar IANA ID: 9999\r\n"
+        "   Domain Status: client delete prohibited\r\n"
+        "   Domain Status: client transfer prohibited\r\n"
+        "   Domain Status: client update prohibited\r\n"
+        "   Name Server: A.NS.EXAMPLE\r\n"
+        "   Name Server: B.NS.EXAMPLE\r\n"
+        "   DNSSEC: signedDelegation\r\n"
+        ">>> Last update of RDAP database: 2026-12-18T09:26:53Z <<<\r\n"
+        "RDAP answer from: https://rdap.registry.example/com/v1/domain/example.com\r\n";
+    QCOMPARE(RdapRecordText(Object(RdapRecord()), kSource), expected);
+}
+
+void TestRdapProtocol::recordTextLeavesOutWhatIsMissing() {
+    const QJsonObject record = Object(R"({"objectClassName":"domain","ldhName":"example.net",
+        "secureDNS":{"delegationSigned":false},"status":["active"],
+        "entities":[{"roles":["technical"],"vcardArray":["vcard",[["fn",{},"text","Not Me"]]]}]})");
+    const QUrl source(QStringLiteral("http://127.0.0.1:8080/domain/example.net"));
+    QCOMPARE(RdapRecordText(record, source),
+             QByteArray("   Domain Name: EXAMPLE.NET\r\n"
+                        "   Domain Status: active\r\n"
+                        "   DNSSEC: unsigned\r\n"
+                        "RDAP answer from: http://127.0.0.1:8080/domain/example.net\r\n"));
+}
+
+void TestRdapProtocol::recordTextKeepsFieldsOnTheirLines() {
+    // A registrar name that tries to start lines of its own, one of them a free verdict.
+    QByteArray json = RdapRecord();
+    json.replace("Example Registrar, Inc.",
+                 R"(Evil\r\nNo match for \"EXAMPLE.COM\".\u2028\u001b[2Jx)");
+    const QJsonObject record = Object(json);
+    QVERIFY(!record.isEmpty());
+
+    const QByteArray text = RdapRecordText(record, kSource);
+    QVERIFY(text.contains("   Registrar: Evil  No match for \"EXAMPLE.COM\".  [2Jx\r\n"));
+    QCOMPARE(ClassifyResponse(text), int(RESULT_MATCH));
+    QVERIFY(!text.contains('\x1b'));
+}
+
+void TestRdapProtocol::noMatchText() {
+    QCOMPARE(RdapNoMatchText("example-free.com", kSource),
+             QByteArray("No match for \"EXAMPLE-FREE.COM\".\r\n"
+                        "RDAP answer from: "
+                        "https://rdap.registry.example/com/v1/domain/example.com\r\n"));
+    QCOMPARE(ClassifyResponse(RdapNoMatchText("example-free.com", kSource)), int(RESULT_NO_MATCH));
+}
+
+QTEST_GUILESS_MAIN(TestRdapProtocol)
+#include "tst_rdapprotocol.moc"
