@@ -6,22 +6,11 @@
 #include <QJsonParseError>
 
 #include "rdap/rdaptext.h"
-#include "text/bytestring.h"
 #include "whois/whoisprotocol.h"
 #include "whois/whoisresult.h"
 #include "whois/whoisserver.h"
 
 namespace {
-
-bool IsLdh(const QByteArray &name) {
-    for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '.';
-        if (!ok)
-            return false;
-    }
-    return !name.isEmpty();
-}
 
 // A text from the server, fit for a one-line reason: control characters made spaces, cut at a
 // length a row can show.
@@ -64,7 +53,8 @@ QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *re
     };
     switch (RegistryFor(domain)) {
         case WhoisRegistry::ComNet: {
-            const bool com = TailEquals(domain, ".com");
+            // The suffix as the registry reads it, letter case and full-width forms included.
+            const bool com = WhoisRequestName(domain).toLower().endsWith(".com");
             const QUrl &base = com ? config.comBase : config.netBase;
             if (base.isEmpty())
                 return fail(com ? "no RDAP service set for .com" : "no RDAP service set for .net");
@@ -79,18 +69,11 @@ QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *re
 }
 
 bool RdapQueryName(const QByteArray &domain, QByteArray &ascii, QString *reason) {
-    // The WHOIS request rules already refuse control bytes and over-long names and give the
-    // punycode form; the URL needs the stricter host-name alphabet on top.
-    QByteArray line;
-    if (!BuildWhoisRequest(domain, line, reason))
+    // The WHOIS request name already holds host-name bytes only.
+    const QByteArray name = WhoisRequestName(domain, reason);
+    if (name.isEmpty())
         return false;
-    line.chop(1);  // the line feed
-    if (!IsLdh(line)) {
-        if (reason)
-            *reason = QStringLiteral("name rejected: not a host name");
-        return false;
-    }
-    ascii = line;
+    ascii = name;
     return true;
 }
 

@@ -349,7 +349,7 @@ void TestRdapLookup::refusedBeforeAnyRequest_data() {
                               << QStringLiteral("the .jp registry has no RDAP service");
     QTest::newRow("name that would change the path")
         << QByteArray("../../admin.com") << QString()
-        << QStringLiteral("name rejected: not a host name");
+        << QStringLiteral("name rejected: not a valid host name");
     QTest::newRow("plain HTTP base off loopback")
         << QByteArray("example.com") << QStringLiteral("http://rdap.registry.example/com/v1/")
         << QStringLiteral(

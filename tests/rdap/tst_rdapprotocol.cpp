@@ -54,9 +54,11 @@ void TestRdapProtocol::baseFor_data() {
         << QStringLiteral("the .jp registry has no RDAP service");
     QTest::newRow(".co.jp: the same") << QByteArray("example.co.jp") << QString()
                                       << QStringLiteral("the .jp registry has no RDAP service");
-    QTest::newRow("upper-case suffix: no service, as for WHOIS")
-        << QByteArray("EXAMPLE.COM") << QString()
-        << QStringLiteral("no RDAP service serves this name");
+    QTest::newRow("upper-case suffix: read as the registry reads it")
+        << QByteArray("EXAMPLE.NET") << QStringLiteral("https://net.example/v1/") << QString();
+    QTest::newRow("full-width suffix: read as the registry reads it")
+        << Cp932FromUnicode(QStringLiteral("example．ｃｏｍ"))
+        << QStringLiteral("https://com.example/v1/") << QString();
     QTest::newRow("another TLD") << QByteArray("example.org") << QString()
                                  << QStringLiteral("no RDAP service serves this name");
 }
@@ -85,18 +87,18 @@ void TestRdapProtocol::queryName_data() {
                                                << QByteArray("xn--wgv71a119e.com") << QString();
     QTest::newRow("slash would change the path")
         << QByteArray("a/../b.com") << QByteArray()
-        << QStringLiteral("name rejected: not a host name");
+        << QStringLiteral("name rejected: not a valid host name");
     QTest::newRow("question mark would start a query")
         << QByteArray("a?x=1.com") << QByteArray()
-        << QStringLiteral("name rejected: not a host name");
+        << QStringLiteral("name rejected: not a valid host name");
     QTest::newRow("hash would start a fragment")
         << QByteArray("a#b.com") << QByteArray()
-        << QStringLiteral("name rejected: not a host name");
+        << QStringLiteral("name rejected: not a valid host name");
     QTest::newRow("percent would smuggle an escape")
         << QByteArray("a%2Fb.com") << QByteArray()
-        << QStringLiteral("name rejected: not a host name");
+        << QStringLiteral("name rejected: not a valid host name");
     QTest::newRow("space") << QByteArray("a b.com") << QByteArray()
-                           << QStringLiteral("name rejected: not a host name");
+                           << QStringLiteral("name rejected: blank inside");
     QTest::newRow("line feed") << QByteArray("a\nb.com") << QByteArray()
                                << QStringLiteral("name rejected: control character");
     QTest::newRow("empty") << QByteArray() << QByteArray()
