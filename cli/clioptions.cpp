@@ -43,6 +43,24 @@ struct Parser {
         L1("timeout"),
         L1("Wait at most MS milliseconds for each answer after sending the name (default 2000)."),
         L1("MS")};
+    QCommandLineOption connectTimeout{
+        L1("connect-timeout"),
+        L1("Give up connecting to a server after MS milliseconds, name look-up included "
+           "(default 10000)."),
+        L1("MS")};
+    QCommandLineOption attempts{
+        L1("attempts"),
+        L1("Ask up to N times (1 to 6, default 6) while a name ends in ERROR or TIMEOUT."),
+        L1("N")};
+    QCommandLineOption jobs{
+        L1("jobs"),
+        L1("Keep up to N connections (1 to 16, default 1) open at once to each server."),
+        L1("N")};
+    QCommandLineOption interval{
+        L1("interval"),
+        L1("Start two connections to the same server at least MS milliseconds apart, retries "
+           "included (default 0)."),
+        L1("MS")};
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
@@ -59,7 +77,11 @@ struct Parser {
         parser.addOption(format);
         parser.addOption(server);
         parser.addOption(timeout);
-        all = {help, version, format, server, timeout};
+        parser.addOption(connectTimeout);
+        parser.addOption(attempts);
+        parser.addOption(jobs);
+        parser.addOption(interval);
+        all = {help, version, format, server, timeout, connectTimeout, attempts, jobs, interval};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -76,6 +98,13 @@ constexpr char kHelpEpilog[] =
     "Names are used exactly as written: spaces and letter case are kept. Standard input is\n"
     "read as UTF-8; CR LF line ends are accepted and lines that are empty or hold only\n"
     "spaces and tabs are skipped. Put -- before names that begin with a dash.\n"
+    "\n"
+    "Names are checked as they arrive, while more input comes. The .com/.net and the .jp\n"
+    "servers are asked side by side, by default over one connection at a time to each;\n"
+    "--jobs allows more. The rows still come in the order of the names, each written as\n"
+    "soon as it and every row before it are done. A line longer than 64 KiB gives one\n"
+    "ERROR row, its name cut short. The registries limit automated queries and bar them in\n"
+    "bulk by their terms of use: for long lists, keep --jobs low and set --interval.\n"
     "\n"
     "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict\n"
     "and answer. The number runs from 1 across the whole run and has no padding; the time\n"
@@ -94,7 +123,11 @@ constexpr char kHelpEpilog[] =
     "Exit status:\n"
     "  0  every name ended in MATCH or NO MATCH (or there was no name);\n"
     "  1  any name ended in ERROR or TIMEOUT, or the output could not be written;\n"
-    "  2  usage error.\n";
+    "  2  usage error;\n"
+    "  130, 143  stopped by SIGINT or SIGTERM: every row written is whole, no connection is\n"
+    "     left open and none is started after the signal.\n"
+    "When the reader of the output goes away, the program ends at once, silently, as a\n"
+    "process ended by SIGPIPE.\n";
 
 // "-jp" is read as the short options -j and -p; a user who typed it meant "--jp".
 QString SingleDashLongOption(const QStringList &arguments,
@@ -116,21 +149,29 @@ QString SingleDashLongOption(const QStringList &arguments,
     return QString();
 }
 
-bool ParseTimeout(const QString &text, int &timeoutMs, QString &error) {
+// A whole number from min to max in plain digits; what names it ("milliseconds" or nothing)
+// goes into the message.
+bool ParseBoundedNumber(const QString &option, const QString &text, const char *unit, int min,
+                        int max, int &number, QString &error) {
     bool ok = false;
     const int value = text.toInt(&ok);
     const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     });
-    if (!ok || !digitsOnly || value < kMinTimeoutMs || value > kMaxTimeoutMs) {
-        error = L1("--timeout: '%1' is not a number of milliseconds from %2 to %3")
-                    .arg(text)
-                    .arg(kMinTimeoutMs)
-                    .arg(kMaxTimeoutMs);
+    if (!ok || !digitsOnly || value < min || value > max) {
+        error = L1("--%1: '%2' is not a number %3from %4 to %5")
+                    .arg(option, text, *unit ? L1(unit) + QLatin1Char(' ') : QString())
+                    .arg(min)
+                    .arg(max);
         return false;
     }
-    timeoutMs = value;
+    number = value;
     return true;
+}
+
+bool ParseTimeout(const QString &text, int &timeoutMs, QString &error) {
+    return ParseBoundedNumber(L1("timeout"), text, "of milliseconds", kMinTimeoutMs,
+                              kMaxTimeoutMs, timeoutMs, error);
 }
 
 bool ParseFormat(const QString &text, OutputFormat &format, QString &error) {
@@ -302,6 +343,27 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
     for (const QString &value : p.parser.values(p.timeout)) {
         if (!ParseTimeout(value, options.config.answerTimeoutMs, error))
             return ParseOutcome::UsageError;
+    }
+    struct NumberOption {
+        const QCommandLineOption &option;
+        const char *unit;
+        int min;
+        int max;
+        int &number;
+    };
+    const NumberOption numberOptions[] = {
+        {p.connectTimeout, "of milliseconds", kMinTimeoutMs, kMaxTimeoutMs,
+         options.config.connectTimeoutMs},
+        {p.attempts, "", 1, kMaxAttemptsPerName, options.attempts},
+        {p.jobs, "", 1, kMaxJobs, options.jobs},
+        {p.interval, "of milliseconds", 0, kMaxIntervalMs, options.intervalMs},
+    };
+    for (const NumberOption &n : numberOptions) {
+        for (const QString &value : p.parser.values(n.option)) {
+            if (!ParseBoundedNumber(n.option.names().constFirst(), value, n.unit, n.min, n.max,
+                                    n.number, error))
+                return ParseOutcome::UsageError;
+        }
     }
 
     options.names = p.parser.positionalArguments();

@@ -1,30 +1,23 @@
 #include <QCoreApplication>
-#include <QFile>
 #include <cstdio>
 
-#include "check/domaincheck.h"
-#include "check/rowformat.h"
+#include "cli/checkrun.h"
 #include "cli/clioptions.h"
-#include "cli/namelist.h"
-#include "cli/progressline.h"
+#include "cli/standardoutput.h"
 #include "cli/standardstreams.h"
+#include "cli/stopsignals.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// As a shell reports a process ended by a signal.
+constexpr int kExitSignalBase = 128;
 
 bool Write(std::FILE *stream, const QByteArray &bytes) {
     return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
            static_cast<size_t>(bytes.size());
-}
-
-QByteArray ReadStandardInput() {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return QByteArray();
-    return input.readAll();
 }
 
 }  // namespace
@@ -51,32 +44,19 @@ int main(int argc, char *argv[]) {
             break;
     }
 
-    const QStringList names =
-        FullNames(TypedNames(options.names, ReadStandardInput), options.suffixes);
-
-    DomainChecker checker(options.config);
-    ProgressLine progress;
-    bool allSettled = true;
-    bool written = true;
-    const int total = static_cast<int>(names.size());
-    for (int i = 0; i < total; ++i) {
-        progress.show(names.at(i), i + 1, total);
-        const CheckResult result = checker.CheckTypedDomain(names.at(i));
-        allSettled =
-            allSettled && (result.nResult == RESULT_MATCH || result.nResult == RESULT_NO_MATCH);
-        progress.clear();
-        // Each row is flushed at once, so a script reading the pipe sees it as it is done.
-        if (!Write(stdout, FormatOutputRow(options.format, MakeOutputRow(i + 1, result))) ||
-            std::fflush(stdout) != 0) {
-            written = false;
-            break;
-        }
-    }
-    checker.CloseSocket();
-
-    if (!written) {
-        Write(stderr, QByteArrayLiteral("feldarin-cli: cannot write the output\n"));
-        return kExitFailed;
-    }
-    return allSettled ? kExitOk : kExitFailed;
+    // Everything below runs in this one event loop; nothing waits in a loop of its own.
+    StandardOutput output;
+    StopSignals stopSignals;
+    CheckRun run(options, output);
+    QObject::connect(&run, &CheckRun::finished, &app, &QCoreApplication::exit);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&run](int signalNumber) {
+        run.stop();
+        QCoreApplication::exit(kExitSignalBase + signalNumber);
+    });
+    QObject::connect(&output, &StandardOutput::readerGone, &run, [&run] {
+        run.stop();
+        EndAsBrokenPipe();
+    });
+    run.start();
+    return QCoreApplication::exec();
 }

@@ -33,7 +33,7 @@ ProgressLine::~ProgressLine() {
     clear();
 }
 
-void ProgressLine::show(const QString &name, int current, int total) {
+void ProgressLine::show(const QString &name, int current, int total, bool more) {
     if (!m_enabled)
         return;
     clear();
@@ -50,7 +50,11 @@ void ProgressLine::show(const QString &name, int current, int total) {
         shown += control ? QLatin1Char('?') : c;
         width += control ? 1 : Columns(c);
     }
-    const QString line = QStringLiteral("%1 %2 of %3").arg(shown).arg(current).arg(total);
+    const QString line = QStringLiteral("%1 %2 of %3%4")
+                             .arg(shown)
+                             .arg(current)
+                             .arg(total)
+                             .arg(more ? QStringLiteral("+") : QString());
     width += static_cast<int>(line.size() - shown.size());
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);

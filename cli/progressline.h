@@ -10,7 +10,8 @@ public:
     ~ProgressLine();
 
     bool enabled() const { return m_enabled; }
-    void show(const QString &name, int current, int total);
+    // "NAME current of total", with a "+" after total while more names may come.
+    void show(const QString &name, int current, int total, bool more = false);
     void clear();
 
 private:

@@ -1,10 +1,12 @@
 #include "support/fakewhoisserver.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "support/socketends.h"
 
@@ -35,6 +37,9 @@ struct FakeServerState {
     QList<QPointer<FakeConnection>> connections;
     int accepted = 0;
     int open = 0;
+    int maxOpen = 0;
+    QElapsedTimer clock;
+    QList<qint64> acceptTimes;
 };
 
 // One accepted connection and the script it acts out. The server's side is half-closed
@@ -44,6 +49,8 @@ public:
     FakeConnection(FakeServerState *owner, QTcpSocket *socket);
 
     void Abort();
+    // Neither closed by the server nor, as far as the socket shows, by the client.
+    bool IsOpen() const;
 
 private:
     void OnReadyRead();
@@ -91,6 +98,10 @@ void FakeConnection::Abort() {
     m_timer.stop();
     m_socket->abort();
     OnGone();
+}
+
+bool FakeConnection::IsOpen() const {
+    return !m_gone && !PeerHasClosed(m_socket->socketDescriptor());
 }
 
 void FakeConnection::OnReadyRead() {
@@ -204,6 +215,13 @@ FakeWhoisServer::FakeWhoisServer(QObject *parent) : QObject(parent), d(new Priva
     connect(&d->server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = d->server.nextPendingConnection()) {
             ++d->accepted;
+            d->acceptTimes.append(d->clock.elapsed());
+            // The client may have closed an earlier connection just before opening this one,
+            // with the close not yet handled here: the sockets themselves tell.
+            int open = 1;
+            for (const QPointer<FakeConnection> &connection : std::as_const(d->connections))
+                open += connection && connection->IsOpen() ? 1 : 0;
+            d->maxOpen = std::max(d->maxOpen, open);
             d->connections.append(new FakeConnection(d, socket));
         }
     });
@@ -221,6 +239,7 @@ FakeWhoisServer::~FakeWhoisServer() {
 }
 
 bool FakeWhoisServer::start() {
+    d->clock.start();
     return d->server.listen(QHostAddress::LocalHost, 0);
 }
 
@@ -250,6 +269,14 @@ int FakeWhoisServer::connectionCount() const {
 
 int FakeWhoisServer::openConnectionCount() const {
     return d->open;
+}
+
+int FakeWhoisServer::maxOpenConnectionCount() const {
+    return d->maxOpen;
+}
+
+QList<qint64> FakeWhoisServer::acceptTimesMs() const {
+    return d->acceptTimes;
 }
 
 bool FakeWhoisServer::waitForAllClosed(int timeoutMs) {

@@ -55,6 +55,13 @@ public:
     QList<QByteArray> requests() const;
     int connectionCount() const;      // connections accepted so far
     int openConnectionCount() const;  // connections the client has not closed yet
+    // The most connections open at once so far. A connection counts as closed from the moment
+    // its client closed it, even when the server has not taken note of that yet, so that a
+    // client which closes one connection before opening the next is never counted twice.
+    int maxOpenConnectionCount() const;
+    // When each connection was accepted, in milliseconds on a monotonic clock started with the
+    // server, in the order of acceptance.
+    QList<qint64> acceptTimesMs() const;
     // Spins the event loop until the client has closed every connection.
     bool waitForAllClosed(int timeoutMs = 5000);
 

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #else
 #include <sys/socket.h>
+#include <cerrno>
 #endif
 
 #ifdef Q_OS_WIN
@@ -18,6 +19,12 @@ void ResetOnClose(qintptr descriptor) {
                  reinterpret_cast<const char *>(&hard), static_cast<int>(sizeof hard));
 }
 
+bool PeerHasClosed(qintptr descriptor) {
+    char byte = 0;
+    const int n = ::recv(static_cast<SOCKET>(descriptor), &byte, 1, MSG_PEEK);
+    return n == 0 || (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK);
+}
+
 #else
 
 void ShutdownSending(qintptr descriptor) {
@@ -27,6 +34,12 @@ void ShutdownSending(qintptr descriptor) {
 void ResetOnClose(qintptr descriptor) {
     const linger hard = {1, 0};
     ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
+bool PeerHasClosed(qintptr descriptor) {
+    char byte = 0;
+    const ssize_t n = ::recv(static_cast<int>(descriptor), &byte, 1, MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 #endif

@@ -11,3 +11,7 @@ void ShutdownSending(qintptr descriptor);
 
 // Sets a zero linger time, so that closing the socket sends RST instead of FIN.
 void ResetOnClose(qintptr descriptor);
+
+// Whether the peer has closed its side (or reset the connection) and no data of it is left
+// unread. Looks without taking anything; the socket must be non-blocking, as Qt's are.
+bool PeerHasClosed(qintptr descriptor);

@@ -1,0 +1,222 @@
+#include "cli/checkrun.h"
+
+#include <QMetaObject>
+#include <cstdio>
+#include <iterator>
+
+#include "check/domainname.h"
+#include "check/rowformat.h"
+#include "cli/linesplitter.h"
+#include "cli/namecheck.h"
+#include "cli/standardoutput.h"
+#include "cli/stdinreader.h"
+#include "cli/stopsignals.h"
+#include "text/codepage.h"
+#include "whois/whoisprotocol.h"
+#include "whois/whoisserver.h"
+
+namespace {
+
+// Rows held at most: those being checked and those done but waiting for an earlier one.
+constexpr std::size_t kMaxHeldRows = 1024;
+constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
+
+QByteArray ServerKey(const WhoisEndpoint &endpoint) {
+    return endpoint.host + ':' + QByteArray::number(endpoint.port);
+}
+
+// The record of a name that never leaves the program.
+CheckResult Rejected(QByteArray domain, QString shownName, QString reason) {
+    CheckResult result;
+    result.nResult = RESULT_ERROR;
+    result.strDomain = std::move(domain);
+    result.strTypedDomain = std::move(shownName);
+    result.strReason = std::move(reason);
+    result.stTime = QDateTime::currentDateTime();
+    return result;
+}
+
+void WriteError(const QString &message) {
+    const QByteArray line = "feldarin-cli: " + message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *parent)
+    : QObject(parent),
+      m_options(options),
+      m_output(output),
+      m_scheduler(options.jobs, options.intervalMs) {
+    // A signal may come between two events, before the loop has heard of it.
+    m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
+}
+
+CheckRun::~CheckRun() {
+    m_scheduler.stop();
+    for (const std::unique_ptr<Row> &row : m_rows)
+        delete row->check;
+}
+
+void CheckRun::start() {
+    QMetaObject::invokeMethod(this, &CheckRun::Fill, Qt::QueuedConnection);
+}
+
+void CheckRun::stop() {
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_scheduler.stop();
+    for (const std::unique_ptr<Row> &row : m_rows) {
+        if (row->check)
+            row->check->abort();
+    }
+    m_progress.clear();
+}
+
+void CheckRun::Fill() {
+    if (m_filling || m_ended)
+        return;
+    m_filling = true;
+    const QStringList arguments =
+        m_options.names.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.names;
+    while (!m_inputDone && m_rows.size() + kMaxRowsPerName <= kMaxHeldRows) {
+        if (m_readingStdin) {
+            LineSplitter::Line line;
+            if (m_stdin->take(line)) {
+                if (line.tooLong) {
+                    AddLongLine(line.bytes);
+                } else {
+                    const QString name = NameFromLine(line.bytes);
+                    if (!IsBlankLine(name))
+                        AddTypedName(name);
+                }
+                continue;
+            }
+            if (!m_stdin->atEnd())
+                break;  // linesReady() calls again
+            m_inputError = m_stdin->error();
+            m_readingStdin = false;
+            continue;
+        }
+        if (m_nextArgument < arguments.size()) {
+            const QString &argument = arguments.at(m_nextArgument++);
+            if (argument == QLatin1String("-")) {
+                m_stdin = new StdinReader(this);
+                connect(m_stdin, &StdinReader::linesReady, this, &CheckRun::Fill);
+                m_stdin->start();
+                m_readingStdin = true;
+            } else {
+                AddTypedName(argument);
+            }
+            continue;
+        }
+        m_inputDone = true;
+    }
+    m_filling = false;
+    WriteDoneRows();
+}
+
+void CheckRun::AddTypedName(const QString &typed) {
+    for (const QString &name : NamesToCheck(typed, m_options.suffixes)) {
+        Row &row = NewRow(name);
+        bool lossless = false;
+        QByteArray domain = Cp932FromUnicode(name, &lossless);
+        if (!lossless) {
+            Settle(row, Rejected(domain, name,
+                                 QStringLiteral("the name holds characters outside code page 932")));
+            continue;
+        }
+        WhoisEndpoint endpoint;
+        QByteArray request;
+        QString reason;
+        if (!SelectWhoisServer(domain, m_options.config.servers, endpoint)) {
+            Settle(row, Rejected(domain, QString(), QStringLiteral("no WHOIS server for the name")));
+            continue;
+        }
+        if (!BuildWhoisRequest(domain, request, &reason)) {
+            Settle(row, Rejected(domain, QString(), reason));
+            continue;
+        }
+        auto *const check =
+            new NameCheck(std::move(domain), ServerKey(endpoint), quint64(row.number),
+                          m_options.config, m_options.attempts, m_scheduler, this);
+        row.check = check;
+        Row *const target = &row;
+        connect(check, &NameCheck::finished, this,
+                [this, target](const CheckResult &result) { Settle(*target, result); });
+        check->start();
+    }
+}
+
+void CheckRun::AddLongLine(const QByteArray &firstBytes) {
+    const QString name = LongLineName(firstBytes);
+    Row &row = NewRow(name);
+    Settle(row, Rejected(Cp932FromUnicode(name), name, QStringLiteral("name too long")));
+}
+
+CheckRun::Row &CheckRun::NewRow(const QString &name) {
+    auto row = std::make_unique<Row>();
+    row->number = m_nextNumber++;
+    row->name = name;
+    m_rows.push_back(std::move(row));
+    return *m_rows.back();
+}
+
+void CheckRun::Settle(Row &row, CheckResult result) {
+    if (row.check) {
+        row.check->deleteLater();
+        row.check = nullptr;
+    }
+    if (result.nResult != RESULT_MATCH && result.nResult != RESULT_NO_MATCH)
+        m_allSettled = false;
+    row.result = std::move(result);
+    row.done = true;
+    if (m_filling)
+        return;  // Fill writes when it is done adding
+    WriteDoneRows();
+    Fill();
+}
+
+void CheckRun::WriteDoneRows() {
+    if (m_writing || m_ended)
+        return;
+    m_writing = true;
+    while (!m_rows.empty() && m_rows.front()->done) {
+        const std::unique_ptr<Row> row = std::move(m_rows.front());
+        m_rows.pop_front();
+        m_progress.clear();
+        m_progressShown = 0;
+        if (!m_output.write(FormatOutputRow(m_options.format,
+                                            MakeOutputRow(row->number, row->result)))) {
+            m_writing = false;
+            stop();
+            WriteError(QStringLiteral("cannot write the output"));
+            emit finished(1);
+            return;
+        }
+    }
+    m_writing = false;
+    if (m_inputDone && m_rows.empty()) {
+        End(m_allSettled && m_inputError.isEmpty() ? 0 : 1);
+        return;
+    }
+    ShowProgress();
+}
+
+void CheckRun::ShowProgress() {
+    if (!m_progress.enabled() || m_rows.empty() || m_rows.front()->number == m_progressShown)
+        return;
+    const Row &head = *m_rows.front();
+    m_progress.show(head.name, head.number, m_nextNumber - 1, !m_inputDone);
+    m_progressShown = head.number;
+}
+
+void CheckRun::End(int exitStatus) {
+    m_ended = true;
+    m_progress.clear();
+    if (!m_inputError.isEmpty())
+        WriteError(QStringLiteral("cannot read standard input: %1").arg(m_inputError));
+    emit finished(exitStatus);
+}

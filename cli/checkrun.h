@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <memory>
+
+#include "check/checkresult.h"
+#include "cli/clioptions.h"
+#include "cli/progressline.h"
+#include "cli/serverscheduler.h"
+
+class NameCheck;
+class StandardOutput;
+class StdinReader;
+
+// One run of the companion: takes the names from the arguments and standard input as they
+// come, checks them side by side within each server's limits, and writes the rows in the
+// order of the names, each as soon as it and every row before it are done. Only a bounded
+// number of rows is held at a time, so memory stays flat for any number of names.
+class CheckRun : public QObject {
+    Q_OBJECT
+public:
+    CheckRun(const CliOptions &options, StandardOutput &output, QObject *parent = nullptr);
+    ~CheckRun() override;
+
+    // Begins; finished() follows from the event loop, never from inside this call.
+    void start();
+    // Ends at once: running attempts are aborted, their connections closed, nothing more is
+    // started or written, and finished() never comes.
+    void stop();
+
+signals:
+    // Every row has been written, or the output failed. The exit status of the run.
+    void finished(int exitStatus);
+
+private:
+    struct Row {
+        int number = 0;
+        QString name;  // for the progress line
+        bool done = false;
+        CheckResult result;
+        NameCheck *check = nullptr;
+    };
+
+    void Fill();
+    void AddTypedName(const QString &typed);
+    void AddLongLine(const QByteArray &firstBytes);
+    Row &NewRow(const QString &name);
+    void Settle(Row &row, CheckResult result);
+    void WriteDoneRows();
+    void ShowProgress();
+    void End(int exitStatus);
+
+    const CliOptions m_options;
+    StandardOutput &m_output;
+    ServerScheduler m_scheduler;
+    ProgressLine m_progress;
+    StdinReader *m_stdin = nullptr;
+    std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order
+    int m_nextNumber = 1;
+    qsizetype m_nextArgument = 0;
+    bool m_readingStdin = false;
+    bool m_inputDone = false;
+    bool m_filling = false;
+    bool m_writing = false;
+    bool m_allSettled = true;
+    bool m_ended = false;
+    int m_progressShown = 0;  // number of the row the progress line shows
+    QString m_inputError;
+};
