@@ -12,7 +12,6 @@
 #include "cli/stdinreader.h"
 #include "cli/stopsignals.h"
 #include "text/codepage.h"
-#include "whois/whoisprotocol.h"
 #include "whois/whoisserver.h"
 
 namespace {
@@ -119,28 +118,22 @@ void CheckRun::Fill() {
 }
 
 void CheckRun::AddTypedName(const QString &typed) {
-    for (const QString &name : NamesToCheck(typed, m_options.suffixes)) {
-        Row &row = NewRow(name);
-        bool lossless = false;
-        QByteArray domain = Cp932FromUnicode(name, &lossless);
-        if (!lossless) {
-            Settle(row, Rejected(domain, name,
-                                 QStringLiteral("the name holds characters outside code page 932")));
-            continue;
-        }
+    for (const QString &fullName : NamesToCheck(typed, m_options.suffixes)) {
+        // The same handling of a typed name as the window's.
+        PreparedName name = PrepareTypedName(fullName);
+        Row &row = NewRow(name.shown);
         WhoisEndpoint endpoint;
-        QByteArray request;
-        QString reason;
-        if (!SelectWhoisServer(domain, m_options.config.servers, endpoint)) {
-            Settle(row, Rejected(domain, QString(), QStringLiteral("no WHOIS server for the name")));
+        if (name.request.isEmpty()) {
+            Settle(row, Rejected(std::move(name.domain), name.shown, std::move(name.reason)));
             continue;
         }
-        if (!BuildWhoisRequest(domain, request, &reason)) {
-            Settle(row, Rejected(domain, QString(), reason));
+        if (!SelectWhoisServer(name.domain, m_options.config.servers, endpoint)) {
+            Settle(row, Rejected(std::move(name.domain), name.shown,
+                                 QStringLiteral("no WHOIS server for the name")));
             continue;
         }
         auto *const check =
-            new NameCheck(std::move(domain), ServerKey(endpoint), quint64(row.number),
+            new NameCheck(std::move(name.domain), ServerKey(endpoint), quint64(row.number),
                           m_options.config, m_options.attempts, m_scheduler, this);
         row.check = check;
         Row *const target = &row;
@@ -184,12 +177,14 @@ void CheckRun::WriteDoneRows() {
         return;
     m_writing = true;
     while (!m_rows.empty() && m_rows.front()->done) {
+        // The line names the row at the front of the output, also the rows that were done
+        // before they got there.
+        ShowProgress();
         const std::unique_ptr<Row> row = std::move(m_rows.front());
         m_rows.pop_front();
         m_progress.clear();
-        m_progressShown = 0;
-        if (!m_output.write(FormatOutputRow(m_options.format,
-                                            MakeOutputRow(row->number, row->result)))) {
+        if (!m_output.write(
+                FormatOutputRow(m_options.format, MakeOutputRow(row->number, row->result)))) {
             m_writing = false;
             stop();
             WriteError(QStringLiteral("cannot write the output"));

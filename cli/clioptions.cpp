@@ -54,8 +54,7 @@ struct Parser {
         L1("N")};
     QCommandLineOption jobs{
         L1("jobs"),
-        L1("Keep up to N connections (1 to 16, default 1) open at once to each server."),
-        L1("N")};
+        L1("Keep up to N connections (1 to 16, default 1) open at once to each server."), L1("N")};
     QCommandLineOption interval{
         L1("interval"),
         L1("Start two connections to the same server at least MS milliseconds apart, retries "
@@ -170,8 +169,8 @@ bool ParseBoundedNumber(const QString &option, const QString &text, const char *
 }
 
 bool ParseTimeout(const QString &text, int &timeoutMs, QString &error) {
-    return ParseBoundedNumber(L1("timeout"), text, "of milliseconds", kMinTimeoutMs,
-                              kMaxTimeoutMs, timeoutMs, error);
+    return ParseBoundedNumber(L1("timeout"), text, "of milliseconds", kMinTimeoutMs, kMaxTimeoutMs,
+                              timeoutMs, error);
 }
 
 bool ParseFormat(const QString &text, OutputFormat &format, QString &error) {

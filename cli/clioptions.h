@@ -14,9 +14,9 @@ struct CliOptions {
     SuffixFlags suffixes;
     OutputFormat format = OutputFormat::Tsv;
     WhoisConfig config;
-    QStringList names;  // as given, "-" standing for standard input
-    int jobs = 1;          // connections at once to each server
-    int intervalMs = 0;    // least time between two connections to the same server
+    QStringList names;                   // as given, "-" standing for standard input
+    int jobs = 1;                        // connections at once to each server
+    int intervalMs = 0;                  // least time between two connections to the same server
     int attempts = kMaxAttemptsPerName;  // WHOIS attempts per name, at most
 };
 

@@ -36,7 +36,7 @@ private:
     void EndLine(QList<Line> &lines);
 
     QByteArray m_line;
-    qsizetype m_length = 0;   // bytes of the current line so far, skipped ones included
+    qsizetype m_length = 0;      // bytes of the current line so far, skipped ones included
     qsizetype m_bomMatched = 0;  // bytes of a leading byte order mark seen; -1 once decided
 };
 

@@ -30,9 +30,8 @@ CheckResult FinishedResult(const QByteArray &domain, const WhoisOutcome &outcome
 
 }  // namespace
 
-NameCheck::NameCheck(QByteArray domain, QByteArray server, quint64 order,
-                     const WhoisConfig &config, int maxAttempts, ServerScheduler &scheduler,
-                     QObject *parent)
+NameCheck::NameCheck(QByteArray domain, QByteArray server, quint64 order, const WhoisConfig &config,
+                     int maxAttempts, ServerScheduler &scheduler, QObject *parent)
     : QObject(parent),
       m_domain(std::move(domain)),
       m_server(std::move(server)),

@@ -43,7 +43,7 @@ struct StdinReader::Shared {
     qsizetype bytes = 0;
     bool ended = false;
     QString error;
-    bool wanted = false;         // take() found nothing: tell the main thread when lines come
+    bool wanted = false;              // take() found nothing: tell the main thread when lines come
     StdinReader *receiver = nullptr;  // cleared when the reader is destroyed
 
     // Under the lock: wakes the main thread if it waits for lines.
@@ -59,8 +59,7 @@ struct StdinReader::Shared {
     }
 };
 
-StdinReader::StdinReader(QObject *parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>()) {
+StdinReader::StdinReader(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>()) {
     m_shared->receiver = this;
 }
 
