@@ -65,6 +65,8 @@ void LineSplitter::EndLine(QList<Line> &lines) {
     }
     Line line;
     line.tooLong = length > kMaxLineBytes;
+    if (line.tooLong)
+        m_line.truncate(kKeptBytesOfLongLine);
     line.bytes = std::move(m_line);
     lines.append(std::move(line));
     m_line = QByteArray();

@@ -419,6 +419,37 @@ void TstCli::usageErrors_data() {
     QTest::newRow("timeout in words")
         << QStringList{QStringLiteral("--timeout"), QStringLiteral("fast")}
         << QStringLiteral("--timeout: 'fast' is not a number");
+    const auto number = [](const char *option, const char *value) {
+        return QStringList{QString::fromLatin1(option), QString::fromLatin1(value)};
+    };
+    QTest::newRow("no jobs") << number("--jobs", "0")
+                             << QStringLiteral("--jobs: '0' is not a number from 1 to 16");
+    QTest::newRow("too many jobs")
+        << number("--jobs", "17") << QStringLiteral("--jobs: '17' is not a number from 1 to 16");
+    QTest::newRow("jobs in words")
+        << number("--jobs", "many") << QStringLiteral("--jobs: 'many' is not a number");
+    QTest::newRow("no attempt") << number("--attempts", "0")
+                                << QStringLiteral("--attempts: '0' is not a number from 1 to 6");
+    QTest::newRow("too many attempts")
+        << number("--attempts", "7")
+        << QStringLiteral("--attempts: '7' is not a number from 1 to 6");
+    QTest::newRow("negative interval")
+        << number("--interval", "-1")
+        << QStringLiteral("--interval: '-1' is not a number of milliseconds from 0 to 600000");
+    QTest::newRow("interval too long")
+        << number("--interval", "600001") << QStringLiteral("--interval: '600001' is not a number");
+    QTest::newRow("interval with a unit")
+        << number("--interval", "1s") << QStringLiteral("--interval: '1s' is not a number");
+    QTest::newRow("zero connect timeout")
+        << number("--connect-timeout", "0")
+        << QStringLiteral(
+               "--connect-timeout: '0' is not a number of milliseconds from 1 to 600000");
+    QTest::newRow("connect timeout too long")
+        << number("--connect-timeout", "600001")
+        << QStringLiteral("--connect-timeout: '600001' is not a number");
+    QTest::newRow("a bad value among good ones")
+        << number("--jobs", "2") + number("--jobs", "0") + number("--jobs", "3")
+        << QStringLiteral("--jobs: '0' is not a number");
     QTest::newRow("standard input twice")
         << QStringList{QStringLiteral("-"), QStringLiteral("-")}
         << QStringLiteral("standard input ('-') can be read only once");
@@ -455,6 +486,11 @@ void TstCli::helpAndVersion_data() {
                                    "--format <FORMAT>",
                                    "--server <REGISTRY=HOST[:PORT]>",
                                    "--timeout <MS>",
+                                   "--connect-timeout <MS>",
+                                   "--attempts <N>",
+                                   "--jobs <N>",
+                                   "--interval <MS>",
+                                   "terms of use",
                                    "--version",
                                    "JSON Lines",
                                    "RFC 4180",
