@@ -2,15 +2,13 @@
 
 #include "check/domainname.h"
 #include "text/codepage.h"
-#include "text/jisconvert.h"
 
 DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
     : QObject(parent), m_query(std::make_unique<WhoisQuery>(std::move(config))) {
     qRegisterMetaType<CheckResult>();
-    m_transaction = [this](const QByteArray &domain, QByteArray &response) {
-        const int result = m_query->QueryWhois(domain);
-        response = m_query->response();
-        return result;
+    m_transaction = [this](const QByteArray &domain) {
+        m_query->QueryWhois(domain);
+        return m_query->outcome();
     };
 }
 
@@ -21,19 +19,18 @@ void DomainChecker::setTransaction(Transaction transaction) {
 }
 
 CheckResult DomainChecker::CheckDomain(QByteArray domain) {
-    CheckResult result;
-    result.strDomain = domain;
-    QByteArray response;
-    do {
-        result.nResult = m_transaction(result.strDomain, response);
-        ++result.nAttempts;
-    } while (result.nResult != RESULT_MATCH && result.nResult != RESULT_NO_MATCH &&
-             result.nAttempts < kMaxAttempts);
+    WhoisPlan plan;
+    QString reason;
+    if (!PlanWhoisQuery(domain, m_query->config().servers, plan, &reason))
+        return Finish(RejectedCheckResult(domain, reason));
 
-    if (IsJpFamily(result.strDomain) && result.nResult == RESULT_MATCH)
-        ConvertJisResponse(response);
-    result.strResponse = response;
-    return Finish(std::move(result));
+    WhoisOutcome outcome;
+    int attempts = 0;
+    do {
+        outcome = m_transaction(domain);
+        ++attempts;
+    } while (WantsAnotherAttempt(outcome.nResult, attempts));
+    return Finish(FinishCheckResult(domain, outcome, attempts));
 }
 
 CheckResult DomainChecker::CheckTypedDomain(const QString &typed) {
@@ -58,7 +55,8 @@ void DomainChecker::CloseSocket() {
 
 CheckResult DomainChecker::Finish(CheckResult result) {
     // Stamped after the last attempt and the conversion: the time the check ended.
-    result.stTime = QDateTime::currentDateTime();
+    if (!result.stTime.isValid())
+        result.stTime = QDateTime::currentDateTime();
     emit resultReady(result);
     return result;
 }

@@ -6,17 +6,19 @@
 #include <memory>
 
 #include "check/checkresult.h"
+#include "check/checkrules.h"
 #include "whois/whoisquery.h"
 
-// Settles the status of one full name with up to six WHOIS transactions and reports one
-// CheckResult for it.
+// Settles the status of one full name with up to six WHOIS transactions, each waited for in a
+// nested event loop, and reports one CheckResult for it. The rules it follows are those of
+// check/checkrules.h.
 class DomainChecker : public QObject {
     Q_OBJECT
 public:
-    // One transaction for a full name: returns a result code and fills response.
-    using Transaction = std::function<int(const QByteArray &domain, QByteArray &response)>;
+    // One transaction for a full name, returning its outcome.
+    using Transaction = std::function<WhoisOutcome(const QByteArray &domain)>;
 
-    static constexpr int kMaxAttempts = 6;  // the first attempt and five retries
+    static constexpr int kMaxAttempts = kMaxCheckAttempts;
 
     explicit DomainChecker(WhoisConfig config = {}, QObject *parent = nullptr);
     ~DomainChecker() override;
@@ -25,7 +27,8 @@ public:
     void setTransaction(Transaction transaction);
 
     // Checks a full name (code page 932). Emits resultReady with the finished record and
-    // returns it.
+    // returns it. A name that PlanWhoisQuery rejects makes no attempt: RESULT_ERROR with the
+    // reason, nAttempts 0.
     CheckResult CheckDomain(QByteArray domain);
 
     // Checks a full name as typed, blanks around it dropped (PrepareTypedName). A name that

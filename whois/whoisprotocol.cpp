@@ -6,8 +6,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include "whois/whoisresult.h"
-
 namespace {
 
 bool IsControlByte(unsigned char c) {
@@ -75,22 +73,4 @@ bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request, QString *r
     request = name;
     request += '\n';
     return true;
-}
-
-int ClassifyResponse(const QByteArray &answer) {
-    if (answer.isEmpty())
-        return RESULT_ERROR;
-
-    // A server may put a notice before its verdict, so every line start counts, not only the
-    // first. After a CR LF ending the line still starts right after the LF.
-    constexpr QByteArrayView kNoMatch("No match");
-    qsizetype lineStart = 0;
-    for (;;) {
-        if (QByteArrayView(answer).sliced(lineStart).startsWith(kNoMatch))
-            return RESULT_NO_MATCH;
-        const qsizetype lf = answer.indexOf('\n', lineStart);
-        if (lf < 0)
-            return RESULT_MATCH;
-        lineStart = lf + 1;
-    }
 }

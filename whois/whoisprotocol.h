@@ -19,8 +19,3 @@ QByteArray WhoisRequestName(const QByteArray &domain, QString *reason = nullptr)
 // by one line feed. Returns false, leaving request untouched, where WhoisRequestName rejects
 // the name; *reason (when given) then says why.
 bool BuildWhoisRequest(const QByteArray &domain, QByteArray &request, QString *reason = nullptr);
-
-// Classifies a captured, non-empty answer: RESULT_NO_MATCH when it begins with "No match" or
-// any of its lines does (case-sensitive), RESULT_MATCH otherwise. An empty answer gives
-// RESULT_ERROR.
-int ClassifyResponse(const QByteArray &answer);

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "whois/whoisprotocol.h"
+#include "whois/whoisclassify.h"
+#include "whois/whoisplan.h"
 
 namespace {
 
@@ -64,19 +65,17 @@ void WhoisTransaction::start(const QByteArray &domain) {
     m_readCount = 0;
     m_outcome = WhoisOutcome();
 
-    // Both before any socket exists: a name that no server serves, or that must not be sent,
-    // never opens a connection.
-    WhoisEndpoint endpoint;
-    if (!SelectWhoisServer(domain, m_config.servers, endpoint)) {
-        Decide(RESULT_ERROR, QStringLiteral("no WHOIS server for this name"));
-        return;
-    }
+    // Before any socket exists: a name that no server serves, or that must not be sent, never
+    // opens a connection.
+    WhoisPlan plan;
     QString reason;
-    if (!BuildWhoisRequest(domain, m_request, &reason)) {
+    if (!PlanWhoisQuery(domain, m_config.servers, plan, &reason)) {
         Decide(RESULT_ERROR, reason);
         return;
     }
-    m_host = endpoint.host;
+    m_host = plan.endpoint.host;
+    m_registry = plan.registry;
+    m_request = std::move(plan.request);
 
     // Owned by the transaction; released with deleteLater, since the outcome is often decided
     // inside one of the socket's own signals.
@@ -91,7 +90,7 @@ void WhoisTransaction::start(const QByteArray &domain) {
     // WHOIS goes straight to the registry; this also spares a proxy query per connection.
     socket->setProxy(QNetworkProxy::NoProxy);
     // A connection that fails at once is reported inside this call; Decide defers the report.
-    socket->connectToHost(QString::fromLatin1(endpoint.host), endpoint.port);
+    socket->connectToHost(QString::fromLatin1(plan.endpoint.host), plan.endpoint.port);
 }
 
 void WhoisTransaction::abort() {
@@ -126,10 +125,13 @@ void WhoisTransaction::OnClosed() {
     if (m_decided)
         return;
     Drain();
-    if (m_outcome.received.isEmpty())
+    if (m_outcome.received.isEmpty()) {
         Decide(RESULT_ERROR, QStringLiteral("server closed without an answer"));
-    else
-        Decide(ClassifyResponse(m_outcome.received), QString());
+        return;
+    }
+    QString reason;
+    const int result = ClassifyResponse(m_outcome.received, m_registry, &reason);
+    Decide(result, reason);
 }
 
 void WhoisTransaction::OnError(QAbstractSocket::SocketError error) {

@@ -78,6 +78,7 @@ private:
     QTimer m_connectTimer;  // name resolution and connecting
     QTimer m_answerTimer;   // from the request to the server's close
     QByteArray m_host;
+    WhoisRegistry m_registry = WhoisRegistry::None;
     QByteArray m_request;
     WhoisOutcome m_outcome;
     quint64 m_generation = 0;  // tells a pending report of an aborted start from the current one

@@ -3,6 +3,7 @@
 
 #include "check/domaincheck.h"
 #include "check/rowtext.h"
+#include "support/blackhole.h"
 #include "support/fakewhoisserver.h"
 #include "text/codepage.h"
 
@@ -18,12 +19,16 @@ struct ScriptedTransaction {
     QDateTime lastCall;
 
     DomainChecker::Transaction bind() {
-        return [this](const QByteArray &domain, QByteArray &out) {
+        return [this](const QByteArray &domain) {
             names.append(domain);
             lastCall = QDateTime::currentDateTime();
-            const int result = results.value(names.size() - 1, RESULT_ERROR);
-            out = (result == RESULT_MATCH || result == RESULT_NO_MATCH) ? response : QByteArray();
-            return result;
+            WhoisOutcome outcome;
+            outcome.nResult = results.value(names.size() - 1, RESULT_ERROR);
+            outcome.bConnected = true;
+            outcome.received = response + QByteArray::number(names.size());
+            if (!IsSettled(outcome.nResult))
+                outcome.strReason = QStringLiteral("reason %1").arg(names.size());
+            return outcome;
         };
     }
 };
@@ -42,6 +47,9 @@ private slots:
     void conversion();
     void typedNames_data();
     void typedNames();
+    void rejectedNameMakesNoAttempt_data();
+    void rejectedNameMakesNoAttempt();
+    void unreachableServerGetsEveryAttempt();
     void againstFakeServer_data();
     void againstFakeServer();
 };
@@ -77,7 +85,7 @@ void TestDomainCheck::attempts() {
     checker.setTransaction(transaction.bind());
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
-    const QByteArray name = " example.com";
+    const QByteArray name = "example.com";
     const CheckResult result = checker.CheckDomain(name);
 
     QCOMPARE(transaction.names, QList<QByteArray>(attempts, name));
@@ -85,6 +93,12 @@ void TestDomainCheck::attempts() {
     QCOMPARE(result.nResult, verdict);
     QCOMPARE(result.strDomain, name);
     QVERIFY(result.stTime >= transaction.lastCall);
+    // Reason and answer are those of the last attempt; the list shows a settled answer only.
+    const QByteArray last = "answer" + QByteArray::number(attempts);
+    QCOMPARE(result.strReceived, last);
+    QCOMPARE(result.strReason,
+             IsSettled(verdict) ? QString() : QStringLiteral("reason %1").arg(attempts));
+    QCOMPARE(result.strResponse, IsSettled(verdict) ? last : QByteArray());
 
     QCOMPARE(spy.size(), 1);
     const auto reported = spy.at(0).at(0).value<CheckResult>();
@@ -123,10 +137,16 @@ void TestDomainCheck::conversion() {
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, shown);
 
-    ScriptedTransaction transaction{{verdict}, answer, {}, {}};
     DomainChecker checker;
-    checker.setTransaction(transaction.bind());
-    QCOMPARE(checker.CheckDomain(name).strResponse, shown);
+    checker.setTransaction([verdict, answer](const QByteArray &) {
+        WhoisOutcome outcome;
+        outcome.nResult = verdict;
+        outcome.received = answer;
+        return outcome;
+    });
+    const CheckResult result = checker.CheckDomain(name);
+    QCOMPARE(result.strResponse, shown);
+    QCOMPARE(result.strReceived, answer);
 }
 
 void TestDomainCheck::typedNames_data() {
@@ -184,11 +204,59 @@ void TestDomainCheck::typedNames() {
     }
 }
 
+// A rejection before connecting is deterministic: no attempt, and the reason says why.
+void TestDomainCheck::rejectedNameMakesNoAttempt_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no server for the suffix")
+        << QByteArray("example.org") << QStringLiteral("no WHOIS server for this name");
+    QTest::newRow("a second request line")
+        << QByteArray("a.com\nb.com") << QStringLiteral("name rejected: control character");
+    QTest::newRow("1023 bytes") << QByteArray(1019, 'a') + ".com"
+                                << QStringLiteral("name rejected: longer than 1022 bytes");
+}
+
+void TestDomainCheck::rejectedNameMakesNoAttempt() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, reason);
+
+    ScriptedTransaction transaction{{RESULT_MATCH}, "answer", {}, {}};
+    DomainChecker checker;
+    checker.setTransaction(transaction.bind());
+    QSignalSpy spy(&checker, &DomainChecker::resultReady);
+
+    const CheckResult result = checker.CheckDomain(name);
+    QVERIFY(transaction.names.isEmpty());
+    QCOMPARE(result.nResult, int(RESULT_ERROR));
+    QCOMPARE(result.nAttempts, 0);
+    QCOMPARE(result.strReason, reason);
+    QCOMPARE(result.strDomain, name);
+    QVERIFY(result.strResponse.isEmpty());
+    QVERIFY(result.strReceived.isEmpty());
+    QVERIFY(result.stTime.isValid());
+    QCOMPARE(spy.size(), 1);
+}
+
+// A server that cannot be reached is not a property of the name: every attempt is made.
+void TestDomainCheck::unreachableServerGetsEveryAttempt() {
+    WhoisConfig config;
+    config.servers.comNet = {"127.0.0.1", ClosedPort()};
+    DomainChecker checker(config);
+
+    const CheckResult result = checker.CheckDomain("example.com");
+    QCOMPARE(result.nResult, int(RESULT_ERROR));
+    QCOMPARE(result.nAttempts, DomainChecker::kMaxAttempts);
+    QCOMPARE(result.strReason, QStringLiteral("connection refused"));
+}
+
 void TestDomainCheck::againstFakeServer_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("verdict");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<QString>("reason");
 
     // The registry's older ISO-2022-JP answers: flattened to one line and converted.
     const QByteArray jisRecord =
@@ -205,7 +273,8 @@ void TestDomainCheck::againstFakeServer_data() {
         << QString::fromUtf8(
                "[ JPRS database provides information on network administration. ]    "
                "Domain Information: [ドメイン情報]  [Domain Name] EXAMPLE.CO.JP  "
-               "[Registrant]株式会社例  ");
+               "[Registrant]株式会社例  ")
+        << 1 << QString();
 
     // Today's answers are UTF-8: re-encoded to code page 932 when captured, then flattened.
     const QByteArray utf8Record =
@@ -217,20 +286,33 @@ void TestDomainCheck::againstFakeServer_data() {
         << QByteArray("example.jp") << utf8Record << int(RESULT_MATCH)
         << QString::fromUtf8(
                "[ JPRS database provides information on network administration. ]    "
-               "[ドメイン名]例え.JP  [登録者名]株式会社例  ");
+               "[ドメイン名]例え.JP  [登録者名]株式会社例  ")
+        << 1 << QString();
 
     const QByteArray free =
         "[ JPRS database provides information on network administration. Its use is    ]\n"
         "\n"
         "No match!!\n";
     QTest::newRow("free .jp, unconverted")
-        << QByteArray("example.jp") << free << int(RESULT_NO_MATCH) << QString::fromLatin1(free);
+        << QByteArray("example.jp") << free << int(RESULT_NO_MATCH) << QString::fromLatin1(free)
+        << 1 << QString();
 
     const QByteArray comRecord = "   Domain Name: EXAMPLE.COM\r\n   Registrar: " + kEscToJis +
                                  "\x30\x21" + kEscToAscii + "\r\n";
     QTest::newRow("taken .com with escape bytes, unconverted")
         << QByteArray("example.com") << comRecord << int(RESULT_MATCH)
-        << QString::fromLatin1(comRecord);
+        << QString::fromLatin1(comRecord) << 1 << QString();
+
+    // A notice is not a record: ERROR, retried like any other, with its first line as reason.
+    const QByteArray outage =
+        "Sorry, the Whois database is currently down. Please wait a while and try again.\r\n";
+    QTest::newRow("outage notice: six attempts, ERROR with the notice")
+        << QByteArray("example.com") << outage << int(RESULT_ERROR) << QString() << 6
+        << QStringLiteral("not a record: ") + QString::fromLatin1(outage).trimmed();
+    const QByteArray noticeOnly = free.left(free.indexOf('\n') + 1);
+    QTest::newRow("jp notice cut before the record: ERROR")
+        << QByteArray("example.co.jp") << noticeOnly << int(RESULT_ERROR) << QString() << 6
+        << QStringLiteral("not a record: ") + QString::fromLatin1(noticeOnly).trimmed();
 }
 
 void TestDomainCheck::againstFakeServer() {
@@ -238,6 +320,8 @@ void TestDomainCheck::againstFakeServer() {
     QFETCH(QByteArray, answer);
     QFETCH(int, verdict);
     QFETCH(QString, shown);
+    QFETCH(int, attempts);
+    QFETCH(QString, reason);
 
     FakeWhoisServer server;
     QVERIFY(server.start());
@@ -252,9 +336,11 @@ void TestDomainCheck::againstFakeServer() {
 
     const CheckResult result = checker.CheckDomain(name);
     QCOMPARE(result.nResult, verdict);
-    QCOMPARE(result.nAttempts, 1);
-    QCOMPARE(server.requests(), QList<QByteArray>{name + '\n'});
+    QCOMPARE(result.nAttempts, attempts);
+    QCOMPARE(result.strReason, reason);
+    QCOMPARE(server.requests(), QList<QByteArray>(attempts, name + '\n'));
     QCOMPARE(Cp932ToUnicode(result.strResponse), shown);
+    QCOMPARE(result.strReceived, answer);
 }
 
 QTEST_GUILESS_MAIN(TestDomainCheck)

@@ -143,8 +143,8 @@ void TstCli::formats_data() {
     const QByteArray tsv =
         "1\tTIME\ttaken.com\tMATCH\tDomain Name: TAKEN.COM\\r\\n\\tStatus: a\\\\b, \"c\"\\n\n"
         "2\tTIME\tfree.net\tNO MATCH\tNo match for \"FREE.NET\".\\r\\n\n"
-        "3\tTIME\tsjis.com\tMATCH\tOwner: 山田\n"
-        "4\tTIME\tyamada.co.jp\tMATCH\t[Name] 山田  \n"
+        "3\tTIME\tsjis.com\tMATCH\tDomain Name: 山田\n"
+        "4\tTIME\tyamada.co.jp\tMATCH\t[Domain Name] 山田  \n"
         "5\tTIME\t日本.jp\tNO MATCH\tNo match!!\\n\n";
     QTest::newRow("tsv, the default") << QString() << tsv;
     QTest::newRow("tsv") << QStringLiteral("tsv") << tsv;
@@ -154,8 +154,8 @@ void TstCli::formats_data() {
                "1,TIME,taken.com,MATCH,\"Domain Name: TAKEN.COM\r\n"
                "\tStatus: a\\b, \"\"c\"\"\n\"\r\n"
                "2,TIME,free.net,NO MATCH,\"No match for \"\"FREE.NET\"\".\r\n\"\r\n"
-               "3,TIME,sjis.com,MATCH,Owner: 山田\r\n"
-               "4,TIME,yamada.co.jp,MATCH,[Name] 山田  \r\n"
+               "3,TIME,sjis.com,MATCH,Domain Name: 山田\r\n"
+               "4,TIME,yamada.co.jp,MATCH,[Domain Name] 山田  \r\n"
                "5,TIME,日本.jp,NO MATCH,\"No match!!\n\"\r\n");
     QTest::newRow("json") << QStringLiteral("json")
                           << QByteArray(
@@ -166,10 +166,10 @@ void TstCli::formats_data() {
                                  "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
                                  "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1}\n"
                                  "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"Owner: 山田\","
+                                 "\"verdict\":\"MATCH\",\"response\":\"Domain Name: 山田\","
                                  "\"attempts\":1}\n"
                                  "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"[Name] 山田  \","
+                                 "\"verdict\":\"MATCH\",\"response\":\"[Domain Name] 山田  \","
                                  "\"attempts\":1}\n"
                                  "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
                                  "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
@@ -183,8 +183,8 @@ void TstCli::formats() {
     const QByteArray takenAnswer = "Domain Name: TAKEN.COM\r\n\tStatus: a\\b, \"c\"\n";
     m_server->setScriptFor("taken.com", Answer(takenAnswer));
     m_server->setScriptFor("free.net", Answer("No match for \"FREE.NET\".\r\n"));
-    m_server->setScriptFor("sjis.com", Answer("Owner: \x8e\x52\x93\x63"));  // 山田 in cp932
-    m_server->setScriptFor("yamada.co.jp", Answer("[Name] \x1b$B;3ED\x1b(B\n"));
+    m_server->setScriptFor("sjis.com", Answer("Domain Name: \x8e\x52\x93\x63"));  // 山田 in cp932
+    m_server->setScriptFor("yamada.co.jp", Answer("[Domain Name] \x1b$B;3ED\x1b(B\n"));
     m_server->setScriptFor("xn--wgv71a.jp", Answer("No match!!\n"));
 
     QStringList arguments = ServerArguments();

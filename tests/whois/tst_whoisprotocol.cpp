@@ -1,17 +1,14 @@
 #include <QStringEncoder>
 #include <QTest>
 
-#include "check/checkresult.h"
 #include "whois/whoisprotocol.h"
 
-// The request line and the classification of answers.
+// The request line.
 class TestWhoisProtocol : public QObject {
     Q_OBJECT
 private slots:
     void request_data();
     void request();
-    void classify_data();
-    void classify();
 };
 
 namespace {
@@ -121,40 +118,6 @@ void TestWhoisProtocol::request() {
         QCOMPARE(why, reason);
         QCOMPARE(WhoisRequestName(name), QByteArray());
     }
-}
-
-void TestWhoisProtocol::classify_data() {
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<int>("result");
-
-    QTest::newRow("empty") << QByteArray() << int(RESULT_ERROR);
-    QTest::newRow("No match first")
-        << QByteArray("No match for \"A.COM\".\r\n") << int(RESULT_NO_MATCH);
-    QTest::newRow("exactly No match") << QByteArray("No match") << int(RESULT_NO_MATCH);
-    QTest::newRow("No match after notice")
-        << QByteArray("[ notice ]\n\nNo match!!\n") << int(RESULT_NO_MATCH);
-    QTest::newRow("No match after CR LF")
-        << QByteArray("[ notice ]\r\n\r\nNo match!!\r\n") << int(RESULT_NO_MATCH);
-    QTest::newRow("No match on the last line, no LF")
-        << QByteArray("x\nNo match") << int(RESULT_NO_MATCH);
-    QTest::newRow("lower case no match")
-        << QByteArray("no match for \"A.COM\".") << int(RESULT_MATCH);
-    QTest::newRow("upper case NO MATCH") << QByteArray("NO MATCH\n") << int(RESULT_MATCH);
-    QTest::newRow("indented No match") << QByteArray(" No match\n") << int(RESULT_MATCH);
-    QTest::newRow("No match inside a line")
-        << QByteArray("you may get \"No match!!\"\n") << int(RESULT_MATCH);
-    QTest::newRow("after CR only") << QByteArray("x\rNo match") << int(RESULT_MATCH);
-    QTest::newRow("shorter than 8: No matc") << QByteArray("No matc") << int(RESULT_MATCH);
-    QTest::newRow("shorter than 8: one byte") << QByteArray("N") << int(RESULT_MATCH);
-    QTest::newRow("shorter than 8: LF only") << QByteArray("\n") << int(RESULT_MATCH);
-    QTest::newRow("record") << QByteArray("   Domain Name: EXAMPLE.COM\r\n") << int(RESULT_MATCH);
-    QTest::newRow("No match split by a line end") << QByteArray("No\nmatch") << int(RESULT_MATCH);
-}
-
-void TestWhoisProtocol::classify() {
-    QFETCH(QByteArray, answer);
-    QFETCH(int, result);
-    QCOMPARE(ClassifyResponse(answer), result);
 }
 
 QTEST_GUILESS_MAIN(TestWhoisProtocol)

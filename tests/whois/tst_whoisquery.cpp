@@ -279,12 +279,26 @@ void TestWhoisQuery::verdicts_data() {
         {"co.jp taken, UTF-8", "example.co.jp", kCoJpTaken, RESULT_MATCH,
          Encode("windows-31j", kCoJpTaken)},
         {"jp taken, ISO-2022-JP unchanged", "example.jp", jpTakenJis, RESULT_MATCH, jpTakenJis},
-        {"no match in lower case", "example.com", "no match for \"EXAMPLE.COM\".\r\n", RESULT_MATCH,
-         "no match for \"EXAMPLE.COM\".\r\n"},
-        {"NO MATCH in upper case", "example.com", "NO MATCH\n", RESULT_MATCH, "NO MATCH\n"},
+        {"no match in lower case is not a record",
+         "example.com",
+         "no match for \"EXAMPLE.COM\".\r\n",
+         RESULT_ERROR,
+         {}},
+        {"NO MATCH in upper case is not a record", "example.com", "NO MATCH\n", RESULT_ERROR, {}},
         {"exactly No match", "example.com", "No match", RESULT_NO_MATCH, "No match"},
-        {"7 bytes No matc", "example.com", "No matc", RESULT_MATCH, "No matc"},
-        {"1 byte", "example.com", "x", RESULT_MATCH, "x"},
+        {"7 bytes No matc is not a record", "example.com", "No matc", RESULT_ERROR, {}},
+        {"1 byte is not a record", "example.com", "x", RESULT_ERROR, {}},
+        {"outage notice is not a record",
+         "example.com",
+         "Sorry, the Whois database is currently down.\r\n",
+         RESULT_ERROR,
+         {}},
+        {"jp notice cut before the record", "example.jp", kJprsNotice, RESULT_ERROR, {}},
+        {"com record from the jp server is not a record",
+         "example.jp",
+         "   Domain Name: EXAMPLE.JP\r\n",
+         RESULT_ERROR,
+         {}},
     };
     for (const Row &row : rows) {
         for (const Behaviour behaviour : {Behaviour::AnswerAndClose, Behaviour::OneBytePieces}) {
@@ -308,8 +322,13 @@ void TestWhoisQuery::verdicts() {
     QCOMPARE(Run(name), verdict);
     QCOMPARE(m_query->response(), response);
     // A re-encoded UTF-8 answer reads as the same text.
-    if (response != answer)
+    if (verdict != RESULT_ERROR && response != answer)
         QCOMPARE(DecodeCp932(m_query->response()), QString::fromUtf8(answer));
+    // The answer as received is kept whatever the verdict, and only an ERROR has a reason.
+    QCOMPARE(m_query->outcome().nResult, verdict);
+    QCOMPARE(m_query->outcome().received, answer);
+    QCOMPARE(m_query->outcome().strReason.startsWith(QLatin1String("not a record: ")),
+             verdict == RESULT_ERROR);
     // The request went out once: the name, one line feed, nothing more.
     QCOMPARE(m_server->requests(), QList<QByteArray>{name + '\n'});
     QCOMPARE(m_server->connectionCount(), 1);
@@ -496,7 +515,7 @@ void TestWhoisQuery::boundedFlood_data() {
     QTest::addColumn<bool>("holdOpen");
     QTest::addColumn<int>("verdict");
 
-    QTest::newRow("3 MiB, then close") << false << int(RESULT_MATCH);
+    QTest::newRow("3 MiB of filler, then close: not a record") << false << int(RESULT_ERROR);
     QTest::newRow("3 MiB, held open") << true << int(RESULT_TIMEOUT);
 }
 
@@ -512,12 +531,10 @@ void TestWhoisQuery::boundedFlood() {
     Query(1500, 5000, kMiB);
 
     QCOMPARE(Run("example.com"), verdict);
-    if (verdict == RESULT_MATCH) {
-        QCOMPARE(m_query->response().size(), kMiB);
-        QVERIFY(m_query->response().startsWith("flood flood"));
-    } else {
-        QVERIFY(m_query->response().isEmpty());
-    }
+    QVERIFY(m_query->response().isEmpty());
+    // What was received is kept up to the cap either way.
+    QCOMPARE(m_query->outcome().received.size(), kMiB);
+    QVERIFY(m_query->outcome().received.startsWith("flood flood"));
 }
 
 // The window keeps working: a timer of the thread fires while the transaction resolves the

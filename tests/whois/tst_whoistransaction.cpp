@@ -21,6 +21,11 @@ const QByteArray kTaken =
     "   Registry Domain ID: 2336799_DOMAIN_COM-VRSN\r\n"
     "   Registrar: Example Registrar, Inc.\r\n";
 
+const QByteArray kJpTaken =
+    "[ JPRS database provides information on network administration. Its use is    ]\n"
+    "Domain Information: [Domain Information]\n"
+    "[Domain Name]                   EXAMPLE.JP\n";
+
 // Generous against a loaded machine: a finished transaction reports within one pass of the
 // loop, so waiting long costs nothing when all is well.
 constexpr int kReportWithinMs = 10000;
@@ -123,6 +128,22 @@ void TestWhoisTransaction::outcomes_data() {
     QTest::newRow("zero bytes are dropped from what was received")
         << Place::Fake << QByteArray("example-free.com") << Says(Behaviour::ZeroBytes, kFree)
         << int(RESULT_NO_MATCH) << none << kFree << true << 1;
+    // Both registries' servers are the same loopback address here: the name's registry, not
+    // the host, decides which record counts.
+    QTest::newRow("jp name, .jp record: MATCH")
+        << Place::Fake << QByteArray("example.jp") << Says(Behaviour::AnswerAndClose, kJpTaken)
+        << int(RESULT_MATCH) << none << kJpTaken << true << 1;
+    QTest::newRow("jp name, .com/.net record: not a record of its registry")
+        << Place::Fake << QByteArray("example.jp") << Says(Behaviour::AnswerAndClose, kTaken)
+        << int(RESULT_ERROR) << QStringLiteral("not a record: Domain Name: EXAMPLE.COM") << kTaken
+        << true << 1;
+    QTest::newRow("com name, .jp record: not a record of its registry")
+        << Place::Fake << QByteArray("example.com") << Says(Behaviour::AnswerAndClose, kJpTaken)
+        << int(RESULT_ERROR)
+        << QStringLiteral(
+               "not a record: [ JPRS database provides information on network "
+               "administration. Its use is    ]")
+        << kJpTaken << true << 1;
     QTest::newRow("close without data")
         << Place::Fake << QByteArray("example.com") << Says(Behaviour::CloseWithoutData)
         << int(RESULT_ERROR) << QStringLiteral("server closed without an answer") << QByteArray()
@@ -198,7 +219,8 @@ void TestWhoisTransaction::bytesKeptAtTheCapAndAfterTimeout_data() {
     QTest::addColumn<qsizetype>("kept");
 
     constexpr qsizetype kMiB = 1024 * 1024;
-    QTest::newRow("3 MiB then close: the first MiB is kept") << false << int(RESULT_MATCH) << kMiB;
+    QTest::newRow("3 MiB of filler then close: ERROR keeps the first MiB")
+        << false << int(RESULT_ERROR) << kMiB;
     QTest::newRow("3 MiB held open: TIMEOUT keeps the first MiB")
         << true << int(RESULT_TIMEOUT) << kMiB;
 }

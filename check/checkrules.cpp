@@ -1,0 +1,36 @@
+#include "check/checkrules.h"
+
+#include "check/domainname.h"
+#include "text/codepage.h"
+#include "text/jisconvert.h"
+
+bool IsSettled(int nResult) {
+    return nResult == RESULT_MATCH || nResult == RESULT_NO_MATCH;
+}
+
+bool WantsAnotherAttempt(int nResult, int nAttempts, int maxAttempts) {
+    return !IsSettled(nResult) && nAttempts < maxAttempts;
+}
+
+CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last, int nAttempts) {
+    CheckResult result;
+    result.nResult = last.nResult;
+    result.strDomain = domain;
+    result.nAttempts = nAttempts;
+    result.strReason = last.strReason;
+    result.strReceived = last.received;
+    if (IsSettled(last.nResult)) {
+        result.strResponse = RecodeUtf8Response(last.received);
+        if (last.nResult == RESULT_MATCH && IsJpFamily(domain))
+            ConvertJisResponse(result.strResponse);
+    }
+    // After the last attempt and the conversion: the time the check ended.
+    result.stTime = QDateTime::currentDateTime();
+    return result;
+}
+
+CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason) {
+    WhoisOutcome rejected;
+    rejected.strReason = reason;
+    return FinishCheckResult(domain, rejected, 0);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "check/checkresult.h"
+#include "whois/whoisplan.h"
+#include "whois/whoistransaction.h"
+
+// The rules of a check of one full name, shared by the window's DomainChecker and by the
+// companion, which runs WhoisTransaction objects under its own scheduler. A check is:
+//
+//   1. PlanWhoisQuery (whois/whoisplan.h). A name it rejects makes no attempt: the check ends
+//      at once with RejectedCheckResult.
+//   2. Attempts, one WhoisTransaction each, while WantsAnotherAttempt says so.
+//   3. FinishCheckResult with the last attempt's outcome and the number of attempts made.
+
+// The first attempt and five retries.
+inline constexpr int kMaxCheckAttempts = 6;
+
+// MATCH and NO MATCH settle a name; ERROR and TIMEOUT do not.
+bool IsSettled(int nResult);
+
+// Whether attempt number nAttempts (counted from 1), which gave nResult, is followed by
+// another: while the name is not settled and fewer than maxAttempts have been made.
+bool WantsAnotherAttempt(int nResult, int nAttempts, int maxAttempts = kMaxCheckAttempts);
+
+// The finished record of a name from its last outcome: nResult, strReason and strReceived as
+// the outcome has them; strResponse, the answer as the results list shows it, after MATCH and
+// NO MATCH only (UTF-8 re-encoded to code page 932, and for a taken .jp-family name flattened
+// and converted from ISO-2022-JP); stTime the current local time, that is when the check
+// ended. strTypedDomain is left for the caller.
+CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last, int nAttempts);
+
+// The finished record of a name that never left the program: RESULT_ERROR with the reason,
+// no attempt.
+CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason);

@@ -1,0 +1,146 @@
+#include "whois/whoisclassify.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <cstring>
+
+#include "text/answertext.h"
+#include "text/codepage.h"
+#include "whois/whoisresult.h"
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+QByteArrayView SkipBlanks(QByteArrayView line) {
+    qsizetype i = 0;
+    while (i < line.size() && IsBlank(line.at(i)))
+        ++i;
+    return line.sliced(i);
+}
+
+bool StartsWithIgnoringCase(QByteArrayView line, const char *prefix) {
+    const auto n = static_cast<qsizetype>(std::strlen(prefix));
+    return line.size() >= n && qstrnicmp(line.data(), prefix, static_cast<size_t>(n)) == 0;
+}
+
+bool ComNetRecordLine(QByteArrayView line) {
+    return StartsWithIgnoringCase(SkipBlanks(line), "domain name:");
+}
+
+// "[ドメイン名]" in each of the registry's encodings, and "[Domain Name]". In ISO-2022-JP the
+// name is a JIS X 0208 run between a designation to it (ESC $ B, or the older ESC $ @) and one
+// back to ASCII (ESC ( B, or JIS X 0201 Roman ESC ( J).
+const QList<QByteArray> &JpFieldMarkers() {
+    static const QList<QByteArray> markers = [] {
+        const QString name = QString::fromUtf16(u"[ドメイン名]");
+        QList<QByteArray> list{QByteArrayLiteral("[Domain Name]"), name.toUtf8(),
+                               Cp932FromUnicode(name)};
+        for (const char *toJis : {"\x1b$B", "\x1b$@"}) {
+            for (const char *toAscii : {"\x1b(B", "\x1b(J"}) {
+                list.append(QByteArray("[") + toJis + QByteArray("%I%a%$%sL>") + toAscii +
+                            QByteArray("]"));
+            }
+        }
+        return list;
+    }();
+    return markers;
+}
+
+bool JpRecordLine(QByteArrayView line) {
+    if (line.startsWith("Domain Information:"))
+        return true;
+    // The .co.jp and .ne.jp layouts label each field with a letter: "a. [ドメイン名]".
+    QByteArrayView field = SkipBlanks(line);
+    if (field.size() >= 2 && IsAsciiLetter(field.at(0)) && field.at(1) == '.')
+        field = SkipBlanks(field.sliced(2));
+    for (const QByteArray &marker : JpFieldMarkers()) {
+        if (field.startsWith(marker))
+            return true;
+    }
+    return false;
+}
+
+bool IsBlankLine(QByteArrayView line) {
+    for (const char c : line) {
+        if (!IsBlank(c) && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// One line of the answer as text for a reason: decoded from whatever the server sent, with
+// control characters turned into blanks so that the reason stays one plain line.
+QString Excerpt(QByteArrayView line) {
+    QString text = DecodeAnswer(line.toByteArray());
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    text = text.trimmed();
+    qsizetype end = 0;
+    for (int chars = 0; end < text.size() && chars < kReasonExcerptChars; ++chars) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                          text.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    text.truncate(end);
+    return text;
+}
+
+}  // namespace
+
+int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason) {
+    if (reason)
+        reason->clear();
+    if (answer.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("empty answer");
+        return RESULT_ERROR;
+    }
+
+    // A server may put a notice before its verdict, so every line counts, not only the first.
+    // Lines end at LF; a CR before it belongs to the line end.
+    bool record = false;
+    QByteArrayView firstText;
+    bool haveText = false;
+    const QByteArrayView all(answer);
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype lf = all.indexOf('\n', start);
+        if (lf < 0)
+            lf = all.size();
+        const QByteArrayView line = all.sliced(start, lf - start);
+        if (line.startsWith("No match"))
+            return RESULT_NO_MATCH;
+        if (!record) {
+            switch (registry) {
+                case WhoisRegistry::ComNet:
+                    record = ComNetRecordLine(line);
+                    break;
+                case WhoisRegistry::Jp:
+                    record = JpRecordLine(line);
+                    break;
+                case WhoisRegistry::None:
+                    break;
+            }
+        }
+        if (!haveText && !IsBlankLine(line)) {
+            haveText = true;
+            firstText = line;
+        }
+        start = lf + 1;
+    }
+    if (record)
+        return RESULT_MATCH;
+    if (reason) {
+        *reason = QStringLiteral("not a record: ") +
+                  (haveText ? Excerpt(firstText) : QStringLiteral("only blank lines"));
+    }
+    return RESULT_ERROR;
+}

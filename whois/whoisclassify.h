@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "whois/whoisserver.h"
+
+// Longest excerpt of an answer, in characters, that a reason quotes.
+inline constexpr int kReasonExcerptChars = 120;
+
+// The verdict on a captured answer, judged by the rules of the registry whose server was asked
+// (the registry of the name, not the host, so that a server given for a registry follows that
+// registry's rules). A name is free or taken only on evidence:
+// - RESULT_NO_MATCH when the answer, or any of its lines, begins with "No match"
+//   (case-sensitive; registries put notices before their verdict);
+// - otherwise RESULT_MATCH when it carries a record of that registry:
+//   - .com/.net: a line that begins, after leading blanks, with "Domain Name:" (letter case
+//     ignored);
+//   - .jp: a line that begins with "Domain Information:", or a "[Domain Name]" or
+//     "[ドメイン名]" field (after an optional "a. " item label) in ASCII, UTF-8, code page 932
+//     or ISO-2022-JP;
+// - otherwise RESULT_ERROR: outage and rate-limit notices, a notice cut off before its record,
+//   and every other text that is not a record. *reason (when given) is then "not a record: "
+//   and the first non-blank line, cut to kReasonExcerptChars characters.
+// An empty answer is RESULT_ERROR too. *reason is cleared after MATCH and NO MATCH.
+int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason = nullptr);
