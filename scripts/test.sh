@@ -30,7 +30,8 @@ ctest --preset clang -j "$jobs" | tee -a "$log"
 
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing"
-  fuzz/run.sh "${FUZZ_SECONDS:-30}"
+  # Seconds per fuzz target; four targets keep the step near half a minute.
+  fuzz/run.sh "${FUZZ_SECONDS:-8}"
 fi
 
 if [ -f dist/check-install.sh ]; then

@@ -1,0 +1,54 @@
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/codepage.h"
+
+namespace {
+
+qsizetype CodePoints(const QString &text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Feeds arbitrary bytes to the re-encoding of UTF-8 answers to code page 932.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const auto inputSize = static_cast<qsizetype>(size);
+    const QByteArray answer =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), inputSize);
+    const QByteArray recoded = RecodeUtf8Response(answer);
+
+    // The same input gives the same output: the conversion keeps no state.
+    if (RecodeUtf8Response(answer) != recoded)
+        __builtin_trap();
+
+    bool high = false;
+    for (const char c : answer)
+        high = high || static_cast<unsigned char>(c) >= 0x80;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(answer);
+    // ASCII, and anything that is not well-formed UTF-8, comes back as it was.
+    if (!high || utf8.hasError()) {
+        if (recoded != answer)
+            __builtin_trap();
+        return 0;
+    }
+    // No code page 932 character is longer than the UTF-8 one it stands for, and a zero byte
+    // only comes from one that was there.
+    if (recoded.size() > answer.size())
+        __builtin_trap();
+    if (recoded.contains('\0') && !answer.contains('\0'))
+        __builtin_trap();
+    // One character for one: each becomes one code page 932 character or one '?'.
+    if (CodePoints(Cp932ToUnicode(recoded)) != CodePoints(text))
+        __builtin_trap();
+    return 0;
+}
