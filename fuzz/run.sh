@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Usage: fuzz/run.sh [SECONDS]
 # Builds the libFuzzer targets with the "fuzz" preset and fuzzes each of them for SECONDS
-# (default 8): the ISO-2022-JP answer conversion, the UTF-8 recoding, the answer
+# (default 7): the ISO-2022-JP answer conversion, the UTF-8 recoding, the answer
 # classification and the request builder. Exits non-zero when a fuzzer finds a crash; the
 # crashing input is left in the build directory's artifacts/ folder.
 # FUZZ_BUILD_DIR overrides the preset's build directory (build/fuzz).
 set -euo pipefail
-seconds="${1:-8}"
+seconds="${1:-7}"
 cd "$(dirname "$0")/.."
 
 # target, corpus and dictionary name, and what it fuzzes

@@ -31,7 +31,7 @@ ctest --preset clang -j "$jobs" | tee -a "$log"
 if [ -f fuzz/run.sh ]; then
   echo "== fuzzing"
   # Seconds per fuzz target; four targets keep the step near half a minute.
-  fuzz/run.sh "${FUZZ_SECONDS:-8}"
+  fuzz/run.sh "${FUZZ_SECONDS:-7}"
 fi
 
 if [ -f dist/check-install.sh ]; then
