@@ -6,6 +6,7 @@
 #include "rdap/rdaptext.h"
 #include "rdapfixture.h"
 #include "text/codepage.h"
+#include "whois/whoisclassify.h"
 #include "whois/whoisprotocol.h"
 #include "whois/whoisresult.h"
 
@@ -315,7 +316,7 @@ void TestRdapProtocol::recordTextKeepsFieldsOnTheirLines() {
 
     const QByteArray text = RdapRecordText(record, kSource);
     QVERIFY(text.contains("   Registrar: Evil  No match for \"EXAMPLE.COM\".  [2Jx\r\n"));
-    QCOMPARE(ClassifyResponse(text), int(RESULT_MATCH));
+    QCOMPARE(ClassifyResponse(text, WhoisRegistry::ComNet), int(RESULT_MATCH));
     QVERIFY(!text.contains('\x1b'));
 }
 
@@ -324,7 +325,8 @@ void TestRdapProtocol::noMatchText() {
              QByteArray("No match for \"EXAMPLE-FREE.COM\".\r\n"
                         "RDAP answer from: "
                         "https://rdap.registry.example/com/v1/domain/example.com\r\n"));
-    QCOMPARE(ClassifyResponse(RdapNoMatchText("example-free.com", kSource)), int(RESULT_NO_MATCH));
+    QCOMPARE(ClassifyResponse(RdapNoMatchText("example-free.com", kSource), WhoisRegistry::ComNet),
+             int(RESULT_NO_MATCH));
 }
 
 QTEST_GUILESS_MAIN(TestRdapProtocol)
