@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "check/checkrules.h"
 #include "check/domainname.h"
 #include "check/rowformat.h"
 #include "cli/linesplitter.h"
@@ -25,13 +26,9 @@ QByteArray ServerKey(const WhoisEndpoint &endpoint) {
 }
 
 // The record of a name that never leaves the program.
-CheckResult Rejected(QByteArray domain, QString shownName, QString reason) {
-    CheckResult result;
-    result.nResult = RESULT_ERROR;
-    result.strDomain = std::move(domain);
-    result.strTypedDomain = std::move(shownName);
-    result.strReason = std::move(reason);
-    result.stTime = QDateTime::currentDateTime();
+CheckResult Rejected(const QByteArray &domain, const QString &shownName, const QString &reason) {
+    CheckResult result = RejectedCheckResult(domain, reason);
+    result.strTypedDomain = shownName;
     return result;
 }
 
@@ -122,18 +119,18 @@ void CheckRun::AddTypedName(const QString &typed) {
         // The same handling of a typed name as the window's.
         PreparedName name = PrepareTypedName(fullName);
         Row &row = NewRow(name.shown);
-        WhoisEndpoint endpoint;
         if (name.request.isEmpty()) {
-            Settle(row, Rejected(std::move(name.domain), name.shown, std::move(name.reason)));
+            Settle(row, Rejected(name.domain, name.shown, name.reason));
             continue;
         }
-        if (!SelectWhoisServer(name.domain, m_options.config.servers, endpoint)) {
-            Settle(row, Rejected(std::move(name.domain), name.shown,
-                                 QStringLiteral("no WHOIS server for the name")));
+        WhoisPlan plan;
+        QString reason;
+        if (!PlanWhoisQuery(name.domain, m_options.config.servers, plan, &reason)) {
+            Settle(row, Rejected(name.domain, name.shown, reason));
             continue;
         }
         auto *const check =
-            new NameCheck(std::move(name.domain), ServerKey(endpoint), quint64(row.number),
+            new NameCheck(std::move(name.domain), ServerKey(plan.endpoint), quint64(row.number),
                           m_options.config, m_options.attempts, m_scheduler, this);
         row.check = check;
         Row *const target = &row;

@@ -1,34 +1,7 @@
 #include "cli/namecheck.h"
 
-#include "check/domainname.h"
+#include "check/checkrules.h"
 #include "cli/serverscheduler.h"
-#include "text/codepage.h"
-#include "text/jisconvert.h"
-
-namespace {
-
-bool IsSettled(int result) {
-    return result == RESULT_MATCH || result == RESULT_NO_MATCH;
-}
-
-// The row's record from the last attempt, as the window's domain check makes it.
-CheckResult FinishedResult(const QByteArray &domain, const WhoisOutcome &outcome, int attempts) {
-    CheckResult result;
-    result.nResult = outcome.nResult;
-    result.strDomain = domain;
-    result.nAttempts = attempts;
-    result.strReason = outcome.strReason;
-    result.strReceived = outcome.received;
-    if (IsSettled(outcome.nResult)) {
-        result.strResponse = RecodeUtf8Response(outcome.received);
-        if (IsJpFamily(domain) && outcome.nResult == RESULT_MATCH)
-            ConvertJisResponse(result.strResponse);
-    }
-    result.stTime = QDateTime::currentDateTime();
-    return result;
-}
-
-}  // namespace
 
 NameCheck::NameCheck(QByteArray domain, QByteArray server, quint64 order, const WhoisConfig &config,
                      int maxAttempts, ServerScheduler &scheduler, QObject *parent)
@@ -79,9 +52,9 @@ void NameCheck::OnOutcome(const WhoisOutcome &outcome) {
     }
     if (m_aborted)
         return;
-    if (!IsSettled(outcome.nResult) && m_attempts < m_maxAttempts) {
+    if (WantsAnotherAttempt(outcome.nResult, m_attempts, m_maxAttempts)) {
         Attempt();
         return;
     }
-    emit finished(FinishedResult(m_domain, outcome, m_attempts));
+    emit finished(FinishCheckResult(m_domain, outcome, m_attempts));
 }
