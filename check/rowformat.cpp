@@ -1,6 +1,7 @@
 #include "check/rowformat.h"
 
 #include "check/rowtext.h"
+#include "text/answertext.h"
 #include "text/codepage.h"
 
 namespace {
@@ -18,14 +19,20 @@ void AppendHexByte(QByteArray &out, unsigned char c) {
 
 }  // namespace
 
-OutputRow MakeOutputRow(int number, const CheckResult &result) {
+OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText response) {
     OutputRow row;
     row.number = number;
     row.time = QString::fromLatin1(FormatRowTime(result.stTime.time()));
     row.domain = DomainCellText(result);
     row.verdict = QString::fromLatin1(VerdictText(result.nResult));
-    row.response = Cp932ToUnicode(ResponseCellText(result));
+    const bool settled = result.nResult == RESULT_MATCH || result.nResult == RESULT_NO_MATCH;
+    if (response == ResponseText::AsListed)
+        row.response = Cp932ToUnicode(ResponseCellText(result));
+    else if (settled)
+        row.response = DecodeAnswer(result.strReceived);
     row.attempts = result.nAttempts;
+    if (!settled)
+        row.reason = result.strReason;
     return row;
 }
 
@@ -130,23 +137,25 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
     const QByteArray domain = row.domain.toUtf8();
     const QByteArray verdict = row.verdict.toUtf8();
     const QByteArray response = row.response.toUtf8();
+    const QByteArray reason = row.reason.toUtf8();
 
     QByteArray line;
     switch (format) {
         case OutputFormat::Tsv:
             line = number + '\t' + TsvField(time) + '\t' + TsvField(domain) + '\t' +
-                   TsvField(verdict) + '\t' + TsvField(response) + '\n';
+                   TsvField(verdict) + '\t' + TsvField(response) + '\t' + TsvField(reason) + '\n';
             break;
         case OutputFormat::Csv:
             line = number + ',' + CsvField(time) + ',' + CsvField(domain) + ',' +
-                   CsvField(verdict) + ',' + CsvField(response) + "\r\n";
+                   CsvField(verdict) + ',' + CsvField(response) + ',' + CsvField(reason) + "\r\n";
             break;
         case OutputFormat::Json:
             // Written by hand to keep the keys in their documented order.
             line = "{\"no\":" + number + ",\"time\":" + JsonString(time) +
                    ",\"domain\":" + JsonString(domain) + ",\"verdict\":" + JsonString(verdict) +
                    ",\"response\":" + JsonString(response) +
-                   ",\"attempts\":" + QByteArray::number(row.attempts) + "}\n";
+                   ",\"attempts\":" + QByteArray::number(row.attempts) +
+                   ",\"reason\":" + JsonString(reason) + "}\n";
             break;
     }
     return line;

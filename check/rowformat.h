@@ -9,7 +9,17 @@
 // saves.
 enum class OutputFormat { Tsv, Csv, Json };
 
-// One output row, its texts already decoded from code page 932.
+// Which text of the answer a row carries.
+enum class ResponseText {
+    // The answer as the registry sent it (CheckResult::strReceived), decoded to Unicode with
+    // DecodeAnswer: every character and line kept.
+    AsReceived,
+    // The answer as the window's list holds it (CheckResult::strResponse): through code page
+    // 932, and flattened to one line for a taken .jp-family name.
+    AsListed,
+};
+
+// One output row, its texts in Unicode.
 struct OutputRow {
     int number = 0;  // running number across the whole run, from 1
     QString time;    // HH:MM:SS
@@ -17,11 +27,14 @@ struct OutputRow {
     QString verdict;
     QString response;  // empty unless the verdict is MATCH or NO MATCH
     int attempts = 0;
+    QString reason;  // why, after ERROR and TIMEOUT; empty after MATCH and NO MATCH
 };
 
-OutputRow MakeOutputRow(int number, const CheckResult &result);
+OutputRow MakeOutputRow(int number, const CheckResult &result,
+                        ResponseText response = ResponseText::AsReceived);
 
-// The row as UTF-8, line end included.
+// The row as UTF-8, line end included: number, time, domain, verdict, response and reason as
+// TSV or CSV fields; in JSON the keys no, time, domain, verdict, response, attempts, reason.
 QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row);
 
 // Field escapes, on UTF-8 bytes.

@@ -180,8 +180,8 @@ void CheckRun::WriteDoneRows() {
         const std::unique_ptr<Row> row = std::move(m_rows.front());
         m_rows.pop_front();
         m_progress.clear();
-        if (!m_output.write(
-                FormatOutputRow(m_options.format, MakeOutputRow(row->number, row->result)))) {
+        if (!m_output.write(FormatOutputRow(
+                m_options.format, MakeOutputRow(row->number, row->result, m_options.response)))) {
             m_writing = false;
             stop();
             WriteError(QStringLiteral("cannot write the output"));

@@ -60,6 +60,10 @@ struct Parser {
         L1("Start two connections to the same server at least MS milliseconds apart, retries "
            "included (default 0)."),
         L1("MS")};
+    QCommandLineOption asListed{
+        L1("as-listed"),
+        L1("Write each answer as the window lists it: through code page 932, and flattened to "
+           "one line for a taken .jp-family name.")};
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
@@ -80,7 +84,9 @@ struct Parser {
         parser.addOption(attempts);
         parser.addOption(jobs);
         parser.addOption(interval);
-        all = {help, version, format, server, timeout, connectTimeout, attempts, jobs, interval};
+        parser.addOption(asListed);
+        all = {help,           version,  format, server,   timeout,
+               connectTimeout, attempts, jobs,   interval, asListed};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -91,12 +97,17 @@ struct Parser {
 
 constexpr char kHelpEpilog[] =
     "\n"
-    "A name that ends in .com, .net or .jp (.co.jp and .ne.jp included, lower case) is\n"
-    "checked as given. Any other name is a bare name and is tried with each chosen suffix,\n"
-    "in the order .com, .net, .jp, .co.jp, .ne.jp; with no suffix option, all five are used.\n"
-    "Names are used exactly as written: spaces and letter case are kept. Standard input is\n"
-    "read as UTF-8; CR LF line ends are accepted and lines that are empty or hold only\n"
-    "spaces and tabs are skipped. Put -- before names that begin with a dash.\n"
+    "A name that ends in .com, .net or .jp (.co.jp and .ne.jp included) is checked as a\n"
+    "full name; letter case does not matter and full-width forms count as their ASCII\n"
+    "letters, so EXAMPLE.COM and a full-width example.jp are full names too. Any other name\n"
+    "is a bare name and is tried with each chosen suffix, in the order .com, .net, .jp,\n"
+    ".co.jp, .ne.jp; with no suffix option, all five are used. Spaces, tabs and ideographic\n"
+    "spaces around a name are dropped. A name that still holds a blank, a control\n"
+    "character, a character that code page 932 lacks or one no host name can hold, or that\n"
+    "is longer than 1022 bytes, is not sent: its row says ERROR, with the reason, after 0\n"
+    "attempts. Standard input is read as UTF-8; CR LF line ends are accepted and lines that\n"
+    "are empty or hold only spaces and tabs are skipped. Put -- before names that begin with\n"
+    "a dash.\n"
     "\n"
     "Names are checked as they arrive, while more input comes. The .com/.net and the .jp\n"
     "servers are asked side by side, by default over one connection at a time to each;\n"
@@ -105,17 +116,19 @@ constexpr char kHelpEpilog[] =
     "ERROR row, its name cut short. The registries limit automated queries and bar them in\n"
     "bulk by their terms of use: for long lists, keep --jobs low and set --interval.\n"
     "\n"
-    "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict\n"
-    "and answer. The number runs from 1 across the whole run and has no padding; the time\n"
-    "is HH:MM:SS, local time, when the check of the name ended; the verdict is MATCH (the\n"
-    "name is taken), NO MATCH (it is free), ERROR or TIMEOUT; the answer is empty after\n"
-    "ERROR and TIMEOUT.\n"
+    "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict,\n"
+    "answer and reason. The number runs from 1 across the whole run and has no padding; the\n"
+    "time is HH:MM:SS, local time, when the check of the name ended; the verdict is MATCH\n"
+    "(the name is taken), NO MATCH (it is free), ERROR or TIMEOUT. The answer is the\n"
+    "server's, decoded from what it sent (UTF-8, ISO-2022-JP or code page 932) with its\n"
+    "lines kept (--as-listed: as the window lists it); it is empty after ERROR and TIMEOUT.\n"
+    "The reason says why a name ended in ERROR or TIMEOUT and is empty otherwise.\n"
     "  tsv   fields separated by tabs, LF line ends; tab, CR, LF and backslash are\n"
     "        written as \\t, \\r, \\n and \\\\, other control characters as \\xHH.\n"
     "  csv   RFC 4180: comma-separated, CRLF line ends, a field holding a comma, a double\n"
     "        quote, CR or LF is quoted and its double quotes are doubled.\n"
     "  json  JSON Lines: one object per line with the keys no (a number), time, domain,\n"
-    "        verdict, response and attempts (the number of WHOIS attempts, up to 6).\n"
+    "        verdict, response, attempts (the number of WHOIS attempts, up to 6) and reason.\n"
     "No header row is written. On a terminal, progress (\"NAME k of n\") goes to standard\n"
     "error.\n"
     "\n"
@@ -364,6 +377,9 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
                 return ParseOutcome::UsageError;
         }
     }
+
+    if (p.parser.isSet(p.asListed))
+        options.response = ResponseText::AsListed;
 
     options.names = p.parser.positionalArguments();
     if (options.names.count(L1("-")) > 1) {

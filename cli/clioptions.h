@@ -13,6 +13,7 @@ inline constexpr int kMaxAttemptsPerName = 6;
 struct CliOptions {
     SuffixFlags suffixes;
     OutputFormat format = OutputFormat::Tsv;
+    ResponseText response = ResponseText::AsReceived;  // --as-listed: ResponseText::AsListed
     WhoisConfig config;
     QStringList names;                   // as given, "-" standing for standard input
     int jobs = 1;                        // connections at once to each server

@@ -1,0 +1,137 @@
+#include <QTest>
+
+#include "check/rowformat.h"
+
+Q_DECLARE_METATYPE(ResponseText)
+
+namespace {
+
+CheckResult Result(int verdict, const QByteArray &listed, const QByteArray &received,
+                   const QString &reason) {
+    CheckResult result;
+    result.nResult = verdict;
+    result.stTime = QDateTime(QDate(2026, 12, 18), QTime(9, 5, 7));
+    result.strDomain = "example.jp";
+    result.strResponse = listed;
+    result.strReceived = received;
+    result.strReason = reason;
+    result.nAttempts = 1;
+    return result;
+}
+
+}  // namespace
+
+// The rows the companion writes and the window copies and saves.
+class TestRowFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void texts_data();
+    void texts();
+    void formats_data();
+    void formats();
+};
+
+void TestRowFormat::texts_data() {
+    QTest::addColumn<CheckResult>("result");
+    QTest::addColumn<ResponseText>("which");
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<QString>("reason");
+
+    // UTF-8 from the registry; the list holds it through code page 932, which lacks both.
+    const CheckResult utf8 = Result(RESULT_MATCH, "[Name] ??\r\n",
+                                    QByteArray::fromHex("5b4e616d655d20f0a0aeb7f09f98800d0a"), {});
+    QTest::newRow("as received: U+20BB7 and an emoji survive")
+        << utf8 << ResponseText::AsReceived << QStringLiteral(u"[Name] \U00020BB7\U0001F600\r\n")
+        << QString();
+    QTest::newRow("as listed: through code page 932")
+        << utf8 << ResponseText::AsListed << QStringLiteral(u"[Name] ??\r\n") << QString();
+
+    // ISO-2022-JP from the registry; the list holds it flattened and in code page 932.
+    const CheckResult jis =
+        Result(RESULT_MATCH, QByteArray::fromHex("5b8ff391d45d20436f6e6e6563746564202061"),
+               QByteArray::fromHex("5b1b24423e7542561b28425d20436f6e6e65637465640a61"), {});
+    QTest::newRow("as received: ISO-2022-JP decoded, lines kept")
+        << jis << ResponseText::AsReceived << QStringLiteral(u"[状態] Connected\na") << QString();
+    QTest::newRow("as listed: flattened")
+        << jis << ResponseText::AsListed << QStringLiteral(u"[状態] Connected  a") << QString();
+
+    // Neither answer nor stray reason after ERROR and TIMEOUT, nor a reason after a verdict.
+    const CheckResult notice =
+        Result(RESULT_ERROR, "Sorry", "Sorry, the database is down.\r\n",
+               QStringLiteral("the answer is not a record: Sorry, the database is down."));
+    for (const ResponseText which : {ResponseText::AsReceived, ResponseText::AsListed}) {
+        const char *how = which == ResponseText::AsReceived ? "as received" : "as listed";
+        QTest::addRow("%s: ERROR keeps its reason, not the answer", how)
+            << notice << which << QString()
+            << QStringLiteral("the answer is not a record: Sorry, the database is down.");
+        QTest::addRow("%s: TIMEOUT keeps its reason", how)
+            << Result(RESULT_TIMEOUT, {}, {}, QStringLiteral("no answer within 2 s")) << which
+            << QString() << QStringLiteral("no answer within 2 s");
+        QTest::addRow("%s: NO MATCH has no reason", how)
+            << Result(RESULT_NO_MATCH, "No match!!\n", "No match!!\n", QStringLiteral("stale"))
+            << which << QStringLiteral("No match!!\n") << QString();
+    }
+}
+
+void TestRowFormat::texts() {
+    QFETCH(CheckResult, result);
+    QFETCH(ResponseText, which);
+    QFETCH(QString, response);
+    QFETCH(QString, reason);
+
+    const OutputRow row = MakeOutputRow(7, result, which);
+    QCOMPARE(row.number, 7);
+    QCOMPARE(row.time, QStringLiteral("09:05:07"));
+    QCOMPARE(row.domain, QStringLiteral("example.jp"));
+    QCOMPARE(row.response, response);
+    QCOMPARE(row.reason, reason);
+    QCOMPARE(row.attempts, 1);
+}
+
+void TestRowFormat::formats_data() {
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QByteArray>("taken");
+    QTest::addColumn<QByteArray>("failed");
+
+    QTest::newRow("tsv: six fields, the reason escaped")
+        << OutputFormat::Tsv << QByteArray("1\t09:05:07\tx.com\tMATCH\tDomain Name: X\\r\\n\t\n")
+        << QByteArray("2\t09:05:07\tx.com\tERROR\t\tnot a record: \\x1b[2J\\ta, \"b\"\n");
+    QTest::newRow("csv: six fields, the reason quoted")
+        << OutputFormat::Csv << QByteArray("1,09:05:07,x.com,MATCH,\"Domain Name: X\r\n\",\r\n")
+        << QByteArray("2,09:05:07,x.com,ERROR,,\"not a record: \x1b[2J\ta, \"\"b\"\"\"\r\n");
+    QTest::newRow("json: reason after attempts")
+        << OutputFormat::Json
+        << QByteArray(
+               "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"MATCH\","
+               "\"response\":\"Domain Name: X\\r\\n\",\"attempts\":1,\"reason\":\"\"}\n")
+        << QByteArray(
+               "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"ERROR\","
+               "\"response\":\"\",\"attempts\":6,"
+               "\"reason\":\"not a record: \\u001b[2J\\ta, \\\"b\\\"\"}\n");
+}
+
+void TestRowFormat::formats() {
+    QFETCH(OutputFormat, format);
+    QFETCH(QByteArray, taken);
+    QFETCH(QByteArray, failed);
+
+    OutputRow row{1,
+                  QStringLiteral("09:05:07"),
+                  QStringLiteral("x.com"),
+                  QStringLiteral("MATCH"),
+                  QStringLiteral("Domain Name: X\r\n"),
+                  1,
+                  QString()};
+    QCOMPARE(FormatOutputRow(format, row), taken);
+    row = {2,
+           QStringLiteral("09:05:07"),
+           QStringLiteral("x.com"),
+           QStringLiteral("ERROR"),
+           QString(),
+           6,
+           QStringLiteral("not a record: \x1b[2J\ta, \"b\"")};
+    QCOMPARE(FormatOutputRow(format, row), failed);
+}
+
+QTEST_GUILESS_MAIN(TestRowFormat)
+#include "tst_rowformat.moc"
