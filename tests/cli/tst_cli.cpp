@@ -73,7 +73,7 @@ QByteArrayList NumberAndName(const QByteArray &tsv) {
         if (line.isEmpty())
             continue;
         const QByteArrayList fields = line.split('\t');
-        cells.append(fields.size() == 5 ? fields.at(0) + ' ' + fields.at(2) : "bad line " + line);
+        cells.append(fields.size() == 6 ? fields.at(0) + ' ' + fields.at(2) : "bad line " + line);
     }
     return cells;
 }
@@ -99,6 +99,11 @@ private slots:
 
     void formats_data();
     void formats();
+    void answerText_data();
+    void answerText();
+    void falseVerdictsCorrected();
+    void rejectedNames_data();
+    void rejectedNames();
     void exitStatus_data();
     void exitStatus();
     void standardInput_data();
@@ -139,41 +144,48 @@ void TstCli::formats_data() {
 
     // Rows: taken.com (MATCH, answer with CR, LF, tab, backslash, comma, quotes), free.net
     // (NO MATCH), sjis.com (MATCH, Shift_JIS answer), yamada.co.jp (MATCH, ISO-2022-JP answer,
-    // flattened), 日本.jp (NO MATCH, sent in punycode, shown as typed).
+    // decoded with its lines), 日本.jp (NO MATCH, sent in punycode, shown as typed), bad_.com
+    // (never sent: ERROR with its reason after no attempt).
     const QByteArray tsv =
-        "1\tTIME\ttaken.com\tMATCH\tDomain Name: TAKEN.COM\\r\\n\\tStatus: a\\\\b, \"c\"\\n\n"
-        "2\tTIME\tfree.net\tNO MATCH\tNo match for \"FREE.NET\".\\r\\n\n"
-        "3\tTIME\tsjis.com\tMATCH\tDomain Name: 山田\n"
-        "4\tTIME\tyamada.co.jp\tMATCH\t[Domain Name] 山田  \n"
-        "5\tTIME\t日本.jp\tNO MATCH\tNo match!!\\n\n";
+        "1\tTIME\ttaken.com\tMATCH\tDomain Name: TAKEN.COM\\r\\n\\tStatus: a\\\\b, \"c\"\\n\t\n"
+        "2\tTIME\tfree.net\tNO MATCH\tNo match for \"FREE.NET\".\\r\\n\t\n"
+        "3\tTIME\tsjis.com\tMATCH\tDomain Name: SJIS.COM\\nOwner: 山田\t\n"
+        "4\tTIME\tyamada.co.jp\tMATCH\t[ドメイン名] YAMADA.CO.JP\\n[Name] 山田\\n\t\n"
+        "5\tTIME\t日本.jp\tNO MATCH\tNo match!!\\n\t\n"
+        "6\tTIME\tbad_.com\tERROR\t\tname rejected: not a valid host name\n";
     QTest::newRow("tsv, the default") << QString() << tsv;
     QTest::newRow("tsv") << QStringLiteral("tsv") << tsv;
     QTest::newRow("csv")
         << QStringLiteral("csv")
         << QByteArray(
                "1,TIME,taken.com,MATCH,\"Domain Name: TAKEN.COM\r\n"
-               "\tStatus: a\\b, \"\"c\"\"\n\"\r\n"
-               "2,TIME,free.net,NO MATCH,\"No match for \"\"FREE.NET\"\".\r\n\"\r\n"
-               "3,TIME,sjis.com,MATCH,Domain Name: 山田\r\n"
-               "4,TIME,yamada.co.jp,MATCH,[Domain Name] 山田  \r\n"
-               "5,TIME,日本.jp,NO MATCH,\"No match!!\n\"\r\n");
+               "\tStatus: a\\b, \"\"c\"\"\n\",\r\n"
+               "2,TIME,free.net,NO MATCH,\"No match for \"\"FREE.NET\"\".\r\n\",\r\n"
+               "3,TIME,sjis.com,MATCH,\"Domain Name: SJIS.COM\nOwner: 山田\",\r\n"
+               "4,TIME,yamada.co.jp,MATCH,\"[ドメイン名] YAMADA.CO.JP\n[Name] 山田\n\",\r\n"
+               "5,TIME,日本.jp,NO MATCH,\"No match!!\n\",\r\n"
+               "6,TIME,bad_.com,ERROR,,name rejected: not a valid host name\r\n");
     QTest::newRow("json") << QStringLiteral("json")
                           << QByteArray(
                                  "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
                                  "\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
-                                 "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1}\n"
+                                 "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1,"
+                                 "\"reason\":\"\"}\n"
                                  "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
                                  "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
-                                 "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1}\n"
+                                 "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1,\"reason\":\"\"}\n"
                                  "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"Domain Name: 山田\","
-                                 "\"attempts\":1}\n"
+                                 "\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
+                                 "Owner: 山田\",\"attempts\":1,\"reason\":\"\"}\n"
                                  "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"[Domain Name] 山田  \","
-                                 "\"attempts\":1}\n"
+                                 "\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] YAMADA.CO.JP"
+                                 "\\n[Name] 山田\\n\",\"attempts\":1,\"reason\":\"\"}\n"
                                  "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
                                  "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
-                                 "\"attempts\":1}\n");
+                                 "\"attempts\":1,\"reason\":\"\"}\n"
+                                 "{\"no\":6,\"time\":\"TIME\",\"domain\":\"bad_.com\","
+                                 "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
+                                 "\"reason\":\"name rejected: not a valid host name\"}\n");
 }
 
 void TstCli::formats() {
@@ -183,8 +195,10 @@ void TstCli::formats() {
     const QByteArray takenAnswer = "Domain Name: TAKEN.COM\r\n\tStatus: a\\b, \"c\"\n";
     m_server->setScriptFor("taken.com", Answer(takenAnswer));
     m_server->setScriptFor("free.net", Answer("No match for \"FREE.NET\".\r\n"));
-    m_server->setScriptFor("sjis.com", Answer("Domain Name: \x8e\x52\x93\x63"));  // 山田 in cp932
-    m_server->setScriptFor("yamada.co.jp", Answer("[Domain Name] \x1b$B;3ED\x1b(B\n"));
+    // 山田 in code page 932, and in ISO-2022-JP beside ドメイン名.
+    m_server->setScriptFor("sjis.com", Answer("Domain Name: SJIS.COM\nOwner: \x8e\x52\x93\x63"));
+    m_server->setScriptFor("yamada.co.jp", Answer("[\x1b$B%I%a%$%sL>\x1b(B] YAMADA.CO.JP\n"
+                                                  "[Name] \x1b$B;3ED\x1b(B\n"));
     m_server->setScriptFor("xn--wgv71a.jp", Answer("No match!!\n"));
 
     QStringList arguments = ServerArguments();
@@ -192,30 +206,104 @@ void TstCli::formats() {
         arguments << QStringLiteral("--format") << format;
     arguments << QStringLiteral("taken.com") << QStringLiteral("free.net")
               << QStringLiteral("sjis.com") << QStringLiteral("yamada.co.jp")
-              << QString::fromUtf8("日本.jp");
+              << QString::fromUtf8("日本.jp") << QStringLiteral("bad_.com");
     const CliRun run = RunCli(arguments);
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);        // bad_.com ended in ERROR
     QCOMPARE(run.err, QByteArray());  // standard error is no terminal: no progress
 
     QString out = QString::fromUtf8(run.out);
     static const QRegularExpression time(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d\\b"));
-    QCOMPARE(out.count(time), 5);
+    QCOMPARE(out.count(time), 6);
     out.replace(time, QStringLiteral("TIME"));
     QCOMPARE(out.toUtf8(), expected);
 
     if (format == QLatin1String("json")) {
         // Every line must also stand as JSON of its own.
         const QByteArrayList lines = run.out.trimmed().split('\n');
-        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.size(), 6);
         QJsonParseError error{};
         const QJsonObject first = QJsonDocument::fromJson(lines.at(0), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(first.value(QLatin1String("no")).toInt(-1), 1);
         QCOMPARE(first.value(QLatin1String("response")).toString().toUtf8(), takenAnswer);
-        const QJsonObject last = QJsonDocument::fromJson(lines.at(4), &error).object();
+        const QJsonObject fifth = QJsonDocument::fromJson(lines.at(4), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(last.value(QLatin1String("domain")).toString(), QString::fromUtf8("日本.jp"));
+        QCOMPARE(fifth.value(QLatin1String("domain")).toString(), QString::fromUtf8("日本.jp"));
+    }
+}
+
+void TstCli::answerText_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("asListed");
+    QTest::addColumn<QString>("response");
+
+    // Shaped like the registries' records: UTF-8 from the .jp registry today, ISO-2022-JP
+    // before 2015, and a .com record with its expiry date on a line of its own.
+    const QByteArray utf8 =
+        "[ JPRS database provides information on network administration. ]\r\n"
+        "Domain Information:\r\n"
+        "[Domain Name]                   EXAMPLE.JP\r\n"
+        "[Registrant]                    \xf0\xa0\xae\xb7\xe9\x87\x8e\xe5\xb1\x8b "
+        "\xf0\x9f\x98\x80\r\n";
+    QTest::newRow("UTF-8: U+20BB7 and an emoji survive, lines kept")
+        << QByteArray("example.jp") << utf8 << false
+        << QStringLiteral(
+               u"[ JPRS database provides information on network administration. ]\r\n"
+               u"Domain Information:\r\n"
+               u"[Domain Name]                   EXAMPLE.JP\r\n"
+               u"[Registrant]                    \U00020BB7野屋 \U0001F600\r\n");
+    QTest::newRow("UTF-8 --as-listed: through code page 932, flattened")
+        << QByteArray("example.jp") << utf8 << true
+        << QStringLiteral(
+               u"[ JPRS database provides information on network administration. ]\r"
+               u"  Domain Information:\r  [Domain Name] EXAMPLE.JP\r  "
+               u"[Registrant]?野屋 ?\r  ");
+    const QByteArray jis =
+        "Domain Information: [\x1b$B%I%a%$%s>pJs\x1b(B]\n"
+        "[\x1b$B>uBV\x1b(B]          Connected (2026/03/31)\n";
+    QTest::newRow("ISO-2022-JP: decoded with its lines")
+        << QByteArray("example.co.jp") << jis << false
+        << QStringLiteral(
+               u"Domain Information: [ドメイン情報]\n"
+               u"[状態]          Connected (2026/03/31)\n");
+    QTest::newRow("ISO-2022-JP --as-listed: flattened")
+        << QByteArray("example.co.jp") << jis << true
+        << QStringLiteral(u"Domain Information: [ドメイン情報]  [状態]Connected (2026/03/31)  ");
+    const QByteArray com =
+        "   Domain Name: EXAMPLE.COM\r\n"
+        "   Registry Expiry Date: 2027-08-13T04:00:00Z\r\n";
+    QTest::newRow(".com record as received")
+        << QByteArray("example.com") << com << false << QString::fromLatin1(com);
+    QTest::newRow(".com record --as-listed, the same")
+        << QByteArray("example.com") << com << true << QString::fromLatin1(com);
+}
+
+// The answer a row carries: as the registry sent it, or with --as-listed as the list holds it.
+void TstCli::answerText() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, asListed);
+    QFETCH(QString, response);
+
+    m_server->setScriptFor(name, Answer(answer));
+    QStringList arguments = ServerArguments() + QStringList{QStringLiteral("--format=json")};
+    if (asListed)
+        arguments << QStringLiteral("--as-listed");
+    const CliRun run = RunCli(arguments + QStringList{QString::fromLatin1(name)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject row = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(row.value(QLatin1String("verdict")).toString(), QStringLiteral("MATCH"));
+    QCOMPARE(row.value(QLatin1String("response")).toString(), response);
+
+    // The answer's lines stay whole inside the one TSV row, so grep finds them.
+    if (name.endsWith(".com") && !asListed) {
+        const CliRun tsv = RunCli(ServerArguments() + QStringList{QString::fromLatin1(name)});
+        QVERIFY(tsv.finished);
+        QVERIFY2(tsv.out.contains("Registry Expiry Date: 2027-08-13T04:00:00Z"),
+                 tsv.out.constData());
     }
 }
 
@@ -272,9 +360,15 @@ void TstCli::exitStatus() {
         const QJsonObject row = QJsonDocument::fromJson(line).object();
         gotVerdicts.append(row.value(QLatin1String("verdict")).toString());
         gotAttempts.append(row.value(QLatin1String("attempts")).toInt(-1));
+        // An ERROR or TIMEOUT says why and carries no answer; a verdict carries no reason.
+        const QString reason = row.value(QLatin1String("reason")).toString();
         if (gotVerdicts.last() == QLatin1String("ERROR") ||
-            gotVerdicts.last() == QLatin1String("TIMEOUT"))
+            gotVerdicts.last() == QLatin1String("TIMEOUT")) {
             QCOMPARE(row.value(QLatin1String("response")).toString(), QString());
+            QVERIFY2(!reason.isEmpty(), line.constData());
+        } else {
+            QCOMPARE(reason, QString());
+        }
     }
     QCOMPARE(gotVerdicts, verdicts);
     QCOMPARE(gotAttempts, attempts);
@@ -353,6 +447,78 @@ void TstCli::controlCharactersNeverReachTheServer() {
                              "mid\\rdle.com"}));
     QCOMPARE(Column(run.out, 3),
              (QByteArrayList{"NO MATCH", "ERROR", "ERROR", "ERROR", "ERROR", "ERROR", "ERROR"}));
+}
+
+// The typed names that used to be checked as mangled names, and so read as free: each is now
+// asked once, as a full name, of its own registry, and found taken.
+void TstCli::falseVerdictsCorrected() {
+    FakeWhoisServer jp;
+    QVERIFY(jp.start());
+    const QStringList servers{
+        QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:%1").arg(m_server->port()),
+        QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:%1").arg(jp.port())};
+    m_server->setScript(Answer("No match for the name.\r\n"));
+    jp.setScript(Answer("No match!!\n"));
+    for (const char *name : {"taken-x.com", "TAKEN-Y.COM", "taken-z.com"})
+        m_server->setScriptFor(name, Answer(QByteArray("   Domain Name: ") + name + "\r\n"));
+    for (const char *name : {"Example.Co.Jp", "example.jp"})
+        jp.setScriptFor(name, Answer("Domain Information:\n[Domain Name] EXAMPLE\n"));
+
+    const QStringList typed{QStringLiteral("taken-x.com "), QStringLiteral("TAKEN-Y.COM"),
+                            QStringLiteral("ｔａｋｅｎ－ｚ．ｃｏｍ"),
+                            QStringLiteral("\tExample.Co.Jp"),
+                            QStringLiteral("\u3000ｅｘａｍｐｌｅ．ｊｐ")};
+    const CliRun run = RunCli(servers + typed);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(NumberAndName(run.out),
+             (QByteArrayList{"1 taken-x.com", "2 TAKEN-Y.COM", "3 ｔａｋｅｎ－ｚ．ｃｏｍ",
+                             "4 Example.Co.Jp", "5 ｅｘａｍｐｌｅ．ｊｐ"}));
+    QCOMPARE(Column(run.out, 3), QByteArrayList(5, "MATCH"));
+    QCOMPARE(m_server->requests(),
+             (QByteArrayList{"taken-x.com\n", "TAKEN-Y.COM\n", "taken-z.com\n"}));
+    QCOMPARE(jp.requests(), (QByteArrayList{"Example.Co.Jp\n", "example.jp\n"}));
+}
+
+void TstCli::rejectedNames_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("expected");  // the row, time replaced by TIME
+
+    QTest::newRow("tsv: the reason is the sixth field")
+        << QStringLiteral("tsv")
+        << QByteArray(
+               "1\tTIME\texa mple.com\tERROR\t\tname rejected: blank inside\n"
+               "2\tTIME\t\U0001F600.com\tERROR\t\tname rejected: not in code page 932\n");
+    QTest::newRow("csv: the reason is the sixth field")
+        << QStringLiteral("csv")
+        << QByteArray(
+               "1,TIME,exa mple.com,ERROR,,name rejected: blank inside\r\n"
+               "2,TIME,\U0001F600.com,ERROR,,name rejected: not in code page 932\r\n");
+    QTest::newRow("json: reason, and attempts 0")
+        << QStringLiteral("json")
+        << QByteArray(
+               "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"verdict\":"
+               "\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"reason\":\"name rejected: blank inside\"}\n"
+               "{\"no\":2,\"time\":\"TIME\",\"domain\":\"\U0001F600.com\",\"verdict\":"
+               "\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"reason\":\"name rejected: not in code page 932\"}\n");
+}
+
+// A name that must not be sent never reaches a server and is not retried.
+void TstCli::rejectedNames() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, expected);
+
+    const CliRun run = RunCli(ServerArguments() + QStringList{QStringLiteral("--format"), format,
+                                                              QStringLiteral(" exa mple.com"),
+                                                              QStringLiteral("\U0001F600.com")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QString out = QString::fromUtf8(run.out);
+    out.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("TIME"));
+    QCOMPARE(out.toUtf8(), expected);
+    QCOMPARE(m_server->connectionCount(), 0);
 }
 
 void TstCli::usageErrors_data() {
@@ -491,6 +657,7 @@ void TstCli::helpAndVersion_data() {
                                    "--jobs <N>",
                                    "--interval <MS>",
                                    "terms of use",
+                                   "--as-listed",
                                    "--version",
                                    "JSON Lines",
                                    "RFC 4180",
