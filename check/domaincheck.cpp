@@ -40,12 +40,8 @@ CheckResult DomainChecker::CheckTypedDomain(const QString &typed) {
         return CheckDomain(name.domain);
 
     // Rejecting a name is certain, so it is not retried: no attempt is made.
-    CheckResult result;
-    result.nResult = RESULT_ERROR;
-    result.nAttempts = 0;
-    result.strDomain = name.domain;
+    CheckResult result = RejectedCheckResult(name.domain, name.reason);
     result.strTypedDomain = name.shown;
-    result.strReason = name.reason;
     return Finish(std::move(result));
 }
 
