@@ -7,6 +7,9 @@
 
 #include "whois/whoisresult.h"
 
+// The protocol whose answer decided a name.
+enum class AnswerSource { Whois, Rdap };
+
 // The record of one queried full name.
 struct CheckResult {
     int nResult = RESULT_ERROR;
@@ -22,6 +25,9 @@ struct CheckResult {
     // The last answer exactly as received: zero bytes dropped, at most the transport's cap,
     // neither recoded nor flattened.
     QByteArray strReceived;
+    // WHOIS, unless an RDAP look-up decided the name; strReceived is then its answer text in
+    // WHOIS style, UTF-8.
+    AnswerSource source = AnswerSource::Whois;
 };
 
 Q_DECLARE_METATYPE(CheckResult)
