@@ -33,6 +33,7 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
     row.attempts = result.nAttempts;
     if (!settled)
         row.reason = result.strReason;
+    row.source = QString::fromLatin1(result.source == AnswerSource::Rdap ? "rdap" : "whois");
     return row;
 }
 
@@ -155,7 +156,8 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
                    ",\"domain\":" + JsonString(domain) + ",\"verdict\":" + JsonString(verdict) +
                    ",\"response\":" + JsonString(response) +
                    ",\"attempts\":" + QByteArray::number(row.attempts) +
-                   ",\"reason\":" + JsonString(reason) + "}\n";
+                   ",\"reason\":" + JsonString(reason) +
+                   ",\"source\":" + JsonString(row.source.toUtf8()) + "}\n";
             break;
     }
     return line;

@@ -1,6 +1,7 @@
 #include "cli/checkrun.h"
 
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <cstdio>
 #include <iterator>
 
@@ -45,6 +46,12 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
       m_options(options),
       m_output(output),
       m_scheduler(options.jobs, options.intervalMs) {
+    if (options.protocol != CheckProtocol::Whois) {
+        m_rdap =
+            options.protocol == CheckProtocol::Rdap ? options.rdap : FallbackRdapConfig(options);
+        // One manager for every look-up of the run, so that they share its connections.
+        m_network = new QNetworkAccessManager(this);
+    }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
 }
@@ -129,9 +136,9 @@ void CheckRun::AddTypedName(const QString &typed) {
             Settle(row, Rejected(name.domain, name.shown, reason));
             continue;
         }
-        auto *const check =
-            new NameCheck(std::move(name.domain), ServerKey(plan.endpoint), quint64(row.number),
-                          m_options.config, m_options.attempts, m_scheduler, this);
+        auto *const check = new NameCheck(std::move(name.domain), ServerKey(plan.endpoint),
+                                          quint64(row.number), m_options.config, m_options.attempts,
+                                          m_scheduler, m_options.protocol, m_rdap, m_network, this);
         row.check = check;
         Row *const target = &row;
         connect(check, &NameCheck::finished, this,

@@ -12,6 +12,7 @@
 #include "cli/serverscheduler.h"
 
 class NameCheck;
+class QNetworkAccessManager;
 class StandardOutput;
 class StdinReader;
 
@@ -56,6 +57,8 @@ private:
     const CliOptions m_options;
     StandardOutput &m_output;
     ServerScheduler m_scheduler;
+    RdapConfig m_rdap;                           // what the look-ups may ask
+    QNetworkAccessManager *m_network = nullptr;  // the look-ups', unless WHOIS only
     ProgressLine m_progress;
     StdinReader *m_stdin = nullptr;
     std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order

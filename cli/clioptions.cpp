@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include "rdap/rdapprotocol.h"
+
 namespace {
 
 struct SuffixOption {
@@ -64,6 +66,16 @@ struct Parser {
         L1("as-listed"),
         L1("Write each answer as the window lists it: through code page 932, and flattened to "
            "one line for a taken .jp-family name.")};
+    QCommandLineOption protocol{
+        L1("protocol"),
+        L1("whois, rdap or auto (the default): auto asks WHOIS and, for a .com or .net name "
+           "whose WHOIS server could not be reached, RDAP."),
+        L1("PROTOCOL")};
+    QCommandLineOption rdap{
+        L1("rdap"),
+        L1("Ask the RDAP service at URL instead of the built-in one for .com or .net names: "
+           "{URL}domain/{name}. HTTPS, or plain HTTP to a loopback address."),
+        L1("com=URL|net=URL")};
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
@@ -85,8 +97,10 @@ struct Parser {
         parser.addOption(jobs);
         parser.addOption(interval);
         parser.addOption(asListed);
-        all = {help,           version,  format, server,   timeout,
-               connectTimeout, attempts, jobs,   interval, asListed};
+        parser.addOption(protocol);
+        parser.addOption(rdap);
+        all = {help,     version, format,   server,   timeout,  connectTimeout,
+               attempts, jobs,    interval, asListed, protocol, rdap};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -195,6 +209,20 @@ bool ParseFormat(const QString &text, OutputFormat &format, QString &error) {
         format = OutputFormat::Json;
     } else {
         error = L1("--format: unknown format '%1' (use tsv, csv or json)").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool ParseProtocol(const QString &text, CheckProtocol &protocol, QString &error) {
+    if (text == L1("whois")) {
+        protocol = CheckProtocol::Whois;
+    } else if (text == L1("rdap")) {
+        protocol = CheckProtocol::Rdap;
+    } else if (text == L1("auto")) {
+        protocol = CheckProtocol::Auto;
+    } else {
+        error = L1("--protocol: unknown protocol '%1' (use whois, rdap or auto)").arg(text);
         return false;
     }
     return true;
@@ -312,6 +340,48 @@ bool ParseServerOption(const QString &value, WhoisServerTable &table, QString &e
     return true;
 }
 
+bool ParseRdapOption(const QString &value, CliOptions &options, QString &error) {
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    const QString suffix = value.left(equals);
+    if (equals < 0 || (suffix != L1("com") && suffix != L1("net"))) {
+        error = L1("--rdap: '%1' is not com=URL or net=URL").arg(value);
+        return false;
+    }
+    const QString text = value.mid(equals + 1);
+    const QUrl url(text, QUrl::StrictMode);
+    if (HasSpaceOrControl(text) || !url.isValid() || url.host().isEmpty() || url.hasQuery() ||
+        url.hasFragment()) {
+        error = L1("--rdap %1: '%2' is not a URL of an RDAP service").arg(suffix, text);
+        return false;
+    }
+    if (!IsPermittedRdapUrl(url)) {
+        error = L1("--rdap %1: '%2' is neither HTTPS nor plain HTTP to a loopback address")
+                    .arg(suffix, text);
+        return false;
+    }
+    if (suffix == L1("com")) {
+        options.rdap.comBase = url;
+        options.rdapComGiven = true;
+    } else {
+        options.rdap.netBase = url;
+        options.rdapNetGiven = true;
+    }
+    return true;
+}
+
+RdapConfig FallbackRdapConfig(const CliOptions &options) {
+    RdapConfig config = options.rdap;
+    const WhoisEndpoint builtIn = WhoisServerTable().comNet;
+    const WhoisEndpoint &comNet = options.config.servers.comNet;
+    if (comNet.host != builtIn.host || comNet.port != builtIn.port) {
+        if (!options.rdapComGiven)
+            config.comBase.clear();
+        if (!options.rdapNetGiven)
+            config.netBase.clear();
+    }
+    return config;
+}
+
 ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options, QString &error) {
     Parser p;
     if (!p.parser.parse(arguments)) {
@@ -380,6 +450,18 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
 
     if (p.parser.isSet(p.asListed))
         options.response = ResponseText::AsListed;
+
+    for (const QString &value : p.parser.values(p.protocol)) {
+        if (!ParseProtocol(value, options.protocol, error))
+            return ParseOutcome::UsageError;
+    }
+    for (const QString &value : p.parser.values(p.rdap)) {
+        if (!ParseRdapOption(value, options, error))
+            return ParseOutcome::UsageError;
+    }
+    // One time limit for a whole RDAP exchange: connecting and the answer together.
+    options.rdap.connectTimeoutMs = options.config.connectTimeoutMs;
+    options.rdap.answerTimeoutMs = options.config.answerTimeoutMs;
 
     options.names = p.parser.positionalArguments();
     if (options.names.count(L1("-")) > 1) {

@@ -36,14 +36,6 @@ bool IsTransportError(QNetworkReply::NetworkError error) {
 RdapLookup::RdapLookup(RdapConfig config, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_network(network) {
     qRegisterMetaType<WhoisOutcome>();
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    m_ssl = QSslConfiguration::defaultConfiguration();
-    m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_config.extraCaCertificates.isEmpty()) {
-        // Qt then stops loading the system's authorities on demand: only these are trusted.
-        m_ssl.addCaCertificates(m_config.extraCaCertificates);
-    }
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         Fail(QStringLiteral("no complete answer within %1")
@@ -98,6 +90,17 @@ void RdapLookup::start(const QByteArray &domain) {
 }
 
 void RdapLookup::SendRequest(const QUrl &url) {
+    // Made on first use: a check that never needs RDAP loads no TLS and makes no manager.
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    if (m_ssl.isNull()) {
+        m_ssl = QSslConfiguration::defaultConfiguration();
+        m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!m_config.extraCaCertificates.isEmpty()) {
+            // Qt then stops loading the system's authorities on demand: only these are trusted.
+            m_ssl.addCaCertificates(m_config.extraCaCertificates);
+        }
+    }
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/rdap+json");
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("feldarin/" FELDARIN_VERSION));

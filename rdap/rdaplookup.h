@@ -25,7 +25,7 @@ class RdapLookup : public QObject {
     Q_OBJECT
 public:
     // network is shared when given (it must outlive the look-up); otherwise the look-up makes
-    // its own.
+    // its own at its first request.
     explicit RdapLookup(RdapConfig config, QNetworkAccessManager *network = nullptr,
                         QObject *parent = nullptr);
     // A running look-up is aborted: finished() never comes.

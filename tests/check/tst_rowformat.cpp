@@ -86,6 +86,9 @@ void TestRowFormat::texts() {
     QCOMPARE(row.response, response);
     QCOMPARE(row.reason, reason);
     QCOMPARE(row.attempts, 1);
+    QCOMPARE(row.source, QStringLiteral("whois"));
+    result.source = AnswerSource::Rdap;
+    QCOMPARE(MakeOutputRow(7, result, which).source, QStringLiteral("rdap"));
 }
 
 void TestRowFormat::formats_data() {
@@ -99,15 +102,16 @@ void TestRowFormat::formats_data() {
     QTest::newRow("csv: six fields, the reason quoted")
         << OutputFormat::Csv << QByteArray("1,09:05:07,x.com,MATCH,\"Domain Name: X\r\n\",\r\n")
         << QByteArray("2,09:05:07,x.com,ERROR,,\"not a record: \x1b[2J\ta, \"\"b\"\"\"\r\n");
-    QTest::newRow("json: reason after attempts")
+    QTest::newRow("json: reason after attempts, then source")
         << OutputFormat::Json
         << QByteArray(
                "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"MATCH\","
-               "\"response\":\"Domain Name: X\\r\\n\",\"attempts\":1,\"reason\":\"\"}\n")
+               "\"response\":\"Domain Name: X\\r\\n\",\"attempts\":1,\"reason\":\"\","
+               "\"source\":\"whois\"}\n")
         << QByteArray(
                "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"ERROR\","
                "\"response\":\"\",\"attempts\":6,"
-               "\"reason\":\"not a record: \\u001b[2J\\ta, \\\"b\\\"\"}\n");
+               "\"reason\":\"not a record: \\u001b[2J\\ta, \\\"b\\\"\",\"source\":\"rdap\"}\n");
 }
 
 void TestRowFormat::formats() {
@@ -121,7 +125,8 @@ void TestRowFormat::formats() {
                   QStringLiteral("MATCH"),
                   QStringLiteral("Domain Name: X\r\n"),
                   1,
-                  QString()};
+                  QString(),
+                  QStringLiteral("whois")};
     QCOMPARE(FormatOutputRow(format, row), taken);
     row = {2,
            QStringLiteral("09:05:07"),
@@ -129,7 +134,8 @@ void TestRowFormat::formats() {
            QStringLiteral("ERROR"),
            QString(),
            6,
-           QStringLiteral("not a record: \x1b[2J\ta, \"b\"")};
+           QStringLiteral("not a record: \x1b[2J\ta, \"b\""),
+           QStringLiteral("rdap")};
     QCOMPARE(FormatOutputRow(format, row), failed);
 }
 

@@ -165,27 +165,28 @@ void TstCli::formats_data() {
                "4,TIME,yamada.co.jp,MATCH,\"[ドメイン名] YAMADA.CO.JP\n[Name] 山田\n\",\r\n"
                "5,TIME,日本.jp,NO MATCH,\"No match!!\n\",\r\n"
                "6,TIME,bad_.com,ERROR,,name rejected: not a valid host name\r\n");
-    QTest::newRow("json") << QStringLiteral("json")
-                          << QByteArray(
-                                 "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
-                                 "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1,"
-                                 "\"reason\":\"\"}\n"
-                                 "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
-                                 "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
-                                 "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1,\"reason\":\"\"}\n"
-                                 "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
-                                 "Owner: 山田\",\"attempts\":1,\"reason\":\"\"}\n"
-                                 "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
-                                 "\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] YAMADA.CO.JP"
-                                 "\\n[Name] 山田\\n\",\"attempts\":1,\"reason\":\"\"}\n"
-                                 "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
-                                 "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
-                                 "\"attempts\":1,\"reason\":\"\"}\n"
-                                 "{\"no\":6,\"time\":\"TIME\",\"domain\":\"bad_.com\","
-                                 "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
-                                 "\"reason\":\"name rejected: not a valid host name\"}\n");
+    QTest::newRow("json")
+        << QStringLiteral("json")
+        << QByteArray(
+               "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
+               "\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
+               "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1,"
+               "\"reason\":\"\",\"source\":\"whois\"}\n"
+               "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
+               "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
+               "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
+               "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
+               "\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
+               "Owner: 山田\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
+               "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
+               "\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] YAMADA.CO.JP"
+               "\\n[Name] 山田\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
+               "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
+               "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
+               "\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
+               "{\"no\":6,\"time\":\"TIME\",\"domain\":\"bad_.com\","
+               "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"reason\":\"name rejected: not a valid host name\",\"source\":\"whois\"}\n");
 }
 
 void TstCli::formats() {
@@ -499,10 +500,10 @@ void TstCli::rejectedNames_data() {
         << QByteArray(
                "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"verdict\":"
                "\"ERROR\",\"response\":\"\",\"attempts\":0,"
-               "\"reason\":\"name rejected: blank inside\"}\n"
+               "\"reason\":\"name rejected: blank inside\",\"source\":\"whois\"}\n"
                "{\"no\":2,\"time\":\"TIME\",\"domain\":\"\U0001F600.com\",\"verdict\":"
                "\"ERROR\",\"response\":\"\",\"attempts\":0,"
-               "\"reason\":\"name rejected: not in code page 932\"}\n");
+               "\"reason\":\"name rejected: not in code page 932\",\"source\":\"whois\"}\n");
 }
 
 // A name that must not be sent never reaches a server and is not retried.
@@ -616,6 +617,26 @@ void TstCli::usageErrors_data() {
     QTest::newRow("a bad value among good ones")
         << number("--jobs", "2") + number("--jobs", "0") + number("--jobs", "3")
         << QStringLiteral("--jobs: '0' is not a number");
+    QTest::newRow("unknown protocol")
+        << number("--protocol", "http")
+        << QStringLiteral("--protocol: unknown protocol 'http' (use whois, rdap or auto)");
+    QTest::newRow("RDAP service for another suffix")
+        << number("--rdap", "jp=https://rdap.example/")
+        << QStringLiteral("--rdap: 'jp=https://rdap.example/' is not com=URL or net=URL");
+    QTest::newRow("RDAP service that is no URL")
+        << number("--rdap", "com=rdap example")
+        << QStringLiteral("--rdap com: 'rdap example' is not a URL of an RDAP service");
+    QTest::newRow("RDAP service with a query")
+        << number("--rdap", "net=https://rdap.example/v1/?key=1")
+        << QStringLiteral("is not a URL of an RDAP service");
+    QTest::newRow("RDAP service in plain HTTP off loopback")
+        << number("--rdap", "com=http://rdap.example/v1/")
+        << QStringLiteral(
+               "--rdap com: 'http://rdap.example/v1/' is neither HTTPS nor plain HTTP to a "
+               "loopback address");
+    QTest::newRow("RDAP service over FTP")
+        << number("--rdap", "com=ftp://127.0.0.1/")
+        << QStringLiteral("is neither HTTPS nor plain HTTP to a loopback address");
     QTest::newRow("standard input twice")
         << QStringList{QStringLiteral("-"), QStringLiteral("-")}
         << QStringLiteral("standard input ('-') can be read only once");
@@ -656,6 +677,9 @@ void TstCli::helpAndVersion_data() {
                                    "--attempts <N>",
                                    "--jobs <N>",
                                    "--interval <MS>",
+                                   "--protocol <PROTOCOL>",
+                                   "--rdap <com=URL|net=URL>",
+                                   "RDAP",
                                    "terms of use",
                                    "--as-listed",
                                    "--version",
