@@ -82,7 +82,7 @@ struct Parser {
     Parser() {
         parser.setApplicationDescription(
             L1("Checks whether domain names are registered by asking the WHOIS servers of the "
-               ".com/.net and .jp registries."));
+               ".com/.net and .jp registries, and the RDAP services of the .com/.net registry."));
         parser.addOption(help);
         parser.addOption(version);
         for (const SuffixOption &option : kSuffixOptions) {
@@ -130,6 +130,17 @@ constexpr char kHelpEpilog[] =
     "ERROR row, its name cut short. The registries limit automated queries and bar them in\n"
     "bulk by their terms of use: for long lists, keep --jobs low and set --interval.\n"
     "\n"
+    "RDAP: the .com/.net registry also answers in RDAP (HTTPS); the .jp registry does not.\n"
+    "With --protocol auto, the default, a .com or .net name whose every WHOIS attempt\n"
+    "failed before any answer (host not found, refused, connect timed out) is decided by\n"
+    "one RDAP look-up; --protocol whois never asks RDAP, --protocol rdap asks only RDAP,\n"
+    "and a .jp-family name then ends in ERROR. A look-up asks {URL}domain/{NAME}, checks\n"
+    "the certificate, follows up to 3 redirects (never from HTTPS to plain HTTP), takes at\n"
+    "most 1 MiB and ends within the connect limit plus --timeout. HTTP 200 with the\n"
+    "record of the name is MATCH, its answer written in the WHOIS style; 404 is NO MATCH;\n"
+    "anything else is ERROR. With --server com-net given, the fallback asks only the\n"
+    "services named with --rdap.\n"
+    "\n"
     "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict,\n"
     "answer and reason. The number runs from 1 across the whole run and has no padding; the\n"
     "time is HH:MM:SS, local time, when the check of the name ended; the verdict is MATCH\n"
@@ -142,7 +153,9 @@ constexpr char kHelpEpilog[] =
     "  csv   RFC 4180: comma-separated, CRLF line ends, a field holding a comma, a double\n"
     "        quote, CR or LF is quoted and its double quotes are doubled.\n"
     "  json  JSON Lines: one object per line with the keys no (a number), time, domain,\n"
-    "        verdict, response, attempts (the number of WHOIS attempts, up to 6) and reason.\n"
+    "        verdict, response, attempts (the WHOIS attempts, up to 6, and the RDAP\n"
+    "        look-up when its request went out), reason and source (whois or rdap: the\n"
+    "        protocol whose answer decided the row).\n"
     "No header row is written. On a terminal, progress (\"NAME k of n\") goes to standard\n"
     "error.\n"
     "\n"
