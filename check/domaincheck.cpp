@@ -1,6 +1,11 @@
 #include "check/domaincheck.h"
 
+#include <QEventLoop>
+
 #include "check/domainname.h"
+#include "check/rdapfallback.h"
+#include "rdap/rdaplookup.h"
+#include "rdap/rdapprotocol.h"
 #include "text/codepage.h"
 
 DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
@@ -10,12 +15,21 @@ DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
         m_query->QueryWhois(domain);
         return m_query->outcome();
     };
+    m_rdapTransaction = [this](const QByteArray &domain) { return LookUpRdap(domain); };
 }
 
 DomainChecker::~DomainChecker() = default;
 
 void DomainChecker::setTransaction(Transaction transaction) {
     m_transaction = std::move(transaction);
+}
+
+void DomainChecker::setRdapFallback(RdapConfig config) {
+    m_rdap = std::move(config);
+}
+
+void DomainChecker::setRdapTransaction(Transaction transaction) {
+    m_rdapTransaction = std::move(transaction);
 }
 
 CheckResult DomainChecker::CheckDomain(QByteArray domain) {
@@ -26,10 +40,18 @@ CheckResult DomainChecker::CheckDomain(QByteArray domain) {
 
     WhoisOutcome outcome;
     int attempts = 0;
+    bool anyConnected = false;
     do {
         outcome = m_transaction(domain);
         ++attempts;
+        anyConnected = anyConnected || outcome.bConnected;
     } while (WantsAnotherAttempt(outcome.nResult, attempts));
+
+    if (m_rdap && WantsRdapFallback(domain, attempts, anyConnected) &&
+        !RdapBaseFor(domain, *m_rdap).isEmpty()) {
+        const WhoisOutcome rdap = m_rdapTransaction(domain);
+        return Finish(FinishRdapCheckResult(domain, rdap, attempts + 1, &outcome));
+    }
     return Finish(FinishCheckResult(domain, outcome, attempts));
 }
 
@@ -43,6 +65,24 @@ CheckResult DomainChecker::CheckTypedDomain(const QString &typed) {
     CheckResult result = RejectedCheckResult(name.domain, name.reason);
     result.strTypedDomain = name.shown;
     return Finish(std::move(result));
+}
+
+WhoisOutcome DomainChecker::LookUpRdap(const QByteArray &domain) {
+    // Like a WHOIS transaction: the window keeps repainting and taking input while it waits.
+    // The look-up ends by its own time limit, so the loop always ends.
+    RdapLookup lookup(*m_rdap);
+    QEventLoop loop;
+    WhoisOutcome outcome;
+    bool done = false;
+    connect(&lookup, &RdapLookup::finished, &loop, [&](const WhoisOutcome &result) {
+        outcome = result;
+        done = true;
+        loop.quit();
+    });
+    lookup.start(domain);
+    if (!done)  // never reported inside start(); tested all the same before waiting
+        loop.exec();
+    return outcome;
 }
 
 void DomainChecker::CloseSocket() {

@@ -1,5 +1,6 @@
 #include "check/rdapfallback.h"
 
+#include "check/checkrules.h"
 #include "whois/whoisserver.h"
 
 bool WantsRdapFallback(const QByteArray &domain, int nAttempts, bool anyConnected) {
@@ -8,4 +9,13 @@ bool WantsRdapFallback(const QByteArray &domain, int nAttempts, bool anyConnecte
 
 QString BothProtocolsReason(const QString &whoisReason, const QString &rdapReason) {
     return QStringLiteral("WHOIS: %1; RDAP: %2").arg(whoisReason, rdapReason);
+}
+
+CheckResult FinishRdapCheckResult(const QByteArray &domain, const WhoisOutcome &rdap, int nAttempts,
+                                  const WhoisOutcome *lastWhois) {
+    CheckResult result = FinishCheckResult(domain, rdap, nAttempts);
+    result.source = AnswerSource::Rdap;
+    if (lastWhois && !IsSettled(rdap.nResult))
+        result.strReason = BothProtocolsReason(lastWhois->strReason, rdap.strReason);
+    return result;
 }

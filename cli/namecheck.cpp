@@ -114,9 +114,7 @@ void NameCheck::OnRdapOutcome(const WhoisOutcome &outcome) {
         return;
     // The look-up counts as an attempt when its request went out.
     const int attempts = m_attempts + (m_rdap.requestUrl().isEmpty() ? 0 : 1);
-    CheckResult result = FinishCheckResult(m_domain, outcome, attempts);
-    result.source = AnswerSource::Rdap;
-    if (!IsSettled(outcome.nResult) && m_attempts > 0)
-        result.strReason = BothProtocolsReason(m_lastWhois.strReason, outcome.strReason);
+    const CheckResult result =
+        FinishRdapCheckResult(m_domain, outcome, attempts, m_attempts > 0 ? &m_lastWhois : nullptr);
     emit finished(result);
 }

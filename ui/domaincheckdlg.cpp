@@ -75,7 +75,17 @@ void DDX_Check(bool bSave, QCheckBox *box, bool &value) {
 
 }  // namespace
 
-CDomainCheckDlg::CDomainCheckDlg(QWidget *pParent) : CDomainCheckDlg(WhoisConfig(), pParent) {}
+CDomainCheckDlg::CDomainCheckDlg(QWidget *pParent)
+    : CDomainCheckDlg(WhoisConfig(), RdapConfig(), pParent) {}
+
+CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, RdapConfig rdap, QWidget *pParent)
+    : CDomainCheckDlg(std::move(config), pParent) {
+#if FELDARIN_RDAP_FALLBACK
+    m_checker.setRdapFallback(std::move(rdap));
+#else
+    Q_UNUSED(rdap)
+#endif
+}
 
 CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, QWidget *pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -7,6 +7,7 @@
 
 #include "check/checkresult.h"
 #include "check/domaincheck.h"
+#include "rdap/rdapconfig.h"
 #include "whois/whoisquery.h"
 
 class QAction;
@@ -19,11 +20,17 @@ class QTreeWidgetItem;
 // The checker window (template IDD_DOMAINCHECK_DIALOG): the name box, the five suffix boxes,
 // CHECK and the results list. The program itself always uses the built-in servers; tests hand
 // in a server table of their own.
+//
+// Built with FELDARIN_RDAP_FALLBACK (the default), the window asks RDAP for a .com or .net name
+// none of whose WHOIS attempts reached the server: the built-in RDAP services, or those handed
+// in. A window given WHOIS servers but no RDAP services asks no RDAP service at all, so that
+// it never goes past the servers it was pointed at.
 class CDomainCheckDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CDomainCheckDlg(QWidget *pParent = nullptr);
     explicit CDomainCheckDlg(WhoisConfig config, QWidget *pParent = nullptr);
+    CDomainCheckDlg(WhoisConfig config, RdapConfig rdap, QWidget *pParent = nullptr);
     ~CDomainCheckDlg() override;
 
     // Data exchange: true copies the controls into the members, false the members into the

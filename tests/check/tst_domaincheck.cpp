@@ -8,6 +8,7 @@
 #include "text/codepage.h"
 
 Q_DECLARE_METATYPE(QList<int>)
+Q_DECLARE_METATYPE(QList<bool>)
 
 namespace {
 
@@ -50,6 +51,8 @@ private slots:
     void rejectedNameMakesNoAttempt_data();
     void rejectedNameMakesNoAttempt();
     void unreachableServerGetsEveryAttempt();
+    void rdapFallback_data();
+    void rdapFallback();
     void againstFakeServer_data();
     void againstFakeServer();
 };
@@ -248,6 +251,95 @@ void TestDomainCheck::unreachableServerGetsEveryAttempt() {
     QCOMPARE(result.nResult, int(RESULT_ERROR));
     QCOMPARE(result.nAttempts, DomainChecker::kMaxAttempts);
     QCOMPARE(result.strReason, QStringLiteral("connection refused"));
+}
+
+void TestDomainCheck::rdapFallback_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QList<int>>("whois");       // each attempt's result
+    QTest::addColumn<QList<bool>>("connected");  // each attempt's bConnected
+    QTest::addColumn<bool>("fallback");          // setRdapFallback called
+    QTest::addColumn<int>("rdap");               // the look-up's result
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("lookups");
+    QTest::addColumn<QString>("reason");
+
+    const QList<int> sixErrors(6, RESULT_ERROR);
+    const QList<bool> noneConnected(6, false);
+    QTest::newRow("no attempt reached the server: RDAP decides MATCH")
+        << QByteArray("example.com") << sixErrors << noneConnected << true << int(RESULT_MATCH)
+        << int(RESULT_MATCH) << 7 << 1 << QString();
+    QTest::newRow("no attempt reached the server: RDAP decides NO MATCH")
+        << QByteArray("example.net") << sixErrors << noneConnected << true << int(RESULT_NO_MATCH)
+        << int(RESULT_NO_MATCH) << 7 << 1 << QString();
+    QTest::newRow("RDAP fails too: the reason names both")
+        << QByteArray("example.com") << sixErrors << noneConnected << true << int(RESULT_ERROR)
+        << int(RESULT_ERROR) << 7 << 1 << QStringLiteral("WHOIS: reason 6; RDAP: rdap failed");
+    QTest::newRow("one attempt reached the server: WHOIS keeps the verdict")
+        << QByteArray("example.com") << QList<int>(6, RESULT_TIMEOUT)
+        << QList<bool>{false, false, true, false, false, false} << true << int(RESULT_MATCH)
+        << int(RESULT_TIMEOUT) << 6 << 0 << QStringLiteral("reason 6");
+    QTest::newRow("settled by a later attempt: no RDAP")
+        << QByteArray("example.com") << QList<int>{RESULT_ERROR, RESULT_NO_MATCH}
+        << QList<bool>{false, true} << true << int(RESULT_MATCH) << int(RESULT_NO_MATCH) << 2 << 0
+        << QString();
+    QTest::newRow("fallback off: no RDAP")
+        << QByteArray("example.com") << sixErrors << noneConnected << false << int(RESULT_MATCH)
+        << int(RESULT_ERROR) << 6 << 0 << QStringLiteral("reason 6");
+    QTest::newRow(".jp name: its registry has no RDAP")
+        << QByteArray("example.jp") << sixErrors << noneConnected << true << int(RESULT_MATCH)
+        << int(RESULT_ERROR) << 6 << 0 << QStringLiteral("reason 6");
+}
+
+void TestDomainCheck::rdapFallback() {
+    QFETCH(QByteArray, name);
+    QFETCH(QList<int>, whois);
+    QFETCH(QList<bool>, connected);
+    QFETCH(bool, fallback);
+    QFETCH(int, rdap);
+    QFETCH(int, verdict);
+    QFETCH(int, attempts);
+    QFETCH(int, lookups);
+    QFETCH(QString, reason);
+
+    DomainChecker checker;
+    int made = 0;
+    checker.setTransaction([&](const QByteArray &) {
+        WhoisOutcome outcome;
+        outcome.nResult = whois.value(made, RESULT_ERROR);
+        outcome.bConnected = connected.value(made, true);
+        outcome.received = "whois answer";
+        ++made;
+        if (!IsSettled(outcome.nResult))
+            outcome.strReason = QStringLiteral("reason %1").arg(made);
+        return outcome;
+    });
+    if (fallback) {
+        RdapConfig config;
+        config.comBase = QUrl(QStringLiteral("https://rdap.test/com/"));
+        config.netBase = QUrl(QStringLiteral("https://rdap.test/net/"));
+        checker.setRdapFallback(config);
+    }
+    QList<QByteArray> looked;
+    checker.setRdapTransaction([&](const QByteArray &domain) {
+        looked.append(domain);
+        WhoisOutcome outcome;
+        outcome.nResult = rdap;
+        outcome.bConnected = true;
+        outcome.received = "rdap answer";
+        if (!IsSettled(rdap))
+            outcome.strReason = QStringLiteral("rdap failed");
+        return outcome;
+    });
+
+    const CheckResult result = checker.CheckDomain(name);
+    QCOMPARE(result.nResult, verdict);
+    QCOMPARE(result.nAttempts, attempts);
+    QCOMPARE(looked, QList<QByteArray>(lookups, name));
+    QCOMPARE(result.source, lookups ? AnswerSource::Rdap : AnswerSource::Whois);
+    QCOMPARE(result.strReceived, QByteArray(lookups ? "rdap answer" : "whois answer"));
+    QCOMPARE(result.strResponse, IsSettled(verdict) ? result.strReceived : QByteArray());
+    QCOMPARE(result.strReason, reason);
 }
 
 void TestDomainCheck::againstFakeServer_data() {

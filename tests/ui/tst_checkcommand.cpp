@@ -11,6 +11,9 @@
 #include <functional>
 
 #include "check/domaincheck.h"
+#include "rdapfixture.h"
+#include "support/blackhole.h"
+#include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
 #include "tests/ui/modalwatch.h"
 #include "ui/aboutdlg.h"
@@ -108,6 +111,9 @@ private slots:
     void aboutBoxDuringCheck();
     void closeDuringCheck_data();
     void closeDuringCheck();
+    void rdapFallback_data();
+    void rdapFallback();
+    void windowRespondsDuringRdapWait();
 };
 
 void TestCheckCommand::bareNameWithAllSuffixes() {
@@ -434,6 +440,87 @@ void TestCheckCommand::closeDuringCheck() {
     QCOMPARE(rowsAtEnd, 5);
     QVERIFY(!checkingAtEnd);
     QVERIFY(!dlg.isVisible());
+}
+
+void TestCheckCommand::rdapFallback_data() {
+    QTest::addColumn<bool>("whoisRefused");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("answer");  // what the answer column holds
+    QTest::addColumn<int>("rdapRequests");
+
+#if FELDARIN_RDAP_FALLBACK
+    QTest::newRow("WHOIS refused: RDAP answers with the record")
+        << true << QStringLiteral("MATCH") << QStringLiteral("Domain Name: EXAMPLE.COM") << 1;
+#else
+    QTest::newRow("WHOIS refused, fallback built out: ERROR, RDAP unasked")
+        << true << QStringLiteral("ERROR") << QString() << 0;
+#endif
+    QTest::newRow("WHOIS answers: RDAP unasked")
+        << false << QStringLiteral("NO MATCH") << QStringLiteral("No match for domain.") << 0;
+}
+
+void TestCheckCommand::rdapFallback() {
+    QFETCH(bool, whoisRefused);
+    QFETCH(QString, verdict);
+    QFETCH(QString, answer);
+    QFETCH(int, rdapRequests);
+
+    Registries registries;
+    QVERIFY(registries.Start());
+    if (whoisRefused)
+        registries.config.servers.comNet.port = ClosedPort();
+    FakeRdapServer rdap;
+    QVERIFY(rdap.startPlain());
+    FakeRdapServer::Reply record;
+    record.body = RdapRecord();
+    rdap.setDefaultReply(record);
+    RdapConfig services;
+    services.comBase = rdap.url("/com/v1/");
+    services.netBase = rdap.url("/net/v1/");
+
+    CDomainCheckDlg dlg(registries.config, services);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Press(dlg, QStringLiteral("example.com"));
+
+    QCOMPARE(Column(dlg, 3), QStringList{verdict});
+    QVERIFY2(Column(dlg, 4).value(0).contains(answer), qPrintable(Column(dlg, 4).value(0)));
+    QCOMPARE(rdap.requests().size(), rdapRequests);
+}
+
+void TestCheckCommand::windowRespondsDuringRdapWait() {
+#if !FELDARIN_RDAP_FALLBACK
+    QSKIP("built without the RDAP fallback");
+#endif
+    Registries registries;
+    QVERIFY(registries.Start());
+    registries.config.servers.comNet.port = ClosedPort();
+    FakeRdapServer rdap;
+    QVERIFY(rdap.startPlain());
+    FakeRdapServer::Reply silent;
+    silent.silent = true;
+    rdap.setDefaultReply(silent);
+    RdapConfig services;
+    services.comBase = rdap.url("/com/v1/");
+    services.connectTimeoutMs = 500;
+    services.answerTimeoutMs = 500;
+
+    CDomainCheckDlg dlg(registries.config, services);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Events keep coming while the look-up waits: the timer runs, and sees a check going on.
+    int ticksDuringLookUp = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &dlg, [&] {
+        if (!rdap.requests().isEmpty() && dlg.IsChecking())
+            ++ticksDuringLookUp;
+    });
+    ticker.start(20);
+    Press(dlg, QStringLiteral("example.com"));
+
+    QVERIFY2(ticksDuringLookUp > 0, "no event was dispatched during the RDAP wait");
+    QCOMPARE(Column(dlg, 3), QStringList{QStringLiteral("ERROR")});
+    QCOMPARE(rdap.requests().size(), 1);
 }
 
 QTEST_MAIN(TestCheckCommand)
