@@ -101,7 +101,8 @@ void TstCliRdap::protocols_data() {
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("attempts");
-    QTest::addColumn<QByteArray>("response");      // what the answer holds
+    QTest::addColumn<QByteArray>("response");  // what the answer holds
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<QList<QByteArray>>("asked");  // the RDAP paths asked
     QTest::addColumn<bool>("whoisAsked");
 
@@ -110,40 +111,41 @@ void TstCliRdap::protocols_data() {
     QTest::newRow("auto is the default: WHOIS answers, RDAP stays unasked")
         << QString() << Whois::Answers << record << QStringLiteral("example.com")
         << QStringLiteral("NO MATCH") << QStringLiteral("whois") << 1 << QByteArray("No match for")
-        << QList<QByteArray>{} << true;
+        << QString() << QList<QByteArray>{} << true;
     QTest::newRow("auto: WHOIS refused, RDAP answers with the record")
         << QStringLiteral("auto") << Whois::Refused << record << QStringLiteral("example.com")
         << QStringLiteral("MATCH") << QStringLiteral("rdap") << 7
-        << QByteArray("Domain Name: EXAMPLE.COM") << QList<QByteArray>{path} << false;
+        << QByteArray("Domain Name: EXAMPLE.COM") << QString() << QList<QByteArray>{path} << false;
     QTest::newRow("auto: WHOIS refused, RDAP has no such name")
         << QStringLiteral("auto") << Whois::Refused << Status(404) << QStringLiteral("example.net")
         << QStringLiteral("NO MATCH") << QStringLiteral("rdap") << 7
-        << QByteArray("No match for \"EXAMPLE.NET\".")
+        << QByteArray("No match for \"EXAMPLE.NET\".") << QString()
         << QList<QByteArray>{"/net/v1/domain/example.net"} << false;
     QTest::newRow("auto: WHOIS refused, RDAP fails too")
         << QStringLiteral("auto") << Whois::Refused << Status(500) << QStringLiteral("example.com")
         << QStringLiteral("ERROR") << QStringLiteral("rdap") << 7 << QByteArray()
-        << QList<QByteArray>{path} << false;
+        << QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500") << QList<QByteArray>{path}
+        << false;
     QTest::newRow("auto: WHOIS took the request and kept silent: no RDAP")
         << QStringLiteral("auto") << Whois::Silent << record << QStringLiteral("example.com")
         << QStringLiteral("TIMEOUT") << QStringLiteral("whois") << 6 << QByteArray()
-        << QList<QByteArray>{} << true;
+        << QStringLiteral("no complete answer within 0.3 s") << QList<QByteArray>{} << true;
     QTest::newRow("auto: a .jp name never falls back")
         << QStringLiteral("auto") << Whois::Refused << record << QStringLiteral("example.jp")
         << QStringLiteral("ERROR") << QStringLiteral("whois") << 6 << QByteArray()
-        << QList<QByteArray>{} << false;
+        << QStringLiteral("connection refused") << QList<QByteArray>{} << false;
     QTest::newRow("whois: port 43 refused, ERROR and no RDAP request")
         << QStringLiteral("whois") << Whois::Refused << record << QStringLiteral("example.com")
         << QStringLiteral("ERROR") << QStringLiteral("whois") << 6 << QByteArray()
-        << QList<QByteArray>{} << false;
+        << QStringLiteral("connection refused") << QList<QByteArray>{} << false;
     QTest::newRow("rdap: only RDAP is asked")
         << QStringLiteral("rdap") << Whois::Answers << record << QStringLiteral("example.com")
         << QStringLiteral("MATCH") << QStringLiteral("rdap") << 1
-        << QByteArray("Domain Name: EXAMPLE.COM") << QList<QByteArray>{path} << false;
+        << QByteArray("Domain Name: EXAMPLE.COM") << QString() << QList<QByteArray>{path} << false;
     QTest::newRow("rdap: a .jp name, whose registry has no RDAP")
         << QStringLiteral("rdap") << Whois::Answers << record << QStringLiteral("example.jp")
         << QStringLiteral("ERROR") << QStringLiteral("rdap") << 0 << QByteArray()
-        << QList<QByteArray>{} << false;
+        << QStringLiteral("the .jp registry has no RDAP service") << QList<QByteArray>{} << false;
 }
 
 void TstCliRdap::protocols() {
@@ -155,6 +157,7 @@ void TstCliRdap::protocols() {
     QFETCH(QString, source);
     QFETCH(int, attempts);
     QFETCH(QByteArray, response);
+    QFETCH(QString, reason);
     QFETCH(QList<QByteArray>, asked);
     QFETCH(bool, whoisAsked);
 
@@ -187,6 +190,7 @@ void TstCliRdap::replacedWhoisServerKeepsTheBuiltInRdapOut() {
     QCOMPARE(row.value(QLatin1String("verdict")).toString(), QStringLiteral("ERROR"));
     QCOMPARE(row.value(QLatin1String("source")).toString(), QStringLiteral("whois"));
     QCOMPARE(row.value(QLatin1String("attempts")).toInt(), 6);
+    QCOMPARE(row.value(QLatin1String("reason")).toString(), QStringLiteral("connection refused"));
     QCOMPARE(exitCode, 1);
 }
 
