@@ -3,20 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <algorithm>
 
 #include "check/domainname.h"
 #include "check/rowtext.h"
-#include "text/codepage.h"
+#include "text/answertext.h"
 #include "ui/aboutdlg.h"
+#include "ui/answerdlg.h"
 #include "ui/dialogunits.h"
 #include "ui/resource.h"
 #include "ui/resultitemdelegate.h"
+#include "ui/resultlistmodel.h"
+#include "ui/resultlistview.h"
 
 namespace {
 
@@ -32,24 +41,26 @@ constexpr QRect kCoJpRect(95, 25, 34, 10);
 constexpr QRect kNeJpRect(130, 25, 31, 10);
 constexpr QRect kLabelRect(77, 7, 74, 8);
 
-struct Column {
-    const char16_t *header;
-    int width;  // pixels
-};
-constexpr Column kColumns[kRowCellCount] = {
-    {u"No", 40}, {u"TIME", 60}, {u"ドメイン", 80}, {u"結果", 80}, {u"レスポンス", 2000},
-};
-constexpr int kDomainColumn = 2;
-constexpr int kResponseColumn = 4;
+// Column widths in pixels; the header texts come with the rows' model.
+constexpr int kColumnWidths[kRowCellCount] = {40, 60, 80, 80, 2000};
 
-// Shown in place of each line break, so that a row stays one line high.
-constexpr QChar kLineBreakMark(0x23CE);  // ⏎
+// The formats a saved list can take, in the order the file dialog offers them.
+struct SaveFormat {
+    const char16_t *filter;
+    const char *suffix;
+    OutputFormat format;
+};
+constexpr SaveFormat kSaveFormats[] = {
+    {u"TSV (ﾀﾌﾞ区切り) (*.tsv)", "tsv", OutputFormat::Tsv},
+    {u"CSV (ｶﾝﾏ区切り) (*.csv)", "csv", OutputFormat::Csv},
+    {u"JSON Lines (*.jsonl)", "jsonl", OutputFormat::Json},
+};
 
-QString OneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QString(kLineBreakMark));
-    text.replace(QLatin1Char('\n'), kLineBreakMark);
-    text.replace(QLatin1Char('\r'), kLineBreakMark);
-    return text;
+QAction *AddListAction(QWidget *list, const char *id, const QString &text) {
+    auto *action = new QAction(text, list);
+    action->setObjectName(QLatin1String(id));
+    list->addAction(action);
+    return action;
 }
 
 QCheckBox *AddCheckBox(QWidget *parent, const char *id, const QString &text, const QRect &rect) {
@@ -74,6 +85,21 @@ void DDX_Check(bool bSave, QCheckBox *box, bool &value) {
 }
 
 }  // namespace
+
+std::function<void(QWidget *, const QString &)> CDomainCheckDlg::s_messageBox =
+    &CDomainCheckDlg::ShowMessage;
+
+void CDomainCheckDlg::ResetHooks() {
+    s_messageBox = &CDomainCheckDlg::ShowMessage;
+}
+
+void CDomainCheckDlg::ShowMessage(QWidget *pParent, const QString &text) {
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("FELDARIN"), text,
+                                QMessageBox::Ok, pParent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 CDomainCheckDlg::CDomainCheckDlg(QWidget *pParent)
     : CDomainCheckDlg(WhoisConfig(), RdapConfig(), pParent) {}
@@ -117,24 +143,15 @@ void CDomainCheckDlg::CreateControls() {
     m_btnCheck->setGeometry(units.ToPixels(kCheckRect));
     m_btnCheck->setDefault(true);
 
-    m_listResult = new QTreeWidget(this);
+    m_listResult = new ResultListView(this);
     m_listResult->setObjectName(QStringLiteral("IDC_RESULT_LIST"));
     m_listResult->setGeometry(units.ToPixels(kResultListRect));
-    m_listResult->setRootIsDecorated(false);
-    m_listResult->setItemsExpandable(false);
-    m_listResult->setExpandsOnDoubleClick(false);
-    m_listResult->setIndentation(0);
-    m_listResult->setUniformRowHeights(true);
-    m_listResult->setWordWrap(false);
-    m_listResult->setSortingEnabled(false);
     m_listResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listResult->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_listResult->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listResult->setItemDelegate(new ResultItemDelegate(m_listResult));
-    m_listResult->header()->setStretchLastSection(false);
-    m_listResult->header()->setSectionsClickable(false);
-    m_listResult->header()->setSectionsMovable(false);
+    m_modelResult = new ResultListModel(m_listResult);
+    m_listResult->setModel(m_modelResult);
 
     m_checkCom = AddCheckBox(this, "IDC_COM", QStringLiteral("COM"), units.ToPixels(kComRect));
     m_checkNet = AddCheckBox(this, "IDC_NET", QStringLiteral("NET"), units.ToPixels(kNetRect));
@@ -167,6 +184,33 @@ void CDomainCheckDlg::OnInitDialog() {
 
     setWindowIcon(m_hIcon);
     InitResultColumns();
+
+    // The list's own menu: the row's answer, copying, saving and clearing, and the About item.
+    m_actionShowAnswer =
+        AddListAction(m_listResult, "IDM_SHOW_ANSWER", QStringLiteral("ﾚｽﾎﾟﾝｽを表示(&V)..."));
+    connect(m_actionShowAnswer, &QAction::triggered, this, [this] { OnShowAnswer(CurrentRow()); });
+    m_actionCopyRows =
+        AddListAction(m_listResult, "IDM_COPY_ROWS", QStringLiteral("選択した行をｺﾋﾟｰ(&C)"));
+    // Ctrl+C itself reaches the list as a key (copyRequested); the menu only names it.
+    m_actionCopyRows->setShortcut(QKeySequence::Copy);
+    m_actionCopyRows->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_actionCopyRows, &QAction::triggered, this, &CDomainCheckDlg::OnCopyRows);
+    connect(m_listResult, &ResultListView::copyRequested, this, &CDomainCheckDlg::OnCopyRows);
+    m_actionCopyAnswer =
+        AddListAction(m_listResult, "IDM_COPY_ANSWER", QStringLiteral("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"));
+    connect(m_actionCopyAnswer, &QAction::triggered, this, &CDomainCheckDlg::OnCopyAnswer);
+    m_actionSaveList =
+        AddListAction(m_listResult, "IDM_SAVE_LIST", QStringLiteral("一覧を保存(&S)..."));
+    connect(m_actionSaveList, &QAction::triggered, this, &CDomainCheckDlg::OnSaveList);
+    m_actionClearList =
+        AddListAction(m_listResult, "IDM_CLEAR_LIST", QStringLiteral("一覧をｸﾘｱ(&L)"));
+    connect(m_actionClearList, &QAction::triggered, this, &CDomainCheckDlg::OnClearList);
+    m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listResult, &QWidget::customContextMenuRequested, this,
+            &CDomainCheckDlg::OnListContextMenu);
+    connect(m_listResult, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { OnShowAnswer(index.row()); });
+    UpdateListActions();
 
     m_bCom = true;
     m_bNet = true;
@@ -201,6 +245,7 @@ void CDomainCheckDlg::OnCheck() {
     }
 
     m_bChecking = true;
+    UpdateListActions();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (IsFullName(m_strDomain))
         CheckDomain(m_strDomain);
@@ -214,6 +259,9 @@ void CDomainCheckDlg::OnCheck() {
     // Whatever was typed or clicked during the check gives way to the snapshot.
     UpdateData(false);
     m_bChecking = false;
+    UpdateListActions();
+    // The next name can be typed at once, wherever the click on CHECK left the focus.
+    m_editDomain->setFocus();
 
     if (m_nDeferredResult) {
         const int r = *m_nDeferredResult;
@@ -253,41 +301,136 @@ void CDomainCheckDlg::OnAbout() {
 }
 
 void CDomainCheckDlg::InitResultColumns() {
-    QStringList headers;
-    for (const Column &column : kColumns)
-        headers.append(QString::fromUtf16(column.header));
-    m_listResult->setColumnCount(kRowCellCount);
-    m_listResult->setHeaderLabels(headers);
     for (int i = 0; i < kRowCellCount; ++i)
-        m_listResult->setColumnWidth(i, kColumns[i].width);
+        m_listResult->setColumnWidth(i, kColumnWidths[i]);
 }
 
 void CDomainCheckDlg::AddResultRow(const CheckResult &result) {
-    const int nRow = m_listResult->topLevelItemCount();
-    const QList<QByteArray> cells = RowCells(nRow, result);
-
-    auto *item = new QTreeWidgetItem;
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
-    for (int i = 0; i < kRowCellCount; ++i)
-        item->setText(i, Cp932ToUnicode(cells.at(i)));
-    item->setText(kDomainColumn, DomainCellText(result));
-    const QString response = item->text(kResponseColumn);
-    if (!response.isEmpty()) {
-        item->setText(kResponseColumn, OneLine(response));
-        item->setToolTip(kResponseColumn, response);
-    }
-    m_listResult->addTopLevelItem(item);
-    EnsureVisible(item);
+    m_modelResult->AppendRow(result);
+    EnsureVisible(m_modelResult->rowCount() - 1);
+    UpdateListActions();
 }
 
-void CDomainCheckDlg::EnsureVisible(QTreeWidgetItem *item) {
+void CDomainCheckDlg::EnsureVisible(int nRow) {
     // A partly visible row is enough, and only the vertical position follows the new row.
-    const QRect rect = m_listResult->visualItemRect(item);
+    const QModelIndex index = m_modelResult->index(nRow, 0);
+    const QRect rect = m_listResult->visualRect(index);
     const int viewportHeight = m_listResult->viewport()->height();
     if (rect.isValid() && rect.bottom() >= 0 && rect.top() < viewportHeight)
         return;
-    QScrollBar *horizontal = m_listResult->horizontalScrollBar();
-    const int x = horizontal->value();
-    m_listResult->scrollToItem(item, QAbstractItemView::EnsureVisible);
-    horizontal->setValue(x);
+    m_listResult->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+int CDomainCheckDlg::CurrentRow() const {
+    const QModelIndex current = m_listResult->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CDomainCheckDlg::UpdateListActions() {
+    const bool hasRows = m_modelResult->rowCount() > 0;
+    m_actionShowAnswer->setEnabled(CurrentRow() >= 0);
+    m_actionCopyRows->setEnabled(hasRows);
+    m_actionCopyAnswer->setEnabled(CurrentRow() >= 0);
+    m_actionSaveList->setEnabled(hasRows);
+    m_actionClearList->setEnabled(hasRows && !m_bChecking);
+}
+
+void CDomainCheckDlg::OnListContextMenu(const QPoint &pos) {
+    UpdateListActions();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(m_actionShowAnswer);
+    menu->addSeparator();
+    menu->addAction(m_actionCopyRows);
+    menu->addAction(m_actionCopyAnswer);
+    menu->addSeparator();
+    menu->addAction(m_actionSaveList);
+    menu->addAction(m_actionClearList);
+    if (m_actionAbout) {
+        menu->addSeparator();
+        menu->addAction(m_actionAbout);
+    }
+    // Opened without a loop of its own: a running check is not held up by the menu.
+    menu->popup(m_listResult->viewport()->mapToGlobal(pos));
+}
+
+CAnswerDlg *CDomainCheckDlg::OnShowAnswer(int nRow) {
+    if (nRow < 0 || nRow >= m_modelResult->rowCount())
+        return nullptr;
+    auto *view = new CAnswerDlg(m_modelResult->result(nRow), this);
+    view->show();
+    return view;
+}
+
+QByteArray CDomainCheckDlg::FormatRows(OutputFormat format, const QList<int> &rows) const {
+    QByteArray out;
+    for (const int row : rows)
+        out += FormatOutputRow(format, MakeOutputRow(row + 1, m_modelResult->result(row)));
+    return out;
+}
+
+void CDomainCheckDlg::OnCopyRows() {
+    QList<int> rows;
+    for (const QModelIndex &index : m_listResult->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && CurrentRow() >= 0)
+        rows.append(CurrentRow());
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(QString::fromUtf8(FormatRows(OutputFormat::Tsv, rows)));
+}
+
+void CDomainCheckDlg::OnCopyAnswer() {
+    const int nRow = CurrentRow();
+    if (nRow < 0)
+        return;
+    QApplication::clipboard()->setText(DecodeAnswer(m_modelResult->result(nRow).strReceived));
+}
+
+void CDomainCheckDlg::OnSaveList() {
+    QStringList filters;
+    for (const SaveFormat &format : kSaveFormats)
+        filters.append(QString::fromUtf16(format.filter));
+    auto *dialog = new QFileDialog(this, QStringLiteral("一覧を保存"));
+    dialog->setObjectName(QStringLiteral("IDD_SAVE_LIST"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(QLatin1String(kSaveFormats[0].suffix));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &f) {
+        const qsizetype i = filters.indexOf(f);
+        if (i >= 0)
+            dialog->setDefaultSuffix(QLatin1String(kSaveFormats[i].suffix));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](const QString &path) {
+        const qsizetype i = qMax<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter()));
+        SaveList(path, kSaveFormats[i].format);
+    });
+    // Opened without a loop of its own, like the answer view.
+    dialog->open();
+}
+
+bool CDomainCheckDlg::SaveList(const QString &path, OutputFormat format) {
+    QList<int> rows;
+    for (int i = 0; i < m_modelResult->rowCount(); ++i)
+        rows.append(i);
+    // QSaveFile writes beside the target and renames only once everything is written, so a
+    // failed write leaves no half-written file and an old file as it was.
+    const QByteArray bytes = FormatRows(format, rows);
+    QSaveFile file(path);
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!saved)
+        s_messageBox(this, QStringLiteral("一覧を保存できませんでした。\n%1\n%2")
+                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return saved;
+}
+
+void CDomainCheckDlg::OnClearList() {
+    if (m_bChecking)
+        return;
+    m_modelResult->Clear();
+    UpdateListActions();
 }

@@ -3,19 +3,23 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "check/checkresult.h"
 #include "check/domaincheck.h"
+#include "check/rowformat.h"
 #include "rdap/rdapconfig.h"
 #include "whois/whoisquery.h"
 
 class QAction;
 class QCheckBox;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class CAnswerDlg;
+class ResultListModel;
+class ResultListView;
 
 // The checker window (template IDD_DOMAINCHECK_DIALOG): the name box, the five suffix boxes,
 // CHECK and the results list. The program itself always uses the built-in servers; tests hand
@@ -51,11 +55,35 @@ public:
     // Runs the About box over this window.
     void OnAbout();
 
+    // Opens the answer view of a row beside the window and returns it at once.
+    CAnswerDlg *OnShowAnswer(int nRow);
+    // The selected rows, in list order, as the companion's TSV, to the clipboard.
+    void OnCopyRows();
+    // The answer of the current row, decoded as the answer view shows it, to the clipboard.
+    void OnCopyAnswer();
+    // Asks for a file and a format, then writes the whole list there (see SaveList).
+    void OnSaveList();
+    // Writes every row to path in format, as the companion writes it; the file is replaced
+    // only once all of it is written. Reports a failure through s_messageBox.
+    bool SaveList(const QString &path, OutputFormat format);
+    // Empties the list, numbering from 1 again. Refused while a check runs.
+    void OnClearList();
+
+    // The rows of the list as format, from 1 to the last, or only the given rows.
+    QByteArray FormatRows(OutputFormat format, const QList<int> &rows) const;
+
+    // Seam in front of the window's message box, which tests replace to read the message. The
+    // real one opens over the window and returns at once, so a running check goes on.
+    static std::function<void(QWidget *pParent, const QString &text)> s_messageBox;
+    static void ShowMessage(QWidget *pParent, const QString &text);
+    static void ResetHooks();
+
     DomainChecker &checker() { return m_checker; }
 
     // The values exchanged with the controls, and the controls the check command drives.
     QPushButton *m_btnCheck = nullptr;
-    QTreeWidget *m_listResult = nullptr;
+    ResultListView *m_listResult = nullptr;
+    ResultListModel *m_modelResult = nullptr;
     QString m_strDomain;
     bool m_bCom = false;
     bool m_bNet = false;
@@ -74,7 +102,10 @@ private:
     void CreateControls();
     void OnInitDialog();
     void DoDataExchange(bool bSaveAndValidate);
-    void EnsureVisible(QTreeWidgetItem *item);
+    void EnsureVisible(int nRow);
+    void OnListContextMenu(const QPoint &pos);
+    void UpdateListActions();
+    int CurrentRow() const;
     void CheckAllSuffixes(QString strDomain);
     void CheckDomain(const QString &strDomain);
 
@@ -89,6 +120,11 @@ private:
     QCheckBox *m_checkCoJp = nullptr;
     QCheckBox *m_checkNeJp = nullptr;
     QAction *m_actionAbout = nullptr;
+    QAction *m_actionShowAnswer = nullptr;
+    QAction *m_actionCopyRows = nullptr;
+    QAction *m_actionCopyAnswer = nullptr;
+    QAction *m_actionSaveList = nullptr;
+    QAction *m_actionClearList = nullptr;
 
     bool m_bChecking = false;
     std::optional<int> m_nDeferredResult;  // of a done() held back during a check

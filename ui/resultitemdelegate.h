@@ -2,16 +2,22 @@
 
 #include <QStyledItemDelegate>
 
-// Draws the cells of the results list. An answer can run to thousands of characters on its one
+// Draws the cells of the results list. An answer can run to a thousand characters on its one
 // line; laying all of them out for every paint and every size query made each new row cost
 // milliseconds. Every row is one line high, so the height is measured on a one-character text,
-// and a cell draws only as much of its text as its visible width can show.
+// and a cell elided at its end draws only as much of its text as its visible width can show.
+// The name column elides in the middle, so that the suffix of a long name stays in sight.
 class ResultItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    static constexpr int kDomainColumn = 2;
+
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };

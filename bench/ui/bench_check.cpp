@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextStream>
-#include <QTreeWidget>
 #include <algorithm>
 #include <vector>
+#include "ui/resultlistmodel.h"
 
 #include "check/domaincheck.h"
 #include "support/loopbackwhois.h"
@@ -113,7 +113,7 @@ int main(int argc, char *argv[]) {
         }
     }
 
-    const int rows = dlg.m_listResult->topLevelItemCount();
+    const int rows = dlg.m_modelResult->rowCount();
     QTextStream out(stdout);
     out << "rounds: " << rounds << ", five names each, medians (min)\n";
     out << QStringLiteral("CHECK to last row       %1 ms (%2)\n")

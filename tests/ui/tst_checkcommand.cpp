@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QWindow>
 #include <functional>
 
@@ -18,6 +17,8 @@
 #include "tests/ui/modalwatch.h"
 #include "ui/aboutdlg.h"
 #include "ui/domaincheckdlg.h"
+#include "ui/resultlistmodel.h"
+#include "ui/resultlistview.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ void Press(CDomainCheckDlg &dlg, const QString &name) {
 
 QStringList Column(const CDomainCheckDlg &dlg, int column) {
     QStringList cells;
-    for (int i = 0; i < dlg.m_listResult->topLevelItemCount(); ++i)
-        cells.append(dlg.m_listResult->topLevelItem(i)->text(column));
+    for (int i = 0; i < dlg.m_modelResult->rowCount(); ++i)
+        cells.append(dlg.m_modelResult->cellText(i, column));
     return cells;
 }
 
@@ -265,7 +266,7 @@ void TestCheckCommand::emptyNameQueriesNothing() {
     SetBoxes(dlg, COM | NET);
 
     Press(dlg, QString());
-    QCOMPARE(dlg.m_listResult->topLevelItemCount(), 0);
+    QCOMPARE(dlg.m_modelResult->rowCount(), 0);
     QVERIFY(dlg.m_btnCheck->isEnabled());
     QCOMPARE(Boxes(dlg), COM | NET);
     QTest::qWait(20);
@@ -380,7 +381,7 @@ void TestCheckCommand::aboutBoxDuringCheck() {
             checkingWhileOpen = dlg.IsChecking() && !dlg.m_btnCheck->isEnabled();
             // The transaction's socket events are still served while the box is open.
             QTest::qWait(100);
-            rowsWhileOpen = dlg.m_listResult->topLevelItemCount();
+            rowsWhileOpen = dlg.m_modelResult->rowCount();
             QTest::keyClick(box, Qt::Key_Escape);
         });
         QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
@@ -391,7 +392,7 @@ void TestCheckCommand::aboutBoxDuringCheck() {
     QVERIFY(!watch->gaveUp());
     QVERIFY(checkingWhileOpen);
     QCOMPARE(rowsWhileOpen, 1);  // the check waits until the box is closed
-    QCOMPARE(dlg.m_listResult->topLevelItemCount(), 5);
+    QCOMPARE(dlg.m_modelResult->rowCount(), 5);
     QCOMPARE(Column(dlg, 3), QStringList(5, QStringLiteral("NO MATCH")));
 }
 
@@ -412,7 +413,7 @@ void TestCheckCommand::closeDuringCheck() {
     int rowsAtEnd = -1;
     bool checkingAtEnd = true;
     connect(&dlg, &QDialog::finished, &dlg, [&] {
-        rowsAtEnd = dlg.m_listResult->topLevelItemCount();
+        rowsAtEnd = dlg.m_modelResult->rowCount();
         checkingAtEnd = dlg.IsChecking();
     });
     AfterFirstRow(dlg, [&] {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <numeric>
 
 #include "check/checkresult.h"
 #include "tests/ui/modalwatch.h"
@@ -18,6 +18,8 @@
 #include "ui/aboutdlg.h"
 #include "ui/dialogunits.h"
 #include "ui/domaincheckdlg.h"
+#include "ui/resultlistmodel.h"
+#include "ui/resultlistview.h"
 
 namespace {
 
@@ -185,7 +187,7 @@ void TestDomainCheckDlg::freshWindow() {
     QVERIFY(check->isEnabled());
     QVERIFY(check->isDefault());
 
-    QCOMPARE(dlg.m_listResult->topLevelItemCount(), 0);
+    QCOMPARE(dlg.m_modelResult->rowCount(), 0);
     const QList<QLabel *> labels = dlg.findChildren<QLabel *>();
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first()->text(), QStringLiteral("ドメイン名 or 英数字入力"));
@@ -264,21 +266,22 @@ void TestDomainCheckDlg::dataExchange() {
 
 void TestDomainCheckDlg::resultColumns() {
     CDomainCheckDlg dlg(LoopbackOnly());
-    QTreeWidget *list = dlg.m_listResult;
+    ResultListView *list = dlg.m_listResult;
     const QStringList headers = {QStringLiteral("No"), QStringLiteral("TIME"),
                                  QStringLiteral("ドメイン"), QStringLiteral("結果"),
                                  QStringLiteral("レスポンス")};
     const int widths[] = {40, 60, 80, 80, 2000};
-    QCOMPARE(list->columnCount(), 5);
+    QCOMPARE(list->header()->count(), 5);
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(list->headerItem()->text(i), headers.at(i));
+        QCOMPARE(list->model()->headerData(i, Qt::Horizontal).toString(), headers.at(i));
         QCOMPARE(list->columnWidth(i), widths[i]);
+        QCOMPARE(list->header()->sectionViewportPosition(i),
+                 std::accumulate(widths, widths + i, 0));
     }
-    QCOMPARE(list->topLevelItemCount(), 0);
-    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(dlg.m_modelResult->rowCount(), 0);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QVERIFY(!list->isSortingEnabled());
-    QVERIFY(!list->rootIsDecorated());
     QVERIFY(!list->header()->sectionsClickable());
 }
 
@@ -286,12 +289,12 @@ void TestDomainCheckDlg::rowsCarryConsecutiveNumbers() {
     CDomainCheckDlg dlg(LoopbackOnly());
     for (int i = 0; i < 12; ++i)
         dlg.AddResultRow(Result("example.com", i % 2 ? RESULT_MATCH : RESULT_NO_MATCH, "x"));
-    QTreeWidget *list = dlg.m_listResult;
-    QCOMPARE(list->topLevelItemCount(), 12);
-    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("    1"));
-    QCOMPARE(list->topLevelItem(9)->text(0), QStringLiteral("   10"));
+    const ResultListModel *rows = dlg.m_modelResult;
+    QCOMPARE(rows->rowCount(), 12);
+    QCOMPARE(rows->cellText(0, 0), QStringLiteral("    1"));
+    QCOMPARE(rows->cellText(9, 0), QStringLiteral("   10"));
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(list->topLevelItem(i)->text(0).trimmed().toInt(), i + 1);
+        QCOMPARE(rows->cellText(i, 0).trimmed().toInt(), i + 1);
 }
 
 void TestDomainCheckDlg::rowCells() {
@@ -304,7 +307,7 @@ void TestDomainCheckDlg::rowCells() {
     typed.strTypedDomain = QStringLiteral("한국.com");
     dlg.AddResultRow(typed);
 
-    const QTreeWidget *list = dlg.m_listResult;
+    const ResultListModel *rows = dlg.m_modelResult;
     const QStringList match = {QStringLiteral("    1"), QStringLiteral("07:09:04"),
                                QStringLiteral("例え.jp"), QStringLiteral("MATCH"), answer};
     const QStringList timeout = {QStringLiteral("    2"), QStringLiteral("07:09:04"),
@@ -316,10 +319,10 @@ void TestDomainCheckDlg::rowCells() {
     for (int row = 0; row < 3; ++row) {
         QStringList cells;
         for (int column = 0; column < 5; ++column)
-            cells.append(list->topLevelItem(row)->text(column));
+            cells.append(rows->cellText(row, column));
         QCOMPARE(cells, expected.at(row));
     }
-    QVERIFY(list->topLevelItem(1)->toolTip(4).isEmpty());
+    QVERIFY(rows->index(1, 4).data(Qt::ToolTipRole).isNull());
 }
 
 void TestDomainCheckDlg::answerStaysOneLine() {
@@ -330,37 +333,42 @@ void TestDomainCheckDlg::answerStaysOneLine() {
     dlg.AddResultRow(Result("example.com", RESULT_MATCH, answer));
     dlg.AddResultRow(Result("example.net", RESULT_NO_MATCH, "No match for \"EXAMPLE.NET\"."));
 
-    const QTreeWidget *list = dlg.m_listResult;
-    const QTreeWidgetItem *item = list->topLevelItem(0);
-    const QString cell = item->text(4);
+    const QString cell = dlg.m_modelResult->cellText(0, 4);
     QVERIFY(!cell.contains(QLatin1Char('\n')));
     QVERIFY(!cell.contains(QLatin1Char('\r')));
     // Each break is shown, not dropped: the words stay apart.
-    QCOMPARE(cell.split(QChar(0x23CE)).size(), 5);
-    QVERIFY(cell.startsWith(QStringLiteral("   Domain Name: EXAMPLE.COM")));
-    QCOMPARE(item->toolTip(4), QString::fromLatin1(answer));
-    QCOMPARE(list->visualItemRect(item).height(),
-             list->visualItemRect(list->topLevelItem(1)).height());
+    QCOMPARE(cell, QStringLiteral("   Domain Name: EXAMPLE.COM⏎   Registrar: X⏎Next⏎Last⏎"));
+    const ResultListView *list = dlg.m_listResult;
+    QCOMPARE(list->visualRect(dlg.m_modelResult->index(0, 4)).height(),
+             list->visualRect(dlg.m_modelResult->index(1, 4)).height());
+    QCOMPARE(list->visualRect(dlg.m_modelResult->index(0, 4)).height(), list->rowHeight());
 }
 
 void TestDomainCheckDlg::newRowIsScrolledIntoView() {
     CDomainCheckDlg dlg(LoopbackOnly());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QTreeWidget *list = dlg.m_listResult;
-    const auto lastRowShown = [list] {
-        const QRect rect = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
+    ResultListView *list = dlg.m_listResult;
+    const auto lastRowShown = [&dlg, list] {
+        const QRect rect =
+            list->visualRect(dlg.m_modelResult->index(dlg.m_modelResult->rowCount() - 1, 0));
         return rect.isValid() && rect.bottom() >= 0 && rect.top() < list->viewport()->height();
     };
+    // While the rows fit, the list does not move.
+    dlg.AddResultRow(Result("example.com", RESULT_NO_MATCH, "No match"));
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
     for (int i = 0; i < 60; ++i)
         dlg.AddResultRow(Result("example.com", RESULT_NO_MATCH, "No match"));
     QVERIFY(list->verticalScrollBar()->value() > 0);
     QVERIFY(lastRowShown());
 
-    list->scrollToTop();
+    // Scrolled sideways to read an answer, the list keeps that position for new rows.
+    list->horizontalScrollBar()->setValue(300);
+    list->verticalScrollBar()->setValue(0);
     QVERIFY(!lastRowShown());
     dlg.AddResultRow(Result("example.net", RESULT_NO_MATCH, "No match"));
     QVERIFY(lastRowShown());
+    QCOMPARE(list->horizontalScrollBar()->value(), 300);
 }
 
 void TestDomainCheckDlg::aboutBox_data() {

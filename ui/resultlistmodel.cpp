@@ -1,0 +1,143 @@
+#include "ui/resultlistmodel.h"
+
+#include "check/rowtext.h"
+#include "text/answertext.h"
+#include "text/codepage.h"
+
+namespace {
+
+constexpr const char16_t *kHeaders[kRowCellCount] = {u"No", u"TIME", u"ドメイン", u"結果",
+                                                     u"レスポンス"};
+constexpr int kVerdictColumn = 3;
+constexpr int kResponseColumn = 4;
+
+constexpr int kToolTipLines = 20;
+constexpr int kToolTipLineChars = 120;
+
+// Shown in place of each line break, so that a row stays one line high.
+constexpr QChar kLineBreakMark(0x23CE);  // ⏎
+
+// A code page 932 character takes at most two bytes and a CR LF pair becomes one mark, so this
+// many bytes always decode to more characters than a cell keeps.
+constexpr qsizetype BytesForChars(int chars) {
+    return 4 * static_cast<qsizetype>(chars) + 4;
+}
+
+}  // namespace
+
+QString ResponseCellPreview(const QByteArray &cp932, int maxChars) {
+    QString text = Cp932ToUnicode(cp932.left(BytesForChars(maxChars)));
+    text.replace(QStringLiteral("\r\n"), QString(kLineBreakMark));
+    text.replace(QLatin1Char('\n'), kLineBreakMark);
+    text.replace(QLatin1Char('\r'), kLineBreakMark);
+    if (text.size() > maxChars)
+        text.truncate(maxChars);
+    return text;
+}
+
+QString LiteralRichText(const QString &text) {
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+QString AnswerToolTip(const QString &answer) {
+    QStringList lines;
+    bool cut = false;
+    qsizetype start = 0;
+    while (start < answer.size()) {
+        if (lines.size() == kToolTipLines) {
+            cut = true;
+            break;
+        }
+        qsizetype end = start;
+        while (end < answer.size() && answer.at(end) != QLatin1Char('\n') &&
+               answer.at(end) != QLatin1Char('\r'))
+            ++end;
+        QString line = answer.mid(start, qMin<qsizetype>(end - start, kToolTipLineChars));
+        cut = cut || end - start > kToolTipLineChars;
+        lines.append(line);
+        // One line end: CR LF, LF or CR.
+        if (end < answer.size() && answer.at(end) == QLatin1Char('\r') && end + 1 < answer.size() &&
+            answer.at(end + 1) == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+    QString tip = QStringLiteral("<pre>") + lines.join(QLatin1Char('\n')).toHtmlEscaped() +
+                  QStringLiteral("</pre>");
+    if (cut)
+        tip += QStringLiteral("<p>…全文はﾀﾞﾌﾞﾙｸﾘｯｸで表示</p>");
+    return tip;
+}
+
+ResultListModel::ResultListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int ResultListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ResultListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : kRowCellCount;
+}
+
+QString ResultListModel::cellText(int row, int column) const {
+    return m_rows.at(static_cast<size_t>(row)).cells[column];
+}
+
+QVariant ResultListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kRowCellCount)
+        return QVariant();
+    const Row &row = m_rows.at(static_cast<size_t>(index.row()));
+    switch (role) {
+        case Qt::DisplayRole:
+            return row.cells[index.column()];
+        case Qt::ToolTipRole:
+            if (index.column() == kVerdictColumn && !row.result.strReason.isEmpty())
+                return LiteralRichText(row.result.strReason);
+            if (index.column() == kResponseColumn && !row.result.strReceived.isEmpty())
+                return AnswerToolTip(DecodeAnswer(row.result.strReceived));
+            return QVariant();
+        default:
+            return QVariant();
+    }
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= kRowCellCount)
+        return QVariant();
+    return QString::fromUtf16(kHeaders[section]);
+}
+
+Qt::ItemFlags ResultListModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+void ResultListModel::AppendRow(const CheckResult &result) {
+    const int n = rowCount();
+    const QList<QByteArray> cells = RowCells(n, result);
+
+    Row row;
+    row.result = result;
+    // The list text of the answer lives on only in its cell; the answer itself is kept once,
+    // as received, and without the slack its buffer may have grown while it was read.
+    row.result.strResponse = QByteArray();
+    if (row.result.strReceived.capacity() > row.result.strReceived.size())
+        row.result.strReceived.squeeze();
+    for (int i = 0; i < kResponseColumn; ++i)
+        row.cells[i] = Cp932ToUnicode(cells.at(i));
+    row.cells[2] = DomainCellText(result);
+    row.cells[kResponseColumn] = ResponseCellPreview(cells.at(kResponseColumn), kMaxCellChars);
+
+    beginInsertRows(QModelIndex(), n, n);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void ResultListModel::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    endResetModel();
+}

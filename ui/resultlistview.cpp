@@ -1,0 +1,271 @@
+#include "ui/resultlistview.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+ResultListView::ResultListView(QWidget *parent) : QAbstractItemView(parent) {
+    m_header = new QHeaderView(Qt::Horizontal, this);
+    m_header->setStretchLastSection(false);
+    m_header->setSectionsClickable(false);
+    m_header->setSectionsMovable(false);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    setSelectionBehavior(SelectRows);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
+    setEditTriggers(NoEditTriggers);
+    UpdateRowHeight();
+}
+
+void ResultListView::setModel(QAbstractItemModel *model) {
+    QAbstractItemView::setModel(model);
+    m_header->setModel(model);
+}
+
+int ResultListView::columnWidth(int column) const {
+    return m_header->sectionSize(column);
+}
+
+void ResultListView::setColumnWidth(int column, int width) {
+    m_header->resizeSection(column, width);
+}
+
+int ResultListView::RowCount() const {
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+QRect ResultListView::RowRect(int row) const {
+    return QRect(-horizontalOffset(), row * m_rowHeight - verticalOffset(),
+                 qMax(m_header->length(), viewport()->width()), m_rowHeight);
+}
+
+void ResultListView::UpdateRowHeight() {
+    // Every row is one line of the list's font high; the delegate measures that line.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    m_rowHeight = qMax(1, itemDelegate()->sizeHint(option, QModelIndex()).height());
+}
+
+QRect ResultListView::visualRect(const QModelIndex &index) const {
+    if (!index.isValid() || index.parent() != rootIndex())
+        return QRect();
+    return QRect(m_header->sectionViewportPosition(index.column()),
+                 index.row() * m_rowHeight - verticalOffset(),
+                 m_header->sectionSize(index.column()), m_rowHeight);
+}
+
+void ResultListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    if (!index.isValid())
+        return;
+    // Only the vertical position follows a row: the columns stay where the user put them.
+    const int top = index.row() * m_rowHeight;
+    const int height = viewport()->height();
+    int value = verticalScrollBar()->value();
+    switch (hint) {
+        case PositionAtTop:
+            value = top;
+            break;
+        case PositionAtBottom:
+            value = top + m_rowHeight - height;
+            break;
+        case PositionAtCenter:
+            value = top - (height - m_rowHeight) / 2;
+            break;
+        case EnsureVisible:
+            if (top < value)
+                value = top;
+            else if (top + m_rowHeight > value + height)
+                value = top + m_rowHeight - height;
+            break;
+    }
+    verticalScrollBar()->setValue(value);
+}
+
+QModelIndex ResultListView::indexAt(const QPoint &point) const {
+    if (!model() || point.y() < 0)
+        return QModelIndex();
+    const int row = (point.y() + verticalOffset()) / m_rowHeight;
+    const int column = m_header->logicalIndexAt(point.x());
+    if (row >= RowCount() || column < 0)
+        return QModelIndex();
+    return model()->index(row, column, rootIndex());
+}
+
+QModelIndex ResultListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+    const int rows = RowCount();
+    if (rows == 0)
+        return QModelIndex();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return model()->index(0, 0, rootIndex());
+    const int page = qMax(1, viewport()->height() / m_rowHeight - 1);
+    int row = current.row();
+    switch (cursorAction) {
+        case MoveUp:
+        case MovePrevious:
+            --row;
+            break;
+        case MoveDown:
+        case MoveNext:
+            ++row;
+            break;
+        case MovePageUp:
+            row -= page;
+            break;
+        case MovePageDown:
+            row += page;
+            break;
+        case MoveHome:
+            row = 0;
+            break;
+        case MoveEnd:
+            row = rows - 1;
+            break;
+        case MoveLeft:
+            // The answer runs far to the right; the arrow keys scroll to it.
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return current;
+        case MoveRight:
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return current;
+    }
+    return model()->index(qBound(0, row, rows - 1), current.column(), rootIndex());
+}
+
+int ResultListView::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+int ResultListView::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+bool ResultListView::isIndexHidden(const QModelIndex &) const {
+    return false;
+}
+
+void ResultListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) {
+    const int rows = RowCount();
+    const QRect area = rect.normalized();
+    const int first = qMax(0, (area.top() + verticalOffset()) / m_rowHeight);
+    const int last = qMin(rows - 1, (area.bottom() + verticalOffset()) / m_rowHeight);
+    QItemSelection selection;
+    if (rows > 0 && first <= last && area.bottom() + verticalOffset() >= 0)
+        selection.select(model()->index(first, 0, rootIndex()),
+                         model()->index(last, model()->columnCount(rootIndex()) - 1, rootIndex()));
+    selectionModel()->select(selection, command);
+}
+
+QRegion ResultListView::visualRegionForSelection(const QItemSelection &selection) const {
+    QRegion region;
+    const QRect shown = viewport()->rect();
+    for (const QItemSelectionRange &range : selection) {
+        const QRect rows = RowRect(range.top()).united(RowRect(range.bottom()));
+        region += rows.intersected(shown);
+    }
+    return region;
+}
+
+void ResultListView::paintEvent(QPaintEvent *event) {
+    const int rows = RowCount();
+    if (rows == 0)
+        return;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int first = qMax(0, (area.top() + verticalOffset()) / m_rowHeight);
+    const int last = qMin(rows - 1, (area.bottom() + verticalOffset()) / m_rowHeight);
+    const int columns = m_header->count();
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus();
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State baseState = option.state;
+    for (int row = first; row <= last; ++row) {
+        const int top = row * m_rowHeight - verticalOffset();
+        for (int column = 0; column < columns; ++column) {
+            const int x = m_header->sectionViewportPosition(column);
+            const int width = m_header->sectionSize(column);
+            if (width <= 0 || x + width <= area.left() || x > area.right())
+                continue;
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            option.rect = QRect(x, top, width, m_rowHeight);
+            option.state = baseState;
+            if (selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (focused && index == current)
+                option.state |= QStyle::State_HasFocus;
+            option.viewItemPosition = columns == 1            ? QStyleOptionViewItem::OnlyOne
+                                      : column == 0           ? QStyleOptionViewItem::Beginning
+                                      : column == columns - 1 ? QStyleOptionViewItem::End
+                                                              : QStyleOptionViewItem::Middle;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+}
+
+void ResultListView::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        event->accept();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+void ResultListView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        UpdateRowHeight();
+        updateGeometries();
+        viewport()->update();
+    }
+    QAbstractItemView::changeEvent(event);
+}
+
+void ResultListView::scrollContentsBy(int dx, int dy) {
+    m_header->setOffset(horizontalOffset());
+    // Moves what is already drawn; only the strip that comes into sight is painted.
+    viewport()->scroll(dx, dy);
+}
+
+void ResultListView::updateGeometries() {
+    if (m_inGeometryUpdate)
+        return;
+    m_inGeometryUpdate = true;
+    const int headerHeight = m_header->isHidden() ? 0 : m_header->sizeHint().height();
+    setViewportMargins(0, headerHeight, 0, 0);
+    const QRect shown = viewport()->geometry();
+    m_header->setGeometry(shown.left(), shown.top() - headerHeight, shown.width(), headerHeight);
+
+    QScrollBar *vertical = verticalScrollBar();
+    vertical->setSingleStep(m_rowHeight);
+    vertical->setPageStep(shown.height());
+    vertical->setRange(0, qMax(0, RowCount() * m_rowHeight - shown.height()));
+    QScrollBar *horizontal = horizontalScrollBar();
+    horizontal->setSingleStep(qMax(1, m_rowHeight));
+    horizontal->setPageStep(shown.width());
+    horizontal->setRange(0, qMax(0, m_header->length() - shown.width()));
+    m_header->setOffset(horizontal->value());
+    m_inGeometryUpdate = false;
+    QAbstractItemView::updateGeometries();
+}
+
+void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end) {
+    QAbstractItemView::rowsInserted(parent, start, end);
+    if (parent != rootIndex())
+        return;
+    updateGeometries();
+    // Appended rows move nothing already shown: only their own strip is painted. Rows put in
+    // between push the ones below them down.
+    QRect strip = RowRect(start).united(RowRect(end));
+    if (end + 1 < RowCount())
+        strip.setBottom(viewport()->height());
+    strip = strip.intersected(viewport()->rect());
+    if (!strip.isEmpty())
+        viewport()->update(strip);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractItemView>
+
+class QHeaderView;
+
+// The results list drawn as a report: one header, rows of one line each, whole-row selection.
+// The stock views lay all their rows out again and repaint everything they show whenever a
+// row is added; rows here all have the same height and are only ever appended, so a new row
+// costs the repaint of its own strip, and painting touches only the rows in sight.
+class ResultListView : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit ResultListView(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+    QHeaderView *header() const { return m_header; }
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    int rowHeight() const { return m_rowHeight; }
+
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+
+signals:
+    // Ctrl+C (the platform's copy key): the window decides what a copy of rows holds.
+    void copyRequested();
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+
+private:
+    void UpdateRowHeight();
+    int RowCount() const;
+    QRect RowRect(int row) const;  // in viewport coordinates, across every column
+
+    QHeaderView *m_header = nullptr;
+    int m_rowHeight = 1;
+    bool m_inGeometryUpdate = false;
+};
