@@ -307,18 +307,8 @@ void CDomainCheckDlg::InitResultColumns() {
 
 void CDomainCheckDlg::AddResultRow(const CheckResult &result) {
     m_modelResult->AppendRow(result);
-    EnsureVisible(m_modelResult->rowCount() - 1);
+    m_listResult->FollowRow(m_modelResult->rowCount() - 1);
     UpdateListActions();
-}
-
-void CDomainCheckDlg::EnsureVisible(int nRow) {
-    // A partly visible row is enough, and only the vertical position follows the new row.
-    const QModelIndex index = m_modelResult->index(nRow, 0);
-    const QRect rect = m_listResult->visualRect(index);
-    const int viewportHeight = m_listResult->viewport()->height();
-    if (rect.isValid() && rect.bottom() >= 0 && rect.top() < viewportHeight)
-        return;
-    m_listResult->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
 int CDomainCheckDlg::CurrentRow() const {

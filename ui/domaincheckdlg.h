@@ -102,7 +102,6 @@ private:
     void CreateControls();
     void OnInitDialog();
     void DoDataExchange(bool bSaveAndValidate);
-    void EnsureVisible(int nRow);
     void OnListContextMenu(const QPoint &pos);
     void UpdateListActions();
     int CurrentRow() const;

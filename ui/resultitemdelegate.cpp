@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPainter>
 #include <QStyle>
 
 namespace {
@@ -26,18 +27,54 @@ void ResultItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                                const QModelIndex &index) const {
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
-    // Only the part of the cell inside the viewport can show; the rest of a 2000-pixel column
-    // is usually scrolled out of sight. Cutting the text short is only right where it is
-    // elided at its end.
+    QStyle *style = StyleOf(option);
+
+    // A cell is one line of text on the list's own background: the style's item paths lay
+    // out text, icon and check box for every cell and made a row cost a third of a millisecond.
+    const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (cell.state & QStyle::State_Active) ? QPalette::Normal
+                                                                             : QPalette::Inactive;
+    const bool selected = cell.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(cell.rect, cell.palette.brush(group, QPalette::Highlight));
+    if (cell.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(cell);
+        focus.backgroundColor =
+            cell.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+    }
+
+    const QString &text = cell.text;
+    const int margin = TextMargin(option);
+    const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+    if (text.isEmpty() || textRect.width() <= 0)
+        return;
+    QString shown = text;
     if (cell.textElideMode == Qt::ElideRight) {
-        int right = option.rect.right();
+        // Only the part of the cell inside the viewport can show; the rest of a 2000-pixel
+        // column is usually scrolled out of sight.
+        int right = textRect.right();
         if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
             right = qMin(right, view->viewport()->width());
-        const qsizetype shown = qMax(0, right - option.rect.left()) / kNarrowestGlyph + 1;
-        if (cell.text.size() > shown)
-            cell.text.truncate(shown);
+        const qsizetype visible = qMax(0, right - textRect.left()) / kNarrowestGlyph + 1;
+        if (shown.size() > visible)
+            shown.truncate(visible);
     }
-    StyleOf(option)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
+    const QFontMetrics metrics(cell.font);
+    shown = metrics.elidedText(shown, cell.textElideMode, textRect.width());
+
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(
+        cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
+int ResultItemDelegate::TextMargin(const QStyleOptionViewItem &option) {
+    // As the style itself keeps the text off the cell's edges.
+    return StyleOf(option)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
 }
 
 QSize ResultItemDelegate::sizeHint(const QStyleOptionViewItem &option,

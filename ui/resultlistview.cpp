@@ -5,7 +5,16 @@
 #include <QPainter>
 #include <QScrollBar>
 
+namespace {
+
+constexpr int kFrameMs = 16;
+
+}  // namespace
+
 ResultListView::ResultListView(QWidget *parent) : QAbstractItemView(parent) {
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &ResultListView::FlushNewRows);
     m_header = new QHeaderView(Qt::Horizontal, this);
     m_header->setStretchLastSection(false);
     m_header->setSectionsClickable(false);
@@ -238,9 +247,12 @@ void ResultListView::updateGeometries() {
         return;
     m_inGeometryUpdate = true;
     const int headerHeight = m_header->isHidden() ? 0 : m_header->sizeHint().height();
-    setViewportMargins(0, headerHeight, 0, 0);
+    if (viewportMargins().top() != headerHeight)
+        setViewportMargins(0, headerHeight, 0, 0);
     const QRect shown = viewport()->geometry();
-    m_header->setGeometry(shown.left(), shown.top() - headerHeight, shown.width(), headerHeight);
+    const QRect headerRect(shown.left(), shown.top() - headerHeight, shown.width(), headerHeight);
+    if (m_header->geometry() != headerRect)
+        m_header->setGeometry(headerRect);
 
     QScrollBar *vertical = verticalScrollBar();
     vertical->setSingleStep(m_rowHeight);
@@ -259,13 +271,51 @@ void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end)
     QAbstractItemView::rowsInserted(parent, start, end);
     if (parent != rootIndex())
         return;
+    if (end + 1 < RowCount()) {
+        // Rows put in between push the ones below them down: everything is laid out again.
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    m_firstNewRow = m_firstNewRow < 0 ? start : qMin(m_firstNewRow, start);
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void ResultListView::FollowRow(int row) {
+    m_followRow = row;
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+bool ResultListView::FlushNewRows() {
+    m_frame.stop();
+    const int first = m_firstNewRow;
+    const int follow = m_followRow;
+    m_firstNewRow = -1;
+    m_followRow = -1;
+    if (first < 0 && follow < 0)
+        return false;
+
     updateGeometries();
-    // Appended rows move nothing already shown: only their own strip is painted. Rows put in
-    // between push the ones below them down.
-    QRect strip = RowRect(start).united(RowRect(end));
-    if (end + 1 < RowCount())
-        strip.setBottom(viewport()->height());
-    strip = strip.intersected(viewport()->rect());
-    if (!strip.isEmpty())
-        viewport()->update(strip);
+    if (first >= 0 && first < RowCount()) {
+        // Appended rows move nothing already shown: only their own strip is painted.
+        const QRect strip =
+            RowRect(first).united(RowRect(RowCount() - 1)).intersected(viewport()->rect());
+        if (!strip.isEmpty())
+            viewport()->update(strip);
+    }
+    if (follow >= 0 && follow < RowCount()) {
+        // A partly visible row is enough, and only the vertical position follows it.
+        const QRect rect = RowRect(follow);
+        if (rect.bottom() < 0 || rect.top() >= viewport()->height())
+            scrollTo(model()->index(follow, 0, rootIndex()), EnsureVisible);
+    }
+    return true;
+}
+
+void ResultListView::reset() {
+    m_frame.stop();
+    m_firstNewRow = -1;
+    m_followRow = -1;
+    QAbstractItemView::reset();
 }

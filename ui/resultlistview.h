@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QTimer>
 
 class QHeaderView;
 
 // The results list drawn as a report: one header, rows of one line each, whole-row selection.
 // The stock views lay all their rows out again and repaint everything they show whenever a
 // row is added; rows here all have the same height and are only ever appended, so a new row
-// costs the repaint of its own strip, and painting touches only the rows in sight.
+// costs the repaint of its own strip, and painting touches only the rows in sight. Rows that
+// arrive within one frame (16 ms) are shown together at its end: the scroll range, the strip
+// and the scroll to the newest row are done once for all of them.
 class ResultListView : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -18,6 +21,11 @@ public:
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
     int rowHeight() const { return m_rowHeight; }
+
+    // Brings row into sight at the end of the frame, unless it is partly in sight already.
+    void FollowRow(int row);
+    // Shows the rows that came in during the current frame now; true when any were waiting.
+    bool FlushNewRows();
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -41,6 +49,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void reset() override;
 
 private:
     void UpdateRowHeight();
@@ -50,4 +59,7 @@ private:
     QHeaderView *m_header = nullptr;
     int m_rowHeight = 1;
     bool m_inGeometryUpdate = false;
+    QTimer m_frame;          // runs while new rows wait to be shown
+    int m_firstNewRow = -1;  // the first of them
+    int m_followRow = -1;    // the row to bring into sight with them
 };

@@ -86,7 +86,8 @@ int main(int argc, char *argv[]) {
     for (int round = -3; round < rounds; ++round) {  // three rounds to warm up
         edit->setText(QStringLiteral("feldarin"));
         rowsThisPress = 0;
-        QApplication::processEvents();  // the last press's paints are not this one's
+        // The last press's paints are not this one's: rows are shown at the end of a frame.
+        QTest::qWait(40);
         clock.start();
         dlg.m_btnCheck->click();
         if (rowsThisPress != 5)

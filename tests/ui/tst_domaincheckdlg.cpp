@@ -356,18 +356,21 @@ void TestDomainCheckDlg::newRowIsScrolledIntoView() {
     };
     // While the rows fit, the list does not move.
     dlg.AddResultRow(Result("example.com", RESULT_NO_MATCH, "No match"));
+    QTest::qWait(50);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
     for (int i = 0; i < 60; ++i)
         dlg.AddResultRow(Result("example.com", RESULT_NO_MATCH, "No match"));
-    QVERIFY(list->verticalScrollBar()->value() > 0);
+    // Rows that come in within one frame are shown together at its end.
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
     QVERIFY(lastRowShown());
 
-    // Scrolled sideways to read an answer, the list keeps that position for new rows.
+    // Scrolled away, the list brings the next row back into sight, and keeps the sideways
+    // position the user chose to read an answer.
     list->horizontalScrollBar()->setValue(300);
     list->verticalScrollBar()->setValue(0);
     QVERIFY(!lastRowShown());
     dlg.AddResultRow(Result("example.net", RESULT_NO_MATCH, "No match"));
-    QVERIFY(lastRowShown());
+    QTRY_VERIFY(lastRowShown());
     QCOMPARE(list->horizontalScrollBar()->value(), 300);
 }
 
