@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,15 +389,13 @@ void CDomainCheckDlg::OnSaveList() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(filters);
-    dialog->setDefaultSuffix(QLatin1String(kSaveFormats[0].suffix));
-    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &f) {
-        const qsizetype i = filters.indexOf(f);
-        if (i >= 0)
-            dialog->setDefaultSuffix(QLatin1String(kSaveFormats[i].suffix));
-    });
-    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](const QString &path) {
-        const qsizetype i = qMax<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter()));
-        SaveList(path, kSaveFormats[i].format);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](QString path) {
+        const SaveFormat &format =
+            kSaveFormats[qMax<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter()))];
+        // A name typed without a suffix gets the one of the format chosen.
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + QLatin1String(format.suffix);
+        SaveList(path, format.format);
     });
     // Opened without a loop of its own, like the answer view.
     dialog->open();

@@ -1,0 +1,694 @@
+// The results list as a user reads it: the answer view, tooltips, the elided name, copying,
+// saving and clearing, and what adding a row repaints. Rows are handed to the window directly.
+
+#include <unistd.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include "check/checkresult.h"
+#include "check/rowformat.h"
+#include "check/rowtext.h"
+#include "tests/ui/modalwatch.h"
+#include "text/codepage.h"
+#include "ui/answerdlg.h"
+#include "ui/domaincheckdlg.h"
+#include "ui/resultitemdelegate.h"
+#include "ui/resultlistmodel.h"
+#include "ui/resultlistview.h"
+
+namespace {
+
+// No test here runs a check; should one start all the same, it stays on loopback, at a port
+// that nothing serves.
+WhoisConfig LoopbackOnly() {
+    WhoisConfig config;
+    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
+    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
+    return config;
+}
+
+// An answer of the .jp registry as it reads today, with its aligned columns.
+const QString kJpAnswer = QStringLiteral(
+    "[ JPRS database provides information on network administration. Its use is    ]\n"
+    "[ restricted to network administration purposes.                              ]\n"
+    "\n"
+    "Domain Information: [ドメイン情報]\n"
+    "[Domain Name]                   FELDARIN.JP\n"
+    "\n"
+    "[登録者名]                      株式会社フェルダリン\n"
+    "[Registrant]                    Feldarin K.K.\n"
+    "\n"
+    "[Name Server]                   ns1.feldarin.jp\n"
+    "[状態]                          Active\n"
+    "[最終更新]                      2026/01/01 01:05:03 (JST)\n");
+
+CheckResult Result(const QString &domain, int verdict, const QByteArray &received = {},
+                   const QString &reason = {}) {
+    CheckResult result;
+    result.nResult = verdict;
+    result.strDomain = Cp932FromUnicode(domain);
+    result.strReceived = received;
+    result.strResponse = RecodeUtf8Response(received);
+    result.strReason = reason;
+    result.nAttempts = verdict == RESULT_MATCH || verdict == RESULT_NO_MATCH ? 1 : 6;
+    result.stTime = QDateTime(QDate(2026, 5, 20), QTime(14, 3, 7));
+    return result;
+}
+
+QString PlainOf(const QVariant &richText) {
+    return QTextDocumentFragment::fromHtml(richText.toString()).toPlainText();
+}
+
+QList<CAnswerDlg *> AnswerViews(CDomainCheckDlg &dlg) {
+    return dlg.findChildren<CAnswerDlg *>();
+}
+
+// A right click on a row, as the list receives it, and the action chosen by its mnemonic.
+void ChooseFromMenu(CDomainCheckDlg &dlg, int row, Qt::Key mnemonic, QStringList *items = nullptr) {
+    ResultListView *list = dlg.m_listResult;
+    const QPoint spot = list->visualRect(dlg.m_modelResult->index(row, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spot);
+    ModalWatch menu(ModalWatch::Popup(), [&](QWidget *w) {
+        if (items) {
+            for (const QAction *action : w->actions())
+                items->append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QTest::keyClick(w, mnemonic);
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, spot, list->viewport()->mapToGlobal(spot));
+    QApplication::sendEvent(list->viewport(), &click);
+    QTRY_VERIFY(menu.ran() || menu.gaveUp());
+}
+
+// What one cell draws, on its own.
+QImage PaintCell(CDomainCheckDlg &dlg, int row, int column) {
+    ResultListView *list = dlg.m_listResult;
+    const QModelIndex index = dlg.m_modelResult->index(row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.rect = QRect(QPoint(0, 0), list->visualRect(index).size());
+    option.widget = list;
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    list->itemDelegate()->paint(&painter, option, index);
+    return image;
+}
+
+// Counts the list's paints and the area they cover.
+struct PaintWatch : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestResultList : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void answerViewShowsWholeAnswer_data();
+    void answerViewShowsWholeAnswer();
+    void answerViewOpens_data();
+    void answerViewOpens();
+    void answerViewsStayOpenTogether();
+    void answerCellKeepsWhatItCanShow_data();
+    void answerCellKeepsWhatItCanShow();
+    void answerToolTip_data();
+    void answerToolTip();
+    void verdictToolTipGivesReason_data();
+    void verdictToolTipGivesReason();
+    void domainCellElidesInTheMiddle();
+    void newRowRepaintsOnlyItsStrip();
+    void contextMenuItems();
+    void copyRows_data();
+    void copyRows();
+    void copyAnswer();
+    void saveList_data();
+    void saveList();
+    void failedSave_data();
+    void failedSave();
+    void failedSaveMessageBox();
+    void clearRestartsNumbering();
+};
+
+void TestResultList::cleanup() {
+    CDomainCheckDlg::ResetHooks();
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+        QApplication::activeModalWidget()->close();
+}
+
+void TestResultList::answerViewShowsWholeAnswer_data() {
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("expected");
+
+    QStringEncoder jis("ISO-2022-JP");
+    const QByteArray jisAnswer = jis.isValid() ? QByteArray(jis.encode(kJpAnswer)) : QByteArray();
+    QTest::newRow("UTF-8, as the .jp registry answers today")
+        << kJpAnswer.toUtf8() << int(RESULT_MATCH) << QString() << kJpAnswer;
+    QTest::newRow("ISO-2022-JP, as it answered before 2015")
+        << jisAnswer << int(RESULT_MATCH) << QString() << kJpAnswer;
+    QTest::newRow("code page 932")
+        << Cp932FromUnicode(kJpAnswer) << int(RESULT_MATCH) << QString() << kJpAnswer;
+    QTest::newRow("CR LF line ends are lines")
+        << QByteArray("No match for \"FELDARIN.NET\".\r\n>>> Last update <<<\r\n")
+        << int(RESULT_NO_MATCH) << QString()
+        << QStringLiteral("No match for \"FELDARIN.NET\".\n>>> Last update <<<\n");
+    QTest::newRow("ERROR: the notice, and the reason beside it")
+        << QByteArray("Your connection limit exceeded. Please slow down and try again later.\r\n")
+        << int(RESULT_ERROR) << QStringLiteral("the answer is not a record: Your connection")
+        << QStringLiteral(
+               "Your connection limit exceeded. Please slow down and try again later.\n");
+}
+
+void TestResultList::answerViewShowsWholeAnswer() {
+    QFETCH(QByteArray, received);
+    QFETCH(int, verdict);
+    QFETCH(QString, reason);
+    QFETCH(QString, expected);
+    if (received.isEmpty())
+        QSKIP("no ISO-2022-JP encoder in this Qt");
+
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.jp"), RESULT_NO_MATCH, "No match!!\n"));
+    dlg.AddResultRow(Result(QStringLiteral("フェルダリン.jp"), verdict, received, reason));
+    QPointer<CAnswerDlg> view = dlg.OnShowAnswer(1);
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QVERIFY(!view->isModal());
+
+    QCOMPARE(view->answerView()->toPlainText(), expected);
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("domain"))->text(),
+             QStringLiteral("フェルダリン.jp"));
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("verdict"))->text(),
+             QString::fromLatin1(VerdictText(verdict)));
+    auto *reasonLabel = view->findChild<QLabel *>(QStringLiteral("reason"));
+    QCOMPARE(reasonLabel ? reasonLabel->text() : QString(), reason);
+
+    // Read-only, selectable and copyable, in a fixed-pitch font.
+    QPlainTextEdit *text = view->answerView();
+    QVERIFY(text->isReadOnly());
+    QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+    text->selectAll();
+    text->copy();
+    QCOMPARE(QApplication::clipboard()->text().replace(QChar::ParagraphSeparator, u'\n'), expected);
+
+    // Esc closes it, and a closed view is gone.
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTest::keyClick(text, Qt::Key_Escape);
+    QTRY_VERIFY(!view);
+}
+
+void TestResultList::answerViewOpens_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("double click") << QStringLiteral("double click");
+    QTest::newRow("context menu") << QStringLiteral("menu");
+    QTest::newRow("context-menu key") << QStringLiteral("key");
+}
+
+void TestResultList::answerViewOpens() {
+    QFETCH(QString, how);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.com"), RESULT_NO_MATCH, "No match\r\n"));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.jp"), RESULT_MATCH, kJpAnswer.toUtf8()));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.net"), RESULT_NO_MATCH, "No match\r\n"));
+    ResultListView *list = dlg.m_listResult;
+    list->FlushNewRows();
+    const QPoint spot = list->visualRect(dlg.m_modelResult->index(1, 2)).center();
+
+    if (how == QLatin1String("double click")) {
+        // A double click as the window system delivers it: press and release, then the
+        // second press as a double click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spot);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, spot);
+    } else if (how == QLatin1String("menu")) {
+        ChooseFromMenu(dlg, 1, Qt::Key_V);
+    } else {
+        // The keyboard's way: move to the row, then the context-menu key. Enter is CHECK's.
+        list->setFocus();
+        list->setCurrentIndex(dlg.m_modelResult->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        ModalWatch menu(ModalWatch::Popup(), [](QWidget *w) { QTest::keyClick(w, Qt::Key_V); });
+        const QPoint at = list->visualRect(list->currentIndex()).center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &key);
+        QTRY_VERIFY(menu.ran());
+    }
+    QTRY_COMPARE(AnswerViews(dlg).size(), 1);
+    CAnswerDlg *view = AnswerViews(dlg).first();
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("domain"))->text(),
+             QStringLiteral("feldarin.jp"));
+    QCOMPARE(view->answerView()->toPlainText(), kJpAnswer);
+    QVERIFY(view->isVisible());
+    // Nothing modal: the window goes on taking input beside the view.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestResultList::answerViewsStayOpenTogether() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.com"), RESULT_NO_MATCH, "No match\r\n"));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.jp"), RESULT_MATCH, kJpAnswer.toUtf8()));
+    QPointer<CAnswerDlg> first = dlg.OnShowAnswer(0);
+    QPointer<CAnswerDlg> second = dlg.OnShowAnswer(1);
+    QVERIFY(first && second);
+    QVERIFY(first->isVisible() && second->isVisible());
+    QCOMPARE(first->answerView()->toPlainText(), QStringLiteral("No match\n"));
+    QCOMPARE(second->answerView()->toPlainText(), kJpAnswer);
+    // The close box closes one; the other stays.
+    first->close();
+    QTRY_VERIFY(!first);
+    QVERIFY(second && second->isVisible());
+    QVERIFY(dlg.OnShowAnswer(2) == nullptr);  // no such row
+}
+
+void TestResultList::answerCellKeepsWhatItCanShow_data() {
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("short answer, whole")
+        << QByteArray("No match for \"X.COM\".\r\n") << QStringLiteral("No match for \"X.COM\".⏎");
+    QByteArray record = "   Domain Name: X.COM\r\n";
+    while (record.size() < (1 << 20))
+        record += "   Name Server: NS1.EXAMPLE.NET\r\n";
+    QString expected = QStringLiteral("   Domain Name: X.COM⏎");
+    while (expected.size() < ResultListModel::kMaxCellChars)
+        expected += QStringLiteral("   Name Server: NS1.EXAMPLE.NET⏎");
+    expected.truncate(ResultListModel::kMaxCellChars);
+    QTest::newRow("1 MiB answer, cut to what the column can show") << record << expected;
+
+    const QString kanji = QString(1500, QChar(0x6F22));  // 漢, two bytes each in code page 932
+    QTest::newRow("two-byte characters, cut between characters")
+        << Cp932FromUnicode(kanji) << kanji.left(ResultListModel::kMaxCellChars);
+    QTest::newRow("only line breaks")
+        << QByteArray(3000, '\n') << QString(ResultListModel::kMaxCellChars, QChar(0x23CE));
+}
+
+void TestResultList::answerCellKeepsWhatItCanShow() {
+    QFETCH(QByteArray, response);
+    QFETCH(QString, cell);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    CheckResult result = Result(QStringLiteral("x.com"), RESULT_MATCH, response);
+    result.strResponse = response;
+    dlg.AddResultRow(result);
+    QCOMPARE(dlg.m_modelResult->cellText(0, 4), cell);
+    // The row keeps the answer once, as received; the list text lives on only in its cell.
+    QCOMPARE(dlg.m_modelResult->result(0).strReceived, response);
+    QVERIFY(dlg.m_modelResult->result(0).strResponse.isEmpty());
+}
+
+void TestResultList::answerToolTip_data() {
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("saysMore");
+
+    QTest::newRow("three lines, all of them")
+        << QByteArray("No match for \"X.COM\".\r\n\r\n>>> Last update <<<\r\n")
+        << QStringLiteral("No match for \"X.COM\".\n\n>>> Last update <<<") << false;
+    QByteArray many;
+    QStringList first20;
+    for (int i = 1; i <= 25; ++i) {
+        many += "line " + QByteArray::number(i) + '\n';
+        if (i <= 20)
+            first20.append(QStringLiteral("line %1").arg(i));
+    }
+    QTest::newRow("25 lines: the first 20") << many << first20.join(u'\n') << true;
+    QTest::newRow("exactly 20 lines: nothing left out")
+        << many.left(many.indexOf("line 21")) << first20.join(u'\n') << false;
+    const QByteArray longLine = QByteArray(300, 'a') + "\nb";
+    QTest::newRow("a long line is cut to 120 characters")
+        << longLine << QString(120, u'a') + QStringLiteral("\nb") << true;
+    QTest::newRow("markup in the answer stays text")
+        << QByteArray("<b>bold</b> &amp; <img src=x>\n")
+        << QStringLiteral("<b>bold</b> &amp; <img src=x>") << false;
+    QTest::newRow("Japanese and emoji from UTF-8")
+        << QStringLiteral("[状態] Active 😀\n[登録者名] 𠮷野家\n").toUtf8()
+        << QStringLiteral("[状態] Active 😀\n[登録者名] 𠮷野家") << false;
+    QTest::newRow("lone CR ends a line too")
+        << QByteArray("one\rtwo\r") << QStringLiteral("one\ntwo") << false;
+}
+
+void TestResultList::answerToolTip() {
+    QFETCH(QByteArray, received);
+    QFETCH(QString, shown);
+    QFETCH(bool, saysMore);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_MATCH, received));
+    const QString tip = PlainOf(dlg.m_modelResult->index(0, 4).data(Qt::ToolTipRole));
+    const QString hint = QStringLiteral("…全文はﾀﾞﾌﾞﾙｸﾘｯｸで表示");
+    QCOMPARE(tip, saysMore ? shown + u'\n' + hint : shown);
+}
+
+void TestResultList::verdictToolTipGivesReason_data() {
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("answerCell");
+
+    QTest::newRow("ERROR") << int(RESULT_ERROR) << QStringLiteral("the connection was refused")
+                           << QString();
+    QTest::newRow("TIMEOUT") << int(RESULT_TIMEOUT)
+                             << QStringLiteral("no answer within the time limit") << QString();
+    QTest::newRow("ERROR with markup in the answer's first line")
+        << int(RESULT_ERROR) << QStringLiteral("the answer is not a record: <b>Sorry</b>")
+        << QString();
+    QTest::newRow("MATCH has none")
+        << int(RESULT_MATCH) << QString() << QStringLiteral("Domain Name: X.COM⏎");
+}
+
+void TestResultList::verdictToolTipGivesReason() {
+    QFETCH(int, verdict);
+    QFETCH(QString, reason);
+    QFETCH(QString, answerCell);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), verdict, "Domain Name: X.COM\n", reason));
+    const QVariant tip = dlg.m_modelResult->index(0, 3).data(Qt::ToolTipRole);
+    QCOMPARE(tip.isNull(), reason.isEmpty());
+    QCOMPARE(PlainOf(tip), reason);
+    // The row's texts stay as they were.
+    QCOMPARE(dlg.m_modelResult->cellText(0, 3), QString::fromLatin1(VerdictText(verdict)));
+    QCOMPARE(dlg.m_modelResult->cellText(0, 4), answerCell);
+}
+
+void TestResultList::domainCellElidesInTheMiddle() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    const QString middle = QStringLiteral("averyveryverylongnamethatcannotfit");
+    const QStringList names = {
+        QStringLiteral("taken-") + middle + QStringLiteral("example.co.jp"),
+        QStringLiteral("taken-") + middle + QStringLiteral("example.ne.jp"),
+        QStringLiteral("taken-") + middle.toUpper() + QStringLiteral("example.co.jp")};
+    for (const QString &name : names)
+        dlg.AddResultRow(Result(name, RESULT_NO_MATCH, "No match!!\n"));
+    QVERIFY(QFontMetrics(dlg.m_listResult->font()).horizontalAdvance(names.first()) >
+            dlg.m_listResult->columnWidth(2));
+
+    // Names that differ only in their suffix look different; names that differ only in the
+    // middle look the same: the suffix shows, the middle gives way.
+    const QImage coJp = PaintCell(dlg, 0, 2);
+    QVERIFY(coJp != PaintCell(dlg, 1, 2));
+    QCOMPARE(coJp, PaintCell(dlg, 2, 2));
+    // The answer column still keeps its beginning.
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_MATCH, QByteArray(3000, 'a') + 'b'));
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_MATCH, QByteArray(3000, 'a') + 'c'));
+    QCOMPARE(PaintCell(dlg, 3, 4), PaintCell(dlg, 4, 4));
+}
+
+void TestResultList::newRowRepaintsOnlyItsStrip() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    ResultListView *list = dlg.m_listResult;
+    for (int i = 0; i < 3; ++i)
+        dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_NO_MATCH, "No match\n"));
+    QTest::qWait(50);
+
+    PaintWatch watch;
+    list->viewport()->installEventFilter(&watch);
+    QByteArray big = "Domain Name: X.COM\n";
+    big += QByteArray((1 << 20) - big.size(), 'x');
+    dlg.AddResultRow(Result(QStringLiteral("big.com"), RESULT_MATCH, big));
+    QTRY_VERIFY(watch.paints > 0);
+    QTest::qWait(50);
+    const QRect strip = list->visualRect(dlg.m_modelResult->index(3, 0))
+                            .united(list->visualRect(dlg.m_modelResult->index(3, 4)))
+                            .intersected(list->viewport()->rect());
+    QCOMPARE(watch.painted, QRegion(strip));
+
+    // What was painted bit by bit is what a full repaint draws.
+    for (int i = 0; i < 40; ++i)
+        dlg.AddResultRow(Result(QStringLiteral("y.net"), RESULT_NO_MATCH, "No match\n"));
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+    QTest::qWait(50);
+    const QImage incremental = list->viewport()->grab().toImage();
+    list->viewport()->repaint();
+    QCOMPARE(list->viewport()->grab().toImage(), incremental);
+}
+
+void TestResultList::contextMenuItems() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_NO_MATCH, "No match\n"));
+    dlg.m_listResult->FlushNewRows();
+    QStringList items;
+    ChooseFromMenu(dlg, 0, Qt::Key_Escape, &items);
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("ﾚｽﾎﾟﾝｽを表示(&V)..."), QStringLiteral("-"),
+                          QStringLiteral("選択した行をｺﾋﾟｰ(&C)"),
+                          QStringLiteral("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"), QStringLiteral("-"),
+                          QStringLiteral("一覧を保存(&S)..."), QStringLiteral("一覧をｸﾘｱ(&L)"),
+                          QStringLiteral("-"), QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+}
+
+void TestResultList::copyRows_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("Ctrl+click two rows, Ctrl+C")
+        << QStringLiteral("ctrl-click") << QList<int>{0, 2};
+    QTest::newRow("Ctrl+A, Ctrl+C") << QStringLiteral("select all") << QList<int>{0, 1, 2};
+    QTest::newRow("Shift+click a range, context menu")
+        << QStringLiteral("menu") << QList<int>{1, 2};
+}
+
+void TestResultList::copyRows() {
+    QFETCH(QString, how);
+    QFETCH(QList<int>, rows);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    const QList<CheckResult> results = {
+        Result(QStringLiteral("feldarin.com"), RESULT_MATCH,
+               "   Domain Name: FELDARIN.COM\r\n   Registrar: Example\r\n"),
+        Result(QStringLiteral("フェルダリン.jp"), RESULT_MATCH, kJpAnswer.toUtf8()),
+        Result(QStringLiteral("feldarin.net"), RESULT_ERROR, "Query rate limit exceeded\r\n",
+               QStringLiteral("the answer is not a record: Query rate limit exceeded")),
+    };
+    for (const CheckResult &result : results)
+        dlg.AddResultRow(result);
+    ResultListView *list = dlg.m_listResult;
+    list->FlushNewRows();
+    list->setFocus();
+    const auto rowSpot = [&](int row) {
+        return list->visualRect(dlg.m_modelResult->index(row, 1)).center();
+    };
+
+    QApplication::clipboard()->clear();
+    if (how == QLatin1String("ctrl-click")) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowSpot(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowSpot(2));
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    } else if (how == QLatin1String("select all")) {
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowSpot(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowSpot(2));
+        ModalWatch menu(ModalWatch::Popup(), [](QWidget *w) { QTest::keyClick(w, Qt::Key_C); });
+        const QPoint spot = rowSpot(2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, spot,
+                                list->viewport()->mapToGlobal(spot));
+        QApplication::sendEvent(list->viewport(), &click);
+        QTRY_VERIFY(menu.ran());
+    }
+
+    // The companion's TSV for the same results, with the numbers the rows carry.
+    QByteArray expected;
+    for (const int row : rows)
+        expected += FormatOutputRow(OutputFormat::Tsv, MakeOutputRow(row + 1, results.at(row)));
+    QTRY_COMPARE(QApplication::clipboard()->text(), QString::fromUtf8(expected));
+    QVERIFY(QApplication::clipboard()->text().startsWith(
+        rows.first() == 0 ? QStringLiteral("1\t14:03:07\tfeldarin.com\tMATCH\t")
+                          : QStringLiteral("2\t14:03:07\tフェルダリン.jp\tMATCH\t")));
+    QCOMPARE(QApplication::clipboard()->text().count(u'\n'), rows.size());
+}
+
+void TestResultList::copyAnswer() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.com"), RESULT_NO_MATCH, "No match\r\n"));
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.jp"), RESULT_MATCH, kJpAnswer.toUtf8()));
+    dlg.m_listResult->FlushNewRows();
+    QApplication::clipboard()->clear();
+    ChooseFromMenu(dlg, 1, Qt::Key_R);
+    QTRY_COMPARE(QApplication::clipboard()->text(), kJpAnswer);
+}
+
+void TestResultList::saveList_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("TSV") << 0 << int(OutputFormat::Tsv) << QStringLiteral("list.tsv");
+    QTest::newRow("CSV") << 1 << int(OutputFormat::Csv) << QStringLiteral("list.csv");
+    QTest::newRow("JSON Lines") << 2 << int(OutputFormat::Json) << QStringLiteral("list.jsonl");
+    QTest::newRow("JSON Lines, suffix added")
+        << 2 << int(OutputFormat::Json) << QStringLiteral("list");
+}
+
+void TestResultList::saveList() {
+    QFETCH(int, filter);
+    QFETCH(int, format);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList messages;
+    CDomainCheckDlg::s_messageBox = [&](QWidget *, const QString &text) { messages.append(text); };
+
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    const QList<CheckResult> results = {
+        Result(QStringLiteral("feldarin.com"), RESULT_MATCH,
+               "   Domain Name: FELDARIN.COM\r\n   Registrar: \"Example, Inc.\"\r\n"),
+        Result(QStringLiteral("フェルダリン.jp"), RESULT_MATCH, kJpAnswer.toUtf8()),
+        Result(QStringLiteral("feldarin.net"), RESULT_TIMEOUT, {},
+               QStringLiteral("no answer within the time limit")),
+    };
+    for (const CheckResult &result : results)
+        dlg.AddResultRow(result);
+
+    QString title;
+    ModalWatch save(ModalWatch::Modal<QFileDialog>(), [&](QWidget *w) {
+        auto *dialog = static_cast<QFileDialog *>(w);
+        title = dialog->windowTitle();
+        dialog->selectNameFilter(dialog->nameFilters().at(filter));
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(dir.filePath(file));
+        static_cast<QDialog *>(dialog)->accept();  // as the dialog's Save button does
+    });
+    ChooseFromMenu(dlg, 0, Qt::Key_S);
+    QTRY_VERIFY(save.ran());
+    QCOMPARE(title, QStringLiteral("一覧を保存"));
+
+    QByteArray expected;
+    for (int row = 0; row < results.size(); ++row)
+        expected += FormatOutputRow(OutputFormat(format), MakeOutputRow(row + 1, results.at(row)));
+    const QString path = file.contains(u'.') ? dir.filePath(file) : dir.filePath(file + ".jsonl");
+    QFile saved(path);
+    QTRY_VERIFY(saved.exists());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), expected);
+    QCOMPARE(messages, QStringList());
+    // Only the file itself: no temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
+}
+
+void TestResultList::failedSave_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("folder that cannot be written") << QStringLiteral("read-only");
+    QTest::newRow("folder that is a file") << QStringLiteral("file");
+    QTest::newRow("folder that does not exist") << QStringLiteral("missing");
+}
+
+void TestResultList::failedSave() {
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path;
+    if (where == QLatin1String("read-only")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                              QFile::ReadOwner | QFile::ExeOwner);
+        if (::geteuid() == 0)
+            QSKIP("permissions do not hold for root");
+        path = dir.filePath(QStringLiteral("locked/list.tsv"));
+    } else if (where == QLatin1String("file")) {
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        path = dir.filePath(QStringLiteral("plain/list.tsv"));
+    } else {
+        path = dir.filePath(QStringLiteral("missing/list.tsv"));
+    }
+
+    QStringList messages;
+    QList<QWidget *> parents;
+    CDomainCheckDlg::s_messageBox = [&](QWidget *parent, const QString &text) {
+        parents.append(parent);
+        messages.append(text);
+    };
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_NO_MATCH, "No match\n"));
+    QVERIFY(!dlg.SaveList(path, OutputFormat::Tsv));
+
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("一覧を保存できませんでした。\n") + path),
+             qPrintable(messages.first()));
+    QCOMPARE(parents, QList<QWidget *>{&dlg});
+    QVERIFY(!QFileInfo::exists(path));
+    // Nothing half-written anywhere under the folder.
+    QStringList left;
+    for (const QFileInfo &info : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+        left.append(info.fileName());
+    QCOMPARE(left,
+             where == QLatin1String("file") ? QStringList{QStringLiteral("plain")} : QStringList());
+}
+
+void TestResultList::failedSaveMessageBox() {
+    // The real message box opens over the window and leaves the event loop to it.
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_NO_MATCH, "No match\n"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/list.csv"));
+    QVERIFY(!dlg.SaveList(path, OutputFormat::Csv));
+    QMessageBox *box = dlg.findChild<QMessageBox *>();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY(box->text().startsWith(QStringLiteral("一覧を保存できませんでした。")));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QPointer<QMessageBox> guard(box);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!guard);
+}
+
+void TestResultList::clearRestartsNumbering() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    for (int i = 0; i < 3; ++i)
+        dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_NO_MATCH, "No match\n"));
+    dlg.m_listResult->FlushNewRows();
+    ChooseFromMenu(dlg, 1, Qt::Key_L);
+    QTRY_COMPARE(dlg.m_modelResult->rowCount(), 0);
+    dlg.AddResultRow(Result(QStringLiteral("y.com"), RESULT_NO_MATCH, "No match\n"));
+    QCOMPARE(dlg.m_modelResult->cellText(0, 0), QStringLiteral("    1"));
+    QCOMPARE(dlg.m_modelResult->cellText(0, 2), QStringLiteral("y.com"));
+}
+
+QTEST_MAIN(TestResultList)
+#include "tst_resultlist.moc"
