@@ -61,14 +61,26 @@ void ResultItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (shown.size() > visible)
             shown.truncate(visible);
     }
-    const QFontMetrics metrics(cell.font);
-    shown = metrics.elidedText(shown, cell.textElideMode, textRect.width());
+    const QString key = cell.font.key() + QLatin1Char('|') + QString::number(textRect.width()) +
+                        QLatin1Char('|') + QString::number(int(cell.textElideMode)) +
+                        QLatin1Char('|') + shown;
+    QStaticText *shaped = m_shaped.object(key);
+    if (!shaped) {
+        const QFontMetrics metrics(cell.font);
+        shaped = new QStaticText(metrics.elidedText(shown, cell.textElideMode, textRect.width()));
+        shaped->setTextFormat(Qt::PlainText);
+        shaped->setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped->prepare(QTransform(), cell.font);
+        m_shaped.insert(key, shaped, qMax<qsizetype>(1, shown.size()));
+    }
 
     painter->save();
     painter->setFont(cell.font);
     painter->setPen(
         cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->setClipRect(textRect, Qt::IntersectClip);
+    const qreal top = textRect.top() + (textRect.height() - shaped->size().height()) / 2;
+    painter->drawStaticText(QPointF(textRect.left(), top), *shaped);
     painter->restore();
 }
 

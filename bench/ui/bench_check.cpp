@@ -79,10 +79,12 @@ int main(int argc, char *argv[]) {
         ++rowsThisPress;
     });
 
-    WhoisQuery bare(config);  // the transactions alone, without the window
+    WhoisQuery bare(config);        // the transactions alone, without the window
+    DomainChecker checker(config);  // the checks with their rows' records, without the window
     std::vector<double> check;
     std::vector<double> plain;
     std::vector<double> transactions;
+    std::vector<double> checks;
     for (int round = -3; round < rounds; ++round) {  // three rounds to warm up
         edit->setText(QStringLiteral("feldarin"));
         rowsThisPress = 0;
@@ -107,10 +109,17 @@ int main(int argc, char *argv[]) {
         for (const char *name : kNames)
             bare.QueryWhois(QByteArray(name));
         const double transactionsMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+
+        QApplication::processEvents();
+        clock.start();
+        for (const char *name : kNames)
+            checker.CheckTypedDomain(QString::fromLatin1(name));
+        const double checksMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (round >= 0) {
             check.push_back(checkMs);
             plain.push_back(plainMs);
             transactions.push_back(transactionsMs);
+            checks.push_back(checksMs);
         }
     }
 
@@ -127,6 +136,10 @@ int main(int argc, char *argv[]) {
                "five WhoisQuery calls   %1 ms (%2), the transactions without the window\n")
                .arg(Median(transactions), 7, 'f', 2)
                .arg(*std::min_element(transactions.begin(), transactions.end()), 0, 'f', 2);
+    out << QStringLiteral(
+               "five DomainChecker checks %1 ms (%2), the checks and records without the window\n")
+               .arg(Median(checks), 5, 'f', 2)
+               .arg(*std::min_element(checks.begin(), checks.end()), 0, 'f', 2);
     out << QStringLiteral("ratio CHECK / plain     %1\n")
                .arg(Median(check) / Median(plain), 7, 'f', 2);
     out << "rows in the list: " << rows << "\n";

@@ -2,7 +2,12 @@
 // loopback, and the window while a check runs.
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +21,7 @@
 #include "support/fakewhoisserver.h"
 #include "tests/ui/modalwatch.h"
 #include "ui/aboutdlg.h"
+#include "ui/answerdlg.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
 #include "ui/resultlistview.h"
@@ -115,6 +121,10 @@ private slots:
     void rdapFallback_data();
     void rdapFallback();
     void windowRespondsDuringRdapWait();
+    void focusReturnsToNameBox_data();
+    void focusReturnsToNameBox();
+    void answerViewDuringCheck();
+    void clearRefusedDuringCheck();
 };
 
 void TestCheckCommand::bareNameWithAllSuffixes() {
@@ -522,6 +532,130 @@ void TestCheckCommand::windowRespondsDuringRdapWait() {
     QVERIFY2(ticksDuringLookUp > 0, "no event was dispatched during the RDAP wait");
     QCOMPARE(Column(dlg, 3), QStringList{QStringLiteral("ERROR")});
     QCOMPARE(rdap.requests().size(), 1);
+}
+
+void TestCheckCommand::focusReturnsToNameBox_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click on CHECK") << QStringLiteral("click");
+    QTest::newRow("click on CHECK, list focused before") << QStringLiteral("list");
+    QTest::newRow("Enter in the name box") << QStringLiteral("enter");
+}
+
+void TestCheckCommand::focusReturnsToNameBox() {
+    QFETCH(QString, how);
+    Registries registries;
+    QVERIFY(registries.Start());
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    SetBoxes(dlg, COM);
+
+    NameBox(dlg)->setText(QStringLiteral("focus"));
+    if (how == QLatin1String("enter")) {
+        NameBox(dlg)->setFocus();
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+    } else {
+        if (how == QLatin1String("list"))
+            dlg.m_listResult->setFocus();
+        QTest::mouseClick(dlg.m_btnCheck, Qt::LeftButton);
+    }
+    QCOMPARE(Column(dlg, 2), QStringList{QStringLiteral("focus.com")});
+    QTRY_COMPARE(QApplication::focusWidget(), NameBox(dlg));
+
+    // The next name can be typed at once.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("next"));
+    QCOMPARE(NameBox(dlg)->text(), QStringLiteral("next"));
+}
+
+void TestCheckCommand::answerViewDuringCheck() {
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    const QByteArray record = "   Domain Name: VIEWING.COM\r\n   Registrar: Example\r\n";
+    registries.comNet.setScriptFor("viewing.com", Script{Behaviour::AnswerAndClose, record});
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    QPointer<CAnswerDlg> view;
+    bool checkingWhenOpen = false;
+    int rowsWhenOpen = -1;
+    int rowsWhileOpen = 0;
+    connect(&dlg.checker(), &DomainChecker::resultReady, &dlg, [&] {
+        if (view && view->isVisible())
+            ++rowsWhileOpen;
+    });
+    AfterFirstRow(dlg, [&] {
+        // A double click on the first row, as the window system delivers it.
+        dlg.m_listResult->FlushNewRows();
+        QWidget *viewport = dlg.m_listResult->viewport();
+        const QPoint spot = dlg.m_listResult->visualRect(dlg.m_modelResult->index(0, 2)).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, spot);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, spot);
+        const QList<CAnswerDlg *> views = dlg.findChildren<CAnswerDlg *>();
+        view = views.isEmpty() ? nullptr : views.first();
+        checkingWhenOpen = dlg.IsChecking();
+        rowsWhenOpen = dlg.m_modelResult->rowCount();
+    });
+    Press(dlg, QStringLiteral("viewing"));
+
+    // The double click returned at once, and the check went on to its end beside the view.
+    QVERIFY(view);
+    QVERIFY(checkingWhenOpen);
+    QCOMPARE(rowsWhenOpen, 1);
+    QCOMPARE(rowsWhileOpen, 4);
+    QCOMPARE(dlg.m_modelResult->rowCount(), 5);
+    QVERIFY(!dlg.IsChecking());
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("domain"))->text(),
+             QStringLiteral("viewing.com"));
+    QCOMPARE(view->answerView()->toPlainText(),
+             QStringLiteral("   Domain Name: VIEWING.COM\n   Registrar: Example\n"));
+    view->close();
+    QTRY_VERIFY(!view);
+}
+
+void TestCheckCommand::clearRefusedDuringCheck() {
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    SetBoxes(dlg, COM | NET);
+    Press(dlg, QStringLiteral("before"));
+
+    // The clear item as a right click on the list shows it.
+    const auto clearItem = [&dlg]() -> QAction * {
+        for (QAction *action : dlg.m_listResult->actions()) {
+            if (action->objectName() == QLatin1String("IDM_CLEAR_LIST"))
+                return action;
+        }
+        return nullptr;
+    };
+    QVERIFY(clearItem());
+    int rowsAfterRefusal = -1;
+    bool enabledDuringCheck = true;
+    AfterFirstRow(dlg, [&] {
+        enabledDuringCheck = clearItem()->isEnabled();
+        clearItem()->trigger();
+        dlg.OnClearList();
+        rowsAfterRefusal = dlg.m_modelResult->rowCount();
+    });
+    Press(dlg, QStringLiteral("during"));
+
+    QVERIFY(!enabledDuringCheck);
+    QCOMPARE(rowsAfterRefusal, 3);
+    QCOMPARE(Column(dlg, 0), (QStringList{QStringLiteral("    1"), QStringLiteral("    2"),
+                                          QStringLiteral("    3"), QStringLiteral("    4")}));
+
+    // After the check the list clears, and numbering starts again as in a fresh window.
+    QVERIFY(clearItem()->isEnabled());
+    clearItem()->trigger();
+    QCOMPARE(dlg.m_modelResult->rowCount(), 0);
+    QVERIFY(!clearItem()->isEnabled());
+    Press(dlg, QStringLiteral("after"));
+    QCOMPARE(Column(dlg, 0), (QStringList{QStringLiteral("    1"), QStringLiteral("    2")}));
+    QCOMPARE(Column(dlg, 2),
+             (QStringList{QStringLiteral("after.com"), QStringLiteral("after.net")}));
 }
 
 QTEST_MAIN(TestCheckCommand)
