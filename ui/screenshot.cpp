@@ -13,6 +13,7 @@
 #include "check/checkresult.h"
 #include "text/codepage.h"
 #include "ui/domaincheckdlg.h"
+#include "ui/resultlistview.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char *argv[]) {
         // A pass of the event loop lays out the list before it is grabbed; the name box shows
         // its caret rather than the selection that focusing it made.
         edit->deselect();
+        dlg.m_listResult->FlushNewRows();
         const QImage image = dlg.grab().toImage();
         status = image.save(out) ? 0 : 1;
         if (status != 0)

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -585,7 +586,11 @@ void TestResultList::saveList() {
         title = dialog->windowTitle();
         dialog->selectNameFilter(dialog->nameFilters().at(filter));
         dialog->setDirectory(dir.path());
-        dialog->selectFile(dir.filePath(file));
+        // The name typed into the dialog's name box, as a user does.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, file);
         static_cast<QDialog *>(dialog)->accept();  // as the dialog's Save button does
     });
     ChooseFromMenu(dlg, 0, Qt::Key_S);
