@@ -2,12 +2,14 @@
 // loopback, and the window while a check runs.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +127,7 @@ private slots:
     void focusReturnsToNameBox();
     void answerViewDuringCheck();
     void clearRefusedDuringCheck();
+    void copiedRowsAreTheCompanions();
 };
 
 void TestCheckCommand::bareNameWithAllSuffixes() {
@@ -656,6 +659,63 @@ void TestCheckCommand::clearRefusedDuringCheck() {
     QCOMPARE(Column(dlg, 0), (QStringList{QStringLiteral("    1"), QStringLiteral("    2")}));
     QCOMPARE(Column(dlg, 2),
              (QStringList{QStringLiteral("after.com"), QStringLiteral("after.net")}));
+}
+
+void TestCheckCommand::copiedRowsAreTheCompanions() {
+    Registries registries;
+    QVERIFY(registries.Start());
+    registries.comNet.setScriptFor(
+        "feldarin.com",
+        Script{Behaviour::AnswerAndClose,
+               "   Domain Name: FELDARIN.COM\r\n   Registrar: \"Example, Inc.\"\tX\r\n"});
+    registries.comNet.setScriptFor(
+        "feldarin.net", Script{Behaviour::AnswerAndClose, "Query rate limit exceeded\r\n"});
+    registries.jp.setScriptFor(
+        "feldarin.jp",
+        Script{Behaviour::AnswerAndClose,
+               QStringLiteral("Domain Information: [ドメイン情報]\n[Domain Name]     FELDARIN.JP\n"
+                              "[登録者名]        𠮷野 😀\n")
+                   .toUtf8()});
+
+    // The window: check every suffix, then Ctrl+A and Ctrl+C in the list.
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    Press(dlg, QStringLiteral("feldarin"));
+    QCOMPARE(dlg.m_modelResult->rowCount(), 5);
+    QApplication::clipboard()->clear();
+    dlg.m_listResult->setFocus();
+    QTest::keyClick(dlg.m_listResult, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dlg.m_listResult, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+
+    // The companion, against the same servers, for the same names.
+    QProcess cli;
+    const QString comNet = QString::number(registries.comNet.port());
+    const QString jp = QString::number(registries.jp.port());
+    cli.start(QStringLiteral(FELDARIN_CLI_PATH),
+              {QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:") + comNet,
+               QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:") + jp,
+               QStringLiteral("feldarin")});
+    // The fake servers answer only while this thread's event loop runs.
+    QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 60000));
+    const QString written = QString::fromUtf8(cli.readAllStandardOutput());
+
+    // Row for row the same, but for the time each check ended.
+    const auto withoutTimes = [](const QString &rows) {
+        QStringList lines = rows.split(u'\n');
+        for (QString &line : lines) {
+            QStringList fields = line.split(u'\t');
+            if (fields.size() > 1)
+                fields[1] = QStringLiteral("hh:mm:ss");
+            line = fields.join(u'\t');
+        }
+        return lines;
+    };
+    QCOMPARE(withoutTimes(copied).size(), 6);  // five rows and the empty rest after the last
+    QCOMPARE(withoutTimes(copied), withoutTimes(written));
+    QVERIFY(copied.contains(QStringLiteral("𠮷野 😀")));
+    QVERIFY(copied.contains(QStringLiteral("\tERROR\t\t")));
 }
 
 QTEST_MAIN(TestCheckCommand)
