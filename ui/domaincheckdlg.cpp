@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,11 +191,10 @@ void CDomainCheckDlg::OnInitDialog() {
     connect(m_actionShowAnswer, &QAction::triggered, this, [this] { OnShowAnswer(CurrentRow()); });
     m_actionCopyRows =
         AddListAction(m_listResult, "IDM_COPY_ROWS", QStringLiteral("選択した行をｺﾋﾟｰ(&C)"));
-    // Ctrl+C itself reaches the list as a key (copyRequested); the menu only names it.
+    // Ctrl+C in the list copies rows, in place of the view's own copy of one cell.
     m_actionCopyRows->setShortcut(QKeySequence::Copy);
     m_actionCopyRows->setShortcutContext(Qt::WidgetShortcut);
     connect(m_actionCopyRows, &QAction::triggered, this, &CDomainCheckDlg::OnCopyRows);
-    connect(m_listResult, &ResultListView::copyRequested, this, &CDomainCheckDlg::OnCopyRows);
     m_actionCopyAnswer =
         AddListAction(m_listResult, "IDM_COPY_ANSWER", QStringLiteral("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"));
     connect(m_actionCopyAnswer, &QAction::triggered, this, &CDomainCheckDlg::OnCopyAnswer);
@@ -389,28 +387,33 @@ void CDomainCheckDlg::OnSaveList() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(filters);
-    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](QString path) {
-        const SaveFormat &format =
-            kSaveFormats[qMax<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter()))];
-        // A name typed without a suffix gets the one of the format chosen.
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QLatin1Char('.') + QLatin1String(format.suffix);
-        SaveList(path, format.format);
+    // A name typed without a suffix gets the one of the format chosen; the dialog adds it
+    // before it asks whether to replace a file of that name.
+    dialog->setDefaultSuffix(QLatin1String(kSaveFormats[0].suffix));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &filter) {
+        const qsizetype i = filters.indexOf(filter);
+        if (i >= 0)
+            dialog->setDefaultSuffix(QLatin1String(kSaveFormats[i].suffix));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](const QString &path) {
+        const qsizetype i = filters.indexOf(dialog->selectedNameFilter());
+        SaveList(path, kSaveFormats[qMax<qsizetype>(0, i)].format);
     });
     // Opened without a loop of its own, like the answer view.
     dialog->open();
 }
 
 bool CDomainCheckDlg::SaveList(const QString &path, OutputFormat format) {
-    QList<int> rows;
-    for (int i = 0; i < m_modelResult->rowCount(); ++i)
-        rows.append(i);
     // QSaveFile writes beside the target and renames only once everything is written, so a
-    // failed write leaves no half-written file and an old file as it was.
-    const QByteArray bytes = FormatRows(format, rows);
+    // failed write leaves no half-written file and an old file as it was. Rows are written one
+    // by one: a list of long answers is never held twice in memory.
     QSaveFile file(path);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    bool saved = file.open(QIODevice::WriteOnly);
+    for (int row = 0; saved && row < m_modelResult->rowCount(); ++row) {
+        const QByteArray line = FormatRows(format, {row});
+        saved = file.write(line) == line.size();
+    }
+    saved = saved && file.commit();
     if (!saved)
         s_messageBox(this, QStringLiteral("一覧を保存できませんでした。\n%1\n%2")
                                .arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -1,7 +1,8 @@
 #include "ui/resultlistview.h"
 
+#include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -216,15 +217,6 @@ void ResultListView::paintEvent(QPaintEvent *event) {
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
-}
-
-void ResultListView::keyPressEvent(QKeyEvent *event) {
-    if (event->matches(QKeySequence::Copy)) {
-        emit copyRequested();
-        event->accept();
-        return;
-    }
-    QAbstractItemView::keyPressEvent(event);
 }
 
 void ResultListView::changeEvent(QEvent *event) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -584,7 +585,13 @@ void TestResultList::saveList() {
     ModalWatch save(ModalWatch::Modal<QFileDialog>(), [&](QWidget *w) {
         auto *dialog = static_cast<QFileDialog *>(w);
         title = dialog->windowTitle();
-        dialog->selectNameFilter(dialog->nameFilters().at(filter));
+        // The format chosen from the dialog's list of types, as a user does.
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QCOMPARE(types->currentIndex(), 0);
+        for (int i = 0; i < filter; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), filter);
         dialog->setDirectory(dir.path());
         // The name typed into the dialog's name box, as a user does.
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -602,7 +609,7 @@ void TestResultList::saveList() {
         expected += FormatOutputRow(OutputFormat(format), MakeOutputRow(row + 1, results.at(row)));
     const QString path = file.contains(u'.') ? dir.filePath(file) : dir.filePath(file + ".jsonl");
     QFile saved(path);
-    QTRY_VERIFY(saved.exists());
+    QTRY_VERIFY2(saved.exists(), qPrintable(QDir(dir.path()).entryList().join(u' ')));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), expected);
     QCOMPARE(messages, QStringList());
