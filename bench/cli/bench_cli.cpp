@@ -1,10 +1,21 @@
-// Names per second of one feldarin-cli process against a loopback WHOIS server that answers at
-// once, beside Debian's whois client started once per name against the same server (and, to
-// tell process start-up from the check itself, feldarin-cli started once per name too).
+// The command-line companion against loopback WHOIS servers that answer after a delay L, in
+// the same run as a plain sequential client doing the same exchanges:
 //
-//   bench_cli [NAMES]   (default 1000)
+//   1. a bare name with its five suffixes (two servers, L = 50 ms);
+//   2. 100 names with --com --jobs 10 (L = 50 ms);
+//   3. the time from a name written to the companion's standard input, with the input still
+//      open, to its row (L = 50 ms), beside one plain exchange;
+//   4. peak memory of one million names streamed through the companion, and of one 50 MB line;
+//   5. 1,000 names in one process against a server that answers at once, beside the companion
+//      and Debian's whois client started once per name.
+//
+//   bench_cli [ROUNDS]   (default 5: rounds of 1 to 3, the median is printed)
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -12,36 +23,195 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "support/loopbackwhois.h"
+
+extern char **environ;
 
 namespace {
 
-// Answers every request line at once with a "No match" line and closes, in its own thread so
-// that the clients' timings do not depend on this process's main loop.
-class InstantWhoisServer : public QTcpServer {
+// Answers every request line with a "No match" line after delayMs (at once when 0) and closes.
+// It runs in a thread of its own and serves any number of connections side by side, as a
+// registry's server does.
+class DelayedWhoisServer : public QTcpServer {
 public:
-    explicit InstantWhoisServer(QObject *parent = nullptr) : QTcpServer(parent) {
+    explicit DelayedWhoisServer(int delayMs) : m_delayMs(delayMs) {
         connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                auto received = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
-                    QByteArray &line = *received;
-                    line += socket->readAll();
-                    const qsizetype end = line.indexOf('\n');
-                    if (end < 0)
-                        return;
-                    socket->write("No match for \"" + line.left(end).trimmed().toUpper() +
-                                  "\".\r\n>>> Last update of whois database <<<\r\n");
-                    socket->disconnectFromHost();
-                });
-            }
+            while (QTcpSocket *socket = nextPendingConnection())
+                Serve(socket);
         });
     }
+
+private:
+    void Serve(QTcpSocket *socket) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+            QByteArray &line = *received;
+            line += socket->readAll();
+            const qsizetype end = line.indexOf('\n');
+            if (end < 0)
+                return;
+            const QByteArray answer = "No match for \"" + line.left(end).trimmed().toUpper() +
+                                      "\".\r\n>>> Last update of whois database <<<\r\n";
+            const auto reply = [socket, answer] {
+                socket->write(answer);
+                socket->disconnectFromHost();
+            };
+            if (m_delayMs > 0)
+                QTimer::singleShot(m_delayMs, Qt::PreciseTimer, socket, reply);
+            else
+                reply();
+        });
+    }
+
+    const int m_delayMs;
 };
+
+// A server in its own thread, for as long as the object lives.
+class ServerThread {
+public:
+    explicit ServerThread(int delayMs) {
+        m_thread.start();
+        m_server = new DelayedWhoisServer(delayMs);
+        m_server->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_server,
+            [this] {
+                m_server->listen(QHostAddress::LocalHost);
+                m_port = m_server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() {
+        QMetaObject::invokeMethod(m_server, &QObject::deleteLater);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QThread m_thread;
+    DelayedWhoisServer *m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+struct ChildRun {
+    double wallMs = 0;
+    long maxRssKb = 0;
+    int status = -1;  // exit status, or -1 when the child did not exit normally
+    QByteArray out;
+};
+
+// Runs the companion with standard input from inputPath (nothing when empty) and standard
+// output to a file, and reports the child's own peak memory (wait4), not that of any other.
+ChildRun RunCompanion(const QStringList &arguments, const QString &inputPath,
+                      const QString &outputPath) {
+    std::vector<QByteArray> storage{QByteArrayLiteral(FELDARIN_CLI_PATH)};
+    for (const QString &argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const QByteArray in =
+        inputPath.isEmpty() ? QByteArrayLiteral("/dev/null") : inputPath.toLocal8Bit();
+    const QByteArray out = outputPath.toLocal8Bit();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+
+    ChildRun run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    posix_spawn_file_actions_destroy(&actions);
+    run.maxRssKb = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile file(outputPath);
+    if (file.open(QIODevice::ReadOnly) && file.size() < (qint64(64) << 20))
+        run.out = file.readAll();
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The least any client must do, one exchange after the other.
+double SequentialMs(const std::vector<std::pair<quint16, QByteArray>> &exchanges, int *settled) {
+    QElapsedTimer timer;
+    timer.start();
+    int free = 0;
+    for (const auto &exchange : exchanges) {
+        QByteArray answer;
+        if (PlainWhoisExchange(exchange.first, exchange.second + '\n', answer) &&
+            answer.startsWith("No match"))
+            ++free;
+    }
+    if (settled)
+        *settled = free;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QStringList ServerArguments(quint16 comNet, quint16 jp) {
+    return {QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:%1").arg(comNet),
+            QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:%1").arg(jp)};
+}
+
+int CountFree(const QByteArray &out) {
+    return int(out.count("\tNO MATCH\t"));
+}
+
+void Compare(const char *what, int rounds, const std::function<ChildRun()> &companion,
+             const std::function<double(int *)> &sequential, int expected, double target) {
+    std::vector<double> mine;
+    std::vector<double> plain;
+    int mineFree = 0;
+    int plainFree = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const ChildRun run = companion();
+        mine.push_back(run.wallMs);
+        mineFree = std::min(i == 0 ? expected : mineFree, CountFree(run.out));
+        int free = 0;
+        plain.push_back(sequential(&free));
+        plainFree = std::min(i == 0 ? expected : plainFree, free);
+    }
+    const double ratio = Median(mine) / Median(plain);
+    std::printf(
+        "%-46s companion %8.1f ms  sequential %8.1f ms  ratio %.2f (target <= %.2f)  "
+        "NO MATCH %d/%d and %d/%d\n",
+        what, Median(mine), Median(plain), ratio, target, mineFree, expected, plainFree, expected);
+}
+
+QString WriteFile(const QTemporaryDir &dir, const char *name,
+                  const std::function<void(QFile &)> &fill) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        fill(file);
+    return path;
+}
 
 double ChildCpuSeconds() {
     rusage usage{};
@@ -50,50 +220,19 @@ double ChildCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct Figures {
-    qint64 wallMs = 0;
-    double cpuSeconds = 0;
-    int settled = 0;  // names whose answer came back as free
-};
-
-void Print(const char *what, int names, const Figures &f) {
-    const double seconds = double(f.wallMs) / 1000.0;
+void PrintRate(const char *what, int names, double wallMs, double cpuSeconds, int settled) {
+    const double seconds = wallMs / 1000.0;
     std::printf(
-        "%-44s %5d names  %8.3f s  %9.1f names/s  %7.3f ms/name  CPU %.3f s  (%d NO MATCH)\n", what,
-        names, seconds, seconds > 0 ? names / seconds : 0.0,
-        names > 0 ? double(f.wallMs) / names : 0.0, f.cpuSeconds, f.settled);
+        "%-46s %5d names  %8.3f s  %9.1f names/s  %7.3f ms/name  CPU %.3f s  (%d NO MATCH)\n", what,
+        names, seconds, seconds > 0 ? names / seconds : 0.0, names > 0 ? wallMs / names : 0.0,
+        cpuSeconds, settled);
 }
 
-Figures RunCompanion(const QStringList &names, quint16 port) {
-    QByteArray input;
-    for (const QString &name : names)
-        input += name.toLatin1() + '\n';
-
-    Figures f;
-    QProcess process;
-    const double cpuBefore = ChildCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QStringLiteral(FELDARIN_CLI_PATH),
-                  {QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:%1").arg(port)});
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    f.wallMs = timer.elapsed();
-    f.cpuSeconds = ChildCpuSeconds() - cpuBefore;
-    const QByteArray out = process.readAllStandardOutput();
-    f.settled = int(out.count("\tNO MATCH\t"));
-    if (process.exitCode() != 0)
-        std::fprintf(stderr, "feldarin-cli exited with %d: %s\n", process.exitCode(),
-                     process.readAllStandardError().constData());
-    return f;
-}
-
-// One process per name, with the arguments of the program and the needle of its answer.
-Figures RunPerName(const QString &program, const QStringList &names,
-                   const std::function<QStringList(const QString &)> &arguments,
-                   const QByteArray &freeMark) {
-    Figures f;
+// Started once per name: what process start-up costs.
+void RunPerName(const char *what, const QString &program, const QStringList &names,
+                const std::function<QStringList(const QString &)> &arguments,
+                const QByteArray &freeMark) {
+    int settled = 0;
     const double cpuBefore = ChildCpuSeconds();
     QElapsedTimer timer;
     timer.start();
@@ -102,73 +241,168 @@ Figures RunPerName(const QString &program, const QStringList &names,
         process.start(program, arguments(name));
         process.waitForFinished(-1);
         if (process.readAllStandardOutput().contains(freeMark))
-            ++f.settled;
+            ++settled;
     }
-    f.wallMs = timer.elapsed();
-    f.cpuSeconds = ChildCpuSeconds() - cpuBefore;
-    return f;
+    PrintRate(what, int(names.size()), double(timer.nsecsElapsed()) / 1e6,
+              ChildCpuSeconds() - cpuBefore, settled);
 }
 
 }  // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
-    if (count <= 0) {
-        std::fprintf(stderr, "usage: bench_cli [NAMES]\n");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    if (rounds <= 0) {
+        std::fprintf(stderr, "usage: bench_cli [ROUNDS]\n");
         return 2;
     }
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("rows"));
+    constexpr int kDelayMs = 50;
 
-    QThread serverThread;
-    serverThread.start();
-    auto *server = new InstantWhoisServer;
-    server->moveToThread(&serverThread);
-    quint16 port = 0;
-    QMetaObject::invokeMethod(
-        server,
-        [server, &port] {
-            server->listen(QHostAddress::LocalHost);
-            port = server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-    if (port == 0) {
-        std::fprintf(stderr, "cannot listen on loopback\n");
-        return 1;
+    {
+        ServerThread comNet(kDelayMs);
+        ServerThread jp(kDelayMs);
+        if (comNet.port() == 0 || jp.port() == 0) {
+            std::fprintf(stderr, "cannot listen on loopback\n");
+            return 1;
+        }
+        const QStringList servers = ServerArguments(comNet.port(), jp.port());
+        std::printf("servers answering after %d ms; median of %d rounds\n", kDelayMs, rounds);
+
+        Compare(
+            "bare name, five suffixes", rounds,
+            [&] {
+                return RunCompanion(servers + QStringList{QStringLiteral("bench")}, {}, output);
+            },
+            [&](int *settled) {
+                return SequentialMs({{comNet.port(), "bench.com"},
+                                     {comNet.port(), "bench.net"},
+                                     {jp.port(), "bench.jp"},
+                                     {jp.port(), "bench.co.jp"},
+                                     {jp.port(), "bench.ne.jp"}},
+                                    settled);
+            },
+            5, 0.65);
+
+        const QString hundred = WriteFile(dir, "hundred", [](QFile &file) {
+            for (int i = 0; i < 100; ++i)
+                file.write(QByteArray("name") + QByteArray::number(i) + '\n');
+        });
+        std::vector<std::pair<quint16, QByteArray>> hundredExchanges;
+        for (int i = 0; i < 100; ++i)
+            hundredExchanges.emplace_back(comNet.port(), "name" + QByteArray::number(i) + ".com");
+        Compare(
+            "100 names, --com --jobs 10", rounds,
+            [&] {
+                return RunCompanion(
+                    servers + QStringList{QStringLiteral("--com"), QStringLiteral("--jobs"),
+                                          QStringLiteral("10")},
+                    hundred, output);
+            },
+            [&](int *settled) { return SequentialMs(hundredExchanges, settled); }, 100, 0.15);
+
+        // A name written to the open input, and the time until its row can be read.
+        QProcess process;
+        process.start(QStringLiteral(FELDARIN_CLI_PATH), servers);
+        process.waitForStarted();
+        std::vector<double> latencies;
+        std::vector<double> exchanges;
+        for (int i = 0; i <= rounds * 4; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            process.write("latency" + QByteArray::number(i) + ".com\n");
+            while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+            }
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            process.readLine();
+            QByteArray answer;
+            timer.restart();
+            PlainWhoisExchange(comNet.port(), "plain.com\n", answer);
+            if (i > 0) {  // the first one also waits for the process to be ready
+                latencies.push_back(ms);
+                exchanges.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        process.closeWriteChannel();
+        process.waitForFinished();
+        std::printf("%-46s companion %8.1f ms  one exchange %8.1f ms  ratio %.2f (target <= 2)\n",
+                    "name written to its row, input open", Median(latencies), Median(exchanges),
+                    Median(latencies) / Median(exchanges));
     }
 
-    QStringList names;
-    for (int i = 0; i < count; ++i)
-        names.append(QStringLiteral("bench%1.com").arg(i, 5, 10, QLatin1Char('0')));
+    {
+        ServerThread instant(0);
+        const QStringList servers = ServerArguments(instant.port(), instant.port());
+        std::printf("server answering at once\n");
 
-    std::printf("loopback server on 127.0.0.1:%u, answering at once\n", unsigned(port));
-    Print("feldarin-cli, one process for all names", count, RunCompanion(names, port));
+        constexpr int kMillion = 1000000;
+        const QString million = WriteFile(dir, "million", [](QFile &file) {
+            QByteArray chunk;
+            for (int i = 0; i < kMillion; ++i) {
+                chunk += "m" + QByteArray::number(i) + ".com\n";
+                if (chunk.size() > (1 << 16)) {
+                    file.write(chunk);
+                    chunk.clear();
+                }
+            }
+            file.write(chunk);
+        });
+        const ChildRun streamed =
+            RunCompanion(servers + QStringList{QStringLiteral("--jobs"), QStringLiteral("8")},
+                         million, QStringLiteral("/dev/null"));
+        std::printf("%-46s peak RSS %6.1f MB (target <= 40)  %.1f s  exit %d\n",
+                    "1,000,000 names streamed, --jobs 8", double(streamed.maxRssKb) / 1024.0,
+                    streamed.wallMs / 1000.0, streamed.status);
 
-    const QString portText = QString::number(port);
-    Print("feldarin-cli, one process per name", count,
-          RunPerName(
-              QStringLiteral(FELDARIN_CLI_PATH), names,
-              [&](const QString &name) {
-                  return QStringList{QStringLiteral("--server"),
-                                     QStringLiteral("com-net=127.0.0.1:") + portText, name};
-              },
-              "\tNO MATCH\t"));
+        const QString line = WriteFile(dir, "line", [](QFile &file) {
+            const QByteArray chunk(1 << 20, 'x');
+            for (int i = 0; i < 50; ++i)
+                file.write(chunk);
+            file.write("\n");
+        });
+        const ChildRun longLine = RunCompanion(servers, line, output);
+        std::printf("%-46s peak RSS %6.1f MB (target <= 64)  %.1f s  rows %lld\n", "one 50 MB line",
+                    double(longLine.maxRssKb) / 1024.0, longLine.wallMs / 1000.0,
+                    static_cast<long long>(longLine.out.count('\n')));
 
-    const QString whois = QStandardPaths::findExecutable(QStringLiteral("whois"));
-    if (whois.isEmpty()) {
-        std::printf("whois client not found (Debian package whois); skipped\n");
-    } else {
-        Print("whois -h 127.0.0.1 -p PORT NAME, per name", count,
-              RunPerName(
-                  whois, names,
-                  [&](const QString &name) {
-                      return QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                                         QStringLiteral("-p"), portText, name};
-                  },
-                  "No match for"));
+        const ChildRun empty = RunCompanion(servers, {}, output);
+        std::printf("%-46s peak RSS %6.1f MB\n", "no name at all (start-up)",
+                    double(empty.maxRssKb) / 1024.0);
+
+        // The earlier figure: one process for 1,000 names, and what starting one per name costs.
+        QStringList names;
+        for (int i = 0; i < 1000; ++i)
+            names.append(QStringLiteral("bench%1.com").arg(i, 5, 10, QLatin1Char('0')));
+        const QString thousand = WriteFile(dir, "thousand", [&](QFile &file) {
+            for (const QString &name : names)
+                file.write(name.toLatin1() + '\n');
+        });
+        const double cpuBefore = ChildCpuSeconds();
+        const ChildRun once = RunCompanion(servers, thousand, output);
+        PrintRate("feldarin-cli, one process for all names", 1000, once.wallMs,
+                  ChildCpuSeconds() - cpuBefore, CountFree(once.out));
+        const QString portText = QString::number(instant.port());
+        RunPerName(
+            "feldarin-cli, one process per name", QStringLiteral(FELDARIN_CLI_PATH), names,
+            [&](const QString &name) {
+                return QStringList{QStringLiteral("--server"),
+                                   QStringLiteral("com-net=127.0.0.1:") + portText, name};
+            },
+            "\tNO MATCH\t");
+        const QString whois = QStandardPaths::findExecutable(QStringLiteral("whois"));
+        if (whois.isEmpty()) {
+            std::printf("whois client not found (Debian package whois); skipped\n");
+        } else {
+            RunPerName(
+                "whois -h 127.0.0.1 -p PORT NAME, per name", whois, names,
+                [&](const QString &name) {
+                    return QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                                       QStringLiteral("-p"), portText, name};
+                },
+                "No match for");
+        }
     }
-
-    QMetaObject::invokeMethod(server, &QObject::deleteLater);
-    serverThread.quit();
-    serverThread.wait();
     return 0;
 }
