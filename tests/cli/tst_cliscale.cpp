@@ -40,6 +40,7 @@ struct Row {
     QString domain;
     QString verdict;
     int attempts = -1;
+    QString reason;
 };
 
 QList<Row> JsonRows(const QByteArray &out) {
@@ -51,6 +52,7 @@ QList<Row> JsonRows(const QByteArray &out) {
         row.domain = object.value(QLatin1String("domain")).toString();
         row.verdict = object.value(QLatin1String("verdict")).toString();
         row.attempts = object.value(QLatin1String("attempts")).toInt(-1);
+        row.reason = object.value(QLatin1String("reason")).toString();
         rows.append(row);
     }
     return rows;
@@ -308,25 +310,30 @@ void TstCliScale::rowBeforeInputEnds() {
 void TstCliScale::overlongLine_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
 
     const QString ellipsis(QChar(0x2026));
+    const QString tooLong = QStringLiteral("name too long");
     const QByteArray a1022(1022, 'a');
     QTest::newRow("bare name over 64 KiB: one row, the first 1,022 bytes")
-        << a1022 + QByteArray(70000, 'b') << QString::fromLatin1(a1022) + ellipsis;
+        << a1022 + QByteArray(70000, 'b') << QString::fromLatin1(a1022) + ellipsis << tooLong;
     QTest::newRow("a megabyte line")
-        << QByteArray(1 << 20, 'c') << QString(1022, QLatin1Char('c')) + ellipsis;
+        << QByteArray(1 << 20, 'c') << QString(1022, QLatin1Char('c')) + ellipsis << tooLong;
     const QByteArray a1020(1020, 'a');
     QTest::newRow("a character across the cut is left out")
         << a1020 + QString::fromUtf8("日本").toUtf8() + QByteArray(70000, 'b') + ".com"
-        << QString::fromLatin1(a1020) + ellipsis;
+        << QString::fromLatin1(a1020) + ellipsis << tooLong;
     // Not too long for the line reader, too long for a request: rejected like any long name.
     const QByteArray exact = QByteArray(65532, 'd') + ".com";
-    QTest::newRow("64 KiB exactly is a name, shown whole") << exact << QString::fromLatin1(exact);
+    QTest::newRow("64 KiB exactly is a name, shown whole")
+        << exact << QString::fromLatin1(exact)
+        << QStringLiteral("name rejected: longer than 1022 bytes");
 }
 
 void TstCliScale::overlongLine() {
     QFETCH(QByteArray, line);
     QFETCH(QString, shown);
+    QFETCH(QString, reason);
 
     CliProcess cli(Servers());
     QVERIFY(cli.started());
@@ -340,6 +347,7 @@ void TstCliScale::overlongLine() {
     QCOMPARE(rows.at(1).domain, shown);
     QCOMPARE(rows.at(1).verdict, QStringLiteral("ERROR"));
     QCOMPARE(rows.at(1).attempts, 0);
+    QCOMPARE(rows.at(1).reason, reason);
     QCOMPARE(rows.at(2).domain, QStringLiteral("after.jp"));
     QCOMPARE(rows.at(2).number, 3);
     QCOMPARE(m_comNet->requests(), QByteArrayList{"before.com\n"});
