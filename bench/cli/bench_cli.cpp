@@ -10,6 +10,8 @@
 //      and Debian's whois client started once per name.
 //
 //   bench_cli [ROUNDS]   (default 5: rounds of 1 to 3, the median is printed)
+//
+// Each figure is printed as soon as it is measured.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -198,10 +200,13 @@ void Compare(const char *what, int rounds, const std::function<ChildRun()> &comp
         plainFree = std::min(i == 0 ? expected : plainFree, free);
     }
     const double ratio = Median(mine) / Median(plain);
+    char goal[32] = "no target";
+    if (target > 0)
+        std::snprintf(goal, sizeof goal, "target <= %.2f", target);
     std::printf(
-        "%-46s companion %8.1f ms  sequential %8.1f ms  ratio %.2f (target <= %.2f)  "
+        "%-46s companion %8.1f ms  sequential %8.1f ms  ratio %.2f (%s)  "
         "NO MATCH %d/%d and %d/%d\n",
-        what, Median(mine), Median(plain), ratio, target, mineFree, expected, plainFree, expected);
+        what, Median(mine), Median(plain), ratio, goal, mineFree, expected, plainFree, expected);
 }
 
 QString WriteFile(const QTemporaryDir &dir, const char *name,
@@ -271,6 +276,20 @@ int main(int argc, char *argv[]) {
         const QStringList servers = ServerArguments(comNet.port(), jp.port());
         std::printf("servers answering after %d ms; median of %d rounds\n", kDelayMs, rounds);
 
+        // What a run costs beyond its exchanges: starting the process, mostly.
+        std::vector<double> startups;
+        for (int i = 0; i < rounds; ++i)
+            startups.push_back(RunCompanion({QStringLiteral("--version")}, {}, output).wallMs);
+        std::printf("%-46s %8.1f ms\n", "feldarin-cli --version (start-up)", Median(startups));
+        Compare(
+            "one name (start-up and one exchange)", rounds,
+            [&] {
+                return RunCompanion(servers + QStringList{QStringLiteral("one.com")}, {}, output);
+            },
+            [&](int *settled) {
+                return SequentialMs({{comNet.port(), "one.com"}}, settled);
+            },
+            1, 0);
         Compare(
             "bare name, five suffixes", rounds,
             [&] {
