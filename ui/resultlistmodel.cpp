@@ -127,7 +127,11 @@ void ResultListModel::AppendRow(const CheckResult &result) {
         row.result.strReceived.squeeze();
     for (int i = 0; i < kResponseColumn; ++i)
         row.cells[i] = Cp932ToUnicode(cells.at(i));
+    // The name column elides in the middle, so a name too long for any cell keeps both ends.
     row.cells[2] = DomainCellText(result);
+    if (row.cells[2].size() > kMaxCellChars)
+        row.cells[2] = row.cells[2].left(kMaxCellChars / 2) + QChar(0x2026) +
+                       row.cells[2].right(kMaxCellChars / 2);
     row.cells[kResponseColumn] = ResponseCellPreview(cells.at(kResponseColumn), kMaxCellChars);
 
     beginInsertRows(QModelIndex(), n, n);

@@ -421,10 +421,22 @@ void TestResultList::domainCellElidesInTheMiddle() {
     const QImage coJp = PaintCell(dlg, 0, 2);
     QVERIFY(coJp != PaintCell(dlg, 1, 2));
     QCOMPARE(coJp, PaintCell(dlg, 2, 2));
+    // A name longer than any cell can show keeps both its ends; copies take it whole.
+    const QString huge = QStringLiteral("taken-") + QString(5000, u'x') + QStringLiteral(".co.jp");
+    CheckResult typed = Result(QStringLiteral("?.co.jp"), RESULT_ERROR, {},
+                               QStringLiteral("longer than 1022 bytes"));
+    typed.strTypedDomain = huge;
+    dlg.AddResultRow(typed);
+    const QString cell = dlg.m_modelResult->cellText(3, 2);
+    QCOMPARE(cell.size(), ResultListModel::kMaxCellChars + 1);
+    QVERIFY(cell.startsWith(QStringLiteral("taken-xxx")));
+    QVERIFY(cell.endsWith(QStringLiteral("xxx.co.jp")));
+    QCOMPARE(MakeOutputRow(4, dlg.m_modelResult->result(3)).domain, huge);
+
     // The answer column still keeps its beginning.
     dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_MATCH, QByteArray(3000, 'a') + 'b'));
     dlg.AddResultRow(Result(QStringLiteral("x.com"), RESULT_MATCH, QByteArray(3000, 'a') + 'c'));
-    QCOMPARE(PaintCell(dlg, 3, 4), PaintCell(dlg, 4, 4));
+    QCOMPARE(PaintCell(dlg, 4, 4), PaintCell(dlg, 5, 4));
 }
 
 void TestResultList::newRowRepaintsOnlyItsStrip() {
