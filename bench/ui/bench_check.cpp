@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int kSettleMs = 40;
+
 const char *const kNames[] = {"feldarin.com", "feldarin.net", "feldarin.jp", "feldarin.co.jp",
                               "feldarin.ne.jp"};
 
@@ -89,7 +91,8 @@ int main(int argc, char *argv[]) {
         edit->setText(QStringLiteral("feldarin"));
         rowsThisPress = 0;
         // The last press's paints are not this one's: rows are shown at the end of a frame.
-        QTest::qWait(40);
+        // Every variant starts after the same pause, so none runs on a warmer processor.
+        QTest::qWait(kSettleMs);
         clock.start();
         dlg.m_btnCheck->click();
         if (rowsThisPress != 5)
@@ -97,6 +100,7 @@ int main(int argc, char *argv[]) {
         const double checkMs = static_cast<double>(lastRowNs) / 1e6;
 
         QByteArray answer;
+        QTest::qWait(kSettleMs);
         clock.start();
         for (const char *name : kNames) {
             const quint16 port = QByteArray(name).endsWith(".jp") ? jp.port() : comNet.port();
@@ -104,13 +108,13 @@ int main(int argc, char *argv[]) {
         }
         const double plainMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
-        QApplication::processEvents();
+        QTest::qWait(kSettleMs);
         clock.start();
         for (const char *name : kNames)
             bare.QueryWhois(QByteArray(name));
         const double transactionsMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
-        QApplication::processEvents();
+        QTest::qWait(kSettleMs);
         clock.start();
         for (const char *name : kNames)
             checker.CheckTypedDomain(QString::fromLatin1(name));
