@@ -61,9 +61,12 @@ void ResultItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (shown.size() > visible)
             shown.truncate(visible);
     }
-    const QString key = cell.font.key() + QLatin1Char('|') + QString::number(textRect.width()) +
-                        QLatin1Char('|') + QString::number(int(cell.textElideMode)) +
-                        QLatin1Char('|') + shown;
+    if (cell.font != m_shapedFont) {
+        m_shaped.clear();
+        m_shapedFont = cell.font;
+    }
+    const QString key = QString::number(textRect.width()) + QLatin1Char('|') +
+                        QString::number(int(cell.textElideMode)) + QLatin1Char('|') + shown;
     QStaticText *shaped = m_shaped.object(key);
     if (!shaped) {
         const QFontMetrics metrics(cell.font);

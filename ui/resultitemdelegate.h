@@ -29,6 +29,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
-    // The shaped texts, by font, width, elision and text; their cost is their length.
+    // The shaped texts in m_shapedFont, by width, elision and text; their cost is their length.
     mutable QCache<QString, QStaticText> m_shaped{200 * 1000};
+    mutable QFont m_shapedFont;
 };

@@ -9,9 +9,10 @@
 // Memory is the heap in use (glibc's mallinfo2: arena and mmapped blocks) and the resident set,
 // each before the rows and after them, once the records handed over are gone.
 //
-// A frame is one step of scrolling (a row, a page, or sideways to the answer's far end)
-// followed by a synchronous repaint of the list, or a repaint of the whole window; the
-// figures are the median and the worst over the frames.
+// A frame is one step of scrolling (a row, a page, or a row with the list scrolled sideways to
+// the answers' far end) followed by a synchronous repaint of everything the list shows, or a
+// repaint of the whole window; the figures are the median, the 95th percentile and the worst
+// over the frames.
 
 #include <malloc.h>
 #include <QApplication>
@@ -65,9 +66,9 @@ double ResidentBytes() {
 
 struct Frames {
     std::vector<double> ms;
-    double Median() {
+    double Percentile(double p) {
         std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms.at(ms.size() / 2);
+        return ms.empty() ? 0 : ms.at(static_cast<size_t>(p * static_cast<double>(ms.size() - 1)));
     }
     double Worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
@@ -131,10 +132,11 @@ int main(int argc, char *argv[]) {
     QScrollBar *vertical = dlg.m_listResult->verticalScrollBar();
     QScrollBar *horizontal = dlg.m_listResult->horizontalScrollBar();
     const auto report = [&out](const char *what, Frames f) {
-        out << QStringLiteral("%1 median %2 ms, worst %3 ms\n")
+        out << QStringLiteral("%1 median %2 ms, p95 %3 ms, worst %4 ms\n")
                    .arg(QLatin1String(what), -32)
-                   .arg(f.Median(), 6, 'f', 3)
-                   .arg(f.Worst(), 6, 'f', 3);
+                   .arg(f.Percentile(0.5), 6, 'f', 2)
+                   .arg(f.Percentile(0.95), 6, 'f', 2)
+                   .arg(f.Worst(), 6, 'f', 2);
     };
     vertical->setValue(0);
     report("scroll a row, repaint list", Time(frames, viewport, [&](int) {
