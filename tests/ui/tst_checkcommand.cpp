@@ -542,6 +542,7 @@ void TestCheckCommand::focusReturnsToNameBox_data() {
     QTest::newRow("click on CHECK") << QStringLiteral("click");
     QTest::newRow("click on CHECK, list focused before") << QStringLiteral("list");
     QTest::newRow("Enter in the name box") << QStringLiteral("enter");
+    QTest::newRow("Enter in the list, on a row") << QStringLiteral("enter in list");
 }
 
 void TestCheckCommand::focusReturnsToNameBox() {
@@ -554,6 +555,22 @@ void TestCheckCommand::focusReturnsToNameBox() {
     SetBoxes(dlg, COM);
 
     NameBox(dlg)->setText(QStringLiteral("focus"));
+    if (how == QLatin1String("enter in list")) {
+        // A row to stand on; Enter keeps its meaning there too: it is CHECK, not the view.
+        CheckResult row;
+        row.nResult = RESULT_NO_MATCH;
+        row.strDomain = "earlier.com";
+        row.stTime = QDateTime::currentDateTime();
+        dlg.AddResultRow(row);
+        dlg.m_listResult->setFocus();
+        dlg.m_listResult->setCurrentIndex(dlg.m_modelResult->index(0, 0));
+        QTest::keyClick(dlg.m_listResult, Qt::Key_Return);
+        QCOMPARE(dlg.findChildren<CAnswerDlg *>().size(), 0);
+        QCOMPARE(Column(dlg, 2),
+                 (QStringList{QStringLiteral("earlier.com"), QStringLiteral("focus.com")}));
+        QTRY_COMPARE(QApplication::focusWidget(), NameBox(dlg));
+        return;
+    }
     if (how == QLatin1String("enter")) {
         NameBox(dlg)->setFocus();
         QTest::keyClick(NameBox(dlg), Qt::Key_Return);
