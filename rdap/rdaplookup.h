@@ -46,7 +46,8 @@ public:
 
 signals:
     // nResult is RESULT_MATCH, RESULT_NO_MATCH or RESULT_ERROR (with strReason); received is the
-    // answer text in WHOIS style (UTF-8), or after an error the body as it came.
+    // answer text in WHOIS style (UTF-8), or after an error the body as it came; bConnected
+    // tells whether an HTTP answer came at all.
     void finished(const WhoisOutcome &outcome);
 
 private:

@@ -1,0 +1,68 @@
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <cstddef>
+#include <cstdint>
+
+#include "rdap/rdapprotocol.h"
+#include "rdap/rdaptext.h"
+#include "whois/whoisclassify.h"
+#include "whois/whoisresult.h"
+
+namespace {
+
+const QUrl kSource(QStringLiteral("https://rdap.registry.example/com/v1/domain/example.com"));
+
+// Only CR LF line ends, and no other control character: a field of the record cannot start a
+// line of its own or steer a terminal.
+bool CleanLines(const QByteArray &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text.at(i));
+        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return text.endsWith("\r\n");
+}
+
+bool OneCleanLine(const QString &reason) {
+    for (const QChar c : reason) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return !reason.isEmpty() && reason.size() <= 400;
+}
+
+}  // namespace
+
+// Feeds arbitrary bytes as the body of an RDAP answer and checks what must hold for any body.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray body =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+
+    const WhoisOutcome record = JudgeRdapAnswer(200, {}, body, "example.com", kSource);
+    if (!record.bConnected)
+        __builtin_trap();
+    if (record.nResult == RESULT_MATCH) {
+        // The text of a record is a record by the WHOIS rules too, and never reads as free.
+        if (!record.strReason.isEmpty() || !CleanLines(record.received) ||
+            !record.received.startsWith("   Domain Name: EXAMPLE.COM\r\n") ||
+            !record.received.endsWith(RdapSourceLine(kSource)) ||
+            ClassifyResponse(record.received, WhoisRegistry::ComNet) != RESULT_MATCH)
+            __builtin_trap();
+    } else if (record.nResult != RESULT_ERROR || !OneCleanLine(record.strReason) ||
+               record.received != body) {
+        __builtin_trap();
+    }
+
+    // The status decides before the body: 404 is free, any other status an error.
+    if (JudgeRdapAnswer(404, {}, body, "example.com", kSource).nResult != RESULT_NO_MATCH)
+        __builtin_trap();
+    const WhoisOutcome limited = JudgeRdapAnswer(429, body.left(200), body, "example.com", kSource);
+    if (limited.nResult != RESULT_ERROR || !OneCleanLine(limited.strReason))
+        __builtin_trap();
+    return 0;
+}
