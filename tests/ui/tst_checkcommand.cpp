@@ -341,7 +341,9 @@ void TestCheckCommand::inputDuringCheckGivesWayToSnapshot() {
 
 void TestCheckCommand::windowStaysResponsive() {
     Registries registries;
-    QVERIFY(registries.Start(40));
+    // Each answer takes far longer than a frame (16 ms), after which a new row is painted,
+    // even on a busy machine.
+    QVERIFY(registries.Start(150));
     CDomainCheckDlg dlg(registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
