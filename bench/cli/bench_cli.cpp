@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "support/loopbackwhois.h"
+#include "support/stats.h"
 
 extern char **environ;
 
@@ -153,11 +154,6 @@ ChildRun RunCompanion(const QStringList &arguments, const QString &inputPath,
     if (file.open(QIODevice::ReadOnly) && file.size() < (qint64(64) << 20))
         run.out = file.readAll();
     return run;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The least any client must do, one exchange after the other.

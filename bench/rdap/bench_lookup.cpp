@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "rdap/rdaplookup.h"
+#include "support/stats.h"
 #include "whois/whoisresult.h"
 
 namespace {
@@ -131,17 +132,6 @@ private:
 };
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
 
 // One look-up waited for; its time in microseconds, or a negative number when it was no MATCH.
 double TimeOne(const RdapConfig &config, QNetworkAccessManager *shared) {

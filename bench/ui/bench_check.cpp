@@ -22,6 +22,7 @@
 
 #include "check/domaincheck.h"
 #include "support/loopbackwhois.h"
+#include "support/stats.h"
 #include "ui/domaincheckdlg.h"
 #include "whois/whoisquery.h"
 
@@ -40,11 +41,6 @@ QByteArray AnswerFor(const QByteArray &request) {
         return taken;
     }
     return "No match for \"" + request.trimmed().toUpper() + "\".\r\n";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 }  // namespace

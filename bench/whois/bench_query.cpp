@@ -14,6 +14,7 @@
 
 #include "check/checkresult.h"
 #include "support/loopbackwhois.h"
+#include "support/stats.h"
 #include "whois/whoisquery.h"
 
 namespace {
@@ -41,17 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 double Microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
 double CpuSeconds(clockid_t clock) {
