@@ -28,6 +28,8 @@ bool IsConsole(DWORD which) {
 }  // namespace
 
 void PrepareStandardStreams() {
+    // Text mode would end a piped list at a Ctrl-Z byte and turn each LF written into CR LF.
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     // The code page belongs to the console, which outlives this process: leave it as found.
