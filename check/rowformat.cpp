@@ -17,6 +17,16 @@ void AppendHexByte(QByteArray &out, unsigned char c) {
     out += kHexDigits[c & 0x0f];
 }
 
+// The C1 controls U+0080-U+009F, CSI (U+009B) among them, steer a terminal as ESC sequences
+// do; in UTF-8 each is 0xC2 followed by 0x80-0x9F. Returns the code point's low byte at i, or
+// 0 when no C1 control starts there.
+unsigned char C1ControlAt(const QByteArray &utf8, qsizetype i) {
+    if (static_cast<unsigned char>(utf8.at(i)) != 0xC2 || i + 1 >= utf8.size())
+        return 0;
+    const auto next = static_cast<unsigned char>(utf8.at(i + 1));
+    return next >= 0x80 && next <= 0x9F ? next : 0;
+}
+
 }  // namespace
 
 OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText response) {
@@ -40,8 +50,16 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
 QByteArray TsvField(const QByteArray &utf8) {
     QByteArray out;
     out.reserve(utf8.size());
-    for (const char ch : utf8) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8.at(i);
         const auto c = static_cast<unsigned char>(ch);
+        if (const unsigned char c1 = C1ControlAt(utf8, i)) {
+            // Both bytes escaped, so that undoing the escapes gives the UTF-8 back.
+            out += "\\xc2\\x";
+            AppendHexByte(out, c1);
+            ++i;
+            continue;
+        }
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -70,19 +88,35 @@ QByteArray TsvField(const QByteArray &utf8) {
 }
 
 QByteArray CsvField(const QByteArray &utf8) {
+    // CSV has no escapes: a control character other than a tab or a line end, which a terminal
+    // showing the rows would obey, becomes U+FFFD.
+    QByteArray text;
+    text.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8.at(i));
+        if (C1ControlAt(utf8, i)) {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        } else if (IsControl(c) && c != '\t' && c != '\r' && c != '\n') {
+            text += "\xEF\xBF\xBD";
+        } else {
+            text += utf8.at(i);
+        }
+    }
+
     bool needsQuotes = false;
-    for (const char c : utf8) {
+    for (const char c : text) {
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {
             needsQuotes = true;
             break;
         }
     }
     if (!needsQuotes)
-        return utf8;
+        return text;
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : utf8) {
+    for (const char c : text) {
         if (c == '"')
             out += '"';
         out += c;
@@ -95,8 +129,15 @@ QByteArray JsonString(const QByteArray &utf8) {
     QByteArray out;
     out.reserve(utf8.size() + 2);
     out += '"';
-    for (const char ch : utf8) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8.at(i);
         const auto c = static_cast<unsigned char>(ch);
+        if (const unsigned char c1 = C1ControlAt(utf8, i)) {
+            out += "\\u00";
+            AppendHexByte(out, c1);
+            ++i;
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";

@@ -22,6 +22,17 @@ bool IsHostNameByte(char c) {
            c == '.';
 }
 
+// No label is empty, and none begins or ends with a hyphen. A registry answers
+// "No match" for a name that breaks this, which would read as free although nobody can
+// register it: ".example.com", "example..com", "-shop.com".
+bool HasValidLabels(const QByteArray &name) {
+    for (const QByteArray &label : name.split('.')) {
+        if (label.isEmpty() || label.front() == '-' || label.back() == '-')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QByteArray WhoisRequestName(const QByteArray &domain, QString *reason) {
@@ -56,10 +67,11 @@ QByteArray WhoisRequestName(const QByteArray &domain, QString *reason) {
 
     // The registries index internationalised names by their ACE form only.
     const QByteArray name = nonAscii ? QUrl::toAce(text) : domain;
-    // The conversion refuses an empty label; an ASCII name with one ("example.com..com", a
-    // bare name typed with its root dot) is refused the same way rather than asked as free.
+    // The conversion checks the labels of a name outside ASCII; an ASCII name is checked the
+    // same way ("example.com..com" is a bare name typed with its root dot) rather than asked
+    // as free.
     if (name.isEmpty() || !std::all_of(name.cbegin(), name.cend(), IsHostNameByte) ||
-        name.contains(".."))
+        !HasValidLabels(name))
         return reject("name rejected: not a valid host name");
     if (name.size() > kMaxWhoisNameBytes)
         return reject("name rejected: longer than 1022 bytes");

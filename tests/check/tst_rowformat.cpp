@@ -96,12 +96,17 @@ void TestRowFormat::formats_data() {
     QTest::addColumn<QByteArray>("taken");
     QTest::addColumn<QByteArray>("failed");
 
+    // The reason of the failed row holds ESC and the one-character CSI U+009B, which would steer
+    // a terminal: TSV and JSON escape them, CSV, having no escapes, shows U+FFFD.
     QTest::newRow("tsv: six fields, the reason escaped")
         << OutputFormat::Tsv << QByteArray("1\t09:05:07\tx.com\tMATCH\tDomain Name: X\\r\\n\t\n")
-        << QByteArray("2\t09:05:07\tx.com\tERROR\t\tnot a record: \\x1b[2J\\ta, \"b\"\n");
-    QTest::newRow("csv: six fields, the reason quoted")
+        << QByteArray(
+               "2\t09:05:07\tx.com\tERROR\t\tnot a record: \\x1b[2J\\xc2\\x9b31m\\ta, \"b\"\n");
+    QTest::newRow("csv: six fields, the reason quoted, controls replaced")
         << OutputFormat::Csv << QByteArray("1,09:05:07,x.com,MATCH,\"Domain Name: X\r\n\",\r\n")
-        << QByteArray("2,09:05:07,x.com,ERROR,,\"not a record: \x1b[2J\ta, \"\"b\"\"\"\r\n");
+        << QByteArray(
+               "2,09:05:07,x.com,ERROR,,\"not a record: \xEF\xBF\xBD[2J\xEF\xBF\xBD"
+               "31m\ta, \"\"b\"\"\"\r\n");
     QTest::newRow("json: reason after attempts, then source")
         << OutputFormat::Json
         << QByteArray(
@@ -111,7 +116,8 @@ void TestRowFormat::formats_data() {
         << QByteArray(
                "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"ERROR\","
                "\"response\":\"\",\"attempts\":6,"
-               "\"reason\":\"not a record: \\u001b[2J\\ta, \\\"b\\\"\",\"source\":\"rdap\"}\n");
+               "\"reason\":\"not a record: \\u001b[2J\\u009b31m\\ta, "
+               "\\\"b\\\"\",\"source\":\"rdap\"}\n");
 }
 
 void TestRowFormat::formats() {
@@ -134,7 +140,7 @@ void TestRowFormat::formats() {
            QStringLiteral("ERROR"),
            QString(),
            6,
-           QStringLiteral("not a record: \x1b[2J\ta, \"b\""),
+           QStringLiteral("not a record: \x1b[2J\u009b31m\ta, \"b\""),
            QStringLiteral("rdap")};
     QCOMPARE(FormatOutputRow(format, row), failed);
 }

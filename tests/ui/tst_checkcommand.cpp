@@ -209,9 +209,14 @@ void TestCheckCommand::namesQueried_data() {
         << QStringLiteral("example.co.jp") << int(COM)
         << QStringList{QStringLiteral("example.co.jp")} << QList<QByteArray>{}
         << QList<QByteArray>{"example.co.jp\n"} << free;
-    QTest::newRow("a suffix alone is a full name")
+    // The registry would say "No match" for it, which would read as free.
+    QTest::newRow("a suffix alone is a full name with an empty label: ERROR, no connection")
         << QStringLiteral(".net") << int(ALL) << QStringList{QStringLiteral(".net")}
-        << QList<QByteArray>{".net\n"} << QList<QByteArray>{} << free;
+        << QList<QByteArray>{} << QList<QByteArray>{} << QStringLiteral("ERROR");
+    QTest::newRow("a name below the second level of .com: ERROR, no connection")
+        << QStringLiteral("www.example.com") << int(ALL)
+        << QStringList{QStringLiteral("www.example.com")} << QList<QByteArray>{}
+        << QList<QByteArray>{} << QStringLiteral("ERROR");
     QTest::newRow("upper-case suffix is a full name, sent as typed")
         << QStringLiteral("EXAMPLE.COM") << int(COM | JP)
         << QStringList{QStringLiteral("EXAMPLE.COM")} << QList<QByteArray>{"EXAMPLE.COM\n"}
