@@ -18,7 +18,9 @@
 
 namespace {
 
-// Rows held at most: those being checked and those done but waiting for an earlier one.
+// Rows held at most: those being checked, those done but waiting for an earlier one, and
+// those handed to the output but not yet written. A reader that stalls thus stops the input
+// once that many wait, and the checks with it.
 constexpr std::size_t kMaxHeldRows = 1024;
 constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
 
@@ -54,6 +56,15 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
     }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
+    // Written rows make room for more names, and the last one ends the run.
+    connect(&m_output, &StandardOutput::rowsWritten, this, &CheckRun::Fill);
+    connect(&m_output, &StandardOutput::failed, this, [this] {
+        if (m_ended)
+            return;
+        stop();
+        WriteError(QStringLiteral("cannot write the output"));
+        emit finished(1);
+    });
 }
 
 CheckRun::~CheckRun() {
@@ -84,7 +95,8 @@ void CheckRun::Fill() {
     m_filling = true;
     const QStringList arguments =
         m_options.names.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.names;
-    while (!m_inputDone && m_rows.size() + kMaxRowsPerName <= kMaxHeldRows) {
+    while (!m_inputDone &&
+           m_rows.size() + m_output.pendingRows() + kMaxRowsPerName <= kMaxHeldRows) {
         if (m_readingStdin) {
             LineSplitter::Line line;
             if (m_stdin->take(line)) {
@@ -187,17 +199,12 @@ void CheckRun::WriteDoneRows() {
         const std::unique_ptr<Row> row = std::move(m_rows.front());
         m_rows.pop_front();
         m_progress.clear();
-        if (!m_output.write(FormatOutputRow(
-                m_options.format, MakeOutputRow(row->number, row->result, m_options.response)))) {
-            m_writing = false;
-            stop();
-            WriteError(QStringLiteral("cannot write the output"));
-            emit finished(1);
-            return;
-        }
+        m_output.write(FormatOutputRow(
+            m_options.format, MakeOutputRow(row->number, row->result, m_options.response)));
     }
     m_writing = false;
-    if (m_inputDone && m_rows.empty()) {
+    // The run ends once the last row is out; rowsWritten() comes back here until then.
+    if (m_inputDone && m_rows.empty() && m_output.pendingRows() == 0) {
         End(m_allSettled && m_inputError.isEmpty() ? 0 : 1);
         return;
     }

@@ -19,7 +19,8 @@ class StdinReader;
 // One run of the companion: takes the names from the arguments and standard input as they
 // come, checks them side by side within each server's limits, and writes the rows in the
 // order of the names, each as soon as it and every row before it are done. Only a bounded
-// number of rows is held at a time, so memory stays flat for any number of names.
+// number of rows is held at a time, those the output has yet to write among them, so memory
+// stays flat for any number of names and however slowly the output is read.
 class CheckRun : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ public:
     void stop();
 
 signals:
-    // Every row has been written, or the output failed. The exit status of the run.
+    // Every row has been written out, or the output failed. The exit status of the run.
     void finished(int exitStatus);
 
 private:

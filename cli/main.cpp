@@ -49,9 +49,17 @@ int main(int argc, char *argv[]) {
     StopSignals stopSignals;
     CheckRun run(options, output);
     QObject::connect(&run, &CheckRun::finished, &app, &QCoreApplication::exit);
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&run](int signalNumber) {
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&](int signalNumber) {
         run.stop();
-        QCoreApplication::exit(kExitSignalBase + signalNumber);
+        // The rows already handed to the output are written whole before the end.
+        const int status = kExitSignalBase + signalNumber;
+        const auto exitOnceWritten = [&output, status] {
+            if (output.idle())
+                QCoreApplication::exit(status);
+        };
+        QObject::connect(&output, &StandardOutput::rowsWritten, &app, exitOnceWritten);
+        QObject::connect(&output, &StandardOutput::failed, &app, exitOnceWritten);
+        exitOnceWritten();
     });
     QObject::connect(&output, &StandardOutput::readerGone, &run, [&run] {
         run.stop();

@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <cstddef>
+#include <memory>
+#include <thread>
 
-class QSocketNotifier;
-
-// The rows' way out. Each row is written whole and flushed at once, so that a script reading
-// the pipe sees it as soon as it is done.
+// The rows' way out. Rows are written by a thread of their own, so that a reader that stalls
+// (a pager, a slow consumer) never holds up the event loop and the checks that run in it.
+// Each row is written whole and flushed at once, in the order handed over, so that a script
+// reading the pipe sees it as soon as it is done.
 //
 // Like other Unix filters, the program ends as soon as nobody reads its output any more, at
 // once and silently, with the status of a process ended by SIGPIPE: when a write finds the
@@ -16,13 +19,29 @@ class StandardOutput : public QObject {
     Q_OBJECT
 public:
     explicit StandardOutput(QObject *parent = nullptr);
+    // Waits until every row handed over has been written.
+    ~StandardOutput() override;
 
-    // False when the output could not be written for another reason (a full disk, say).
-    bool write(const QByteArray &bytes);
+    // Hands one whole row to the writing thread; never waits for the reader.
+    void write(QByteArray row);
+    // Rows handed over and not written whole; after a failure it never drops to 0.
+    std::size_t pendingRows() const;
+    // Nothing is left to write: every row is out, or the output failed.
+    bool idle() const;
 
 signals:
+    // Rows handed over have been written. Comes from the event loop, at most once per pass.
+    void rowsWritten();
+    // The output could not be written for another reason than a closed pipe (a full disk,
+    // say). Nothing more is written.
+    void failed();
     // The reader of the pipe has gone. What runs must stop; then call EndAsBrokenPipe().
     void readerGone();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
 };
 
 // Ends the process as SIGPIPE does, or, where there is no such signal, quietly with status 1.

@@ -3,9 +3,12 @@
 #include <QTest>
 #include <csignal>
 
-CliProcess::CliProcess(const QStringList &arguments, const QString &program) {
+CliProcess::CliProcess(const QStringList &arguments, const QString &program,
+                       const std::function<void()> &childSetup) {
     m_process.setProgram(program.isEmpty() ? QStringLiteral(FELDARIN_CLI_PATH) : program);
     m_process.setArguments(arguments);
+    if (childSetup)
+        m_process.setChildProcessModifier(childSetup);
     m_process.start();
     m_started = m_process.waitForStarted();
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 // The real feldarin-cli as a child process whose standard input stays open until
 // closeInput(), for tests that talk to it while it runs.
@@ -13,7 +14,9 @@ class CliProcess {
 public:
     static constexpr int kRunTimeoutMs = 30000;
 
-    explicit CliProcess(const QStringList &arguments, const QString &program = QString());
+    // childSetup runs in the child before the program starts (to redirect its streams, say).
+    explicit CliProcess(const QStringList &arguments, const QString &program = QString(),
+                        const std::function<void()> &childSetup = nullptr);
     ~CliProcess();
 
     bool started() const { return m_started; }

@@ -2,6 +2,8 @@
 // loopback: names read as they arrive, both registries asked side by side within each
 // server's limits, rows in the order of the names, bounded waits, signals and closed pipes.
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +88,77 @@ QStringList Numbered(const char *pattern, int count) {
     return names;
 }
 
+// A pipe for the companion's standard output that the test reads only when it chooses to.
+class OutputPipe {
+public:
+    OutputPipe() {
+        if (::pipe(m_fds) != 0)
+            return;
+        for (const int fd : m_fds)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_fds[0], F_SETFL, ::fcntl(m_fds[0], F_GETFL) | O_NONBLOCK);
+    }
+    ~OutputPipe() {
+        for (const int fd : m_fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    OutputPipe(const OutputPipe &) = delete;
+    OutputPipe &operator=(const OutputPipe &) = delete;
+
+    bool valid() const { return m_fds[0] >= 0 && m_fds[1] >= 0; }
+    // Bytes the pipe holds before a writer has to wait.
+    long capacity() const {
+#ifdef F_GETPIPE_SZ
+        return ::fcntl(m_fds[0], F_GETPIPE_SZ);
+#else
+        return 65536;
+#endif
+    }
+    // For the child: the pipe becomes its standard output.
+    std::function<void()> asStandardOutput() const {
+        const int writeEnd = m_fds[1];
+        return [writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); };
+    }
+    // Once the child has its copy: the test's own would hide the end of the output.
+    void closeWriteEnd() {
+        ::close(m_fds[1]);
+        m_fds[1] = -1;
+    }
+    // Reads until the writer closes its end, spinning the loop meanwhile.
+    bool readToEnd(QByteArray &out, int timeoutMs) {
+        return QTest::qWaitFor(
+            [&] {
+                char buffer[65536];
+                for (;;) {
+                    const ssize_t n = ::read(m_fds[0], buffer, sizeof buffer);
+                    if (n <= 0)
+                        return n == 0;
+                    out.append(buffer, n);
+                }
+            },
+            timeoutMs);
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+// An answer of about `size` bytes: a record (the name taken) or a "No match" (free), both
+// padded with lines of their registry's kind so that a few rows fill a pipe.
+QByteArray PaddedAnswer(const QString &name, bool taken, qsizetype size) {
+    const bool jp = name.endsWith(QLatin1String(".jp"));
+    QByteArray answer = taken ? (jp ? "Domain Information:\n[Domain Name]  " : "Domain Name: ") +
+                                    name.toUpper().toUtf8() + '\n'
+                              : QByteArray("No match for \"") + name.toUtf8() + "\".\n";
+    const QByteArray filler = jp ? "[Notice]  registry notice text, padded to fill a pipe.\n"
+                                 : "NOTICE: registry notice text, padded to fill a pipe.\n";
+    while (answer.size() < size)
+        answer += filler;
+    return answer;
+}
+
 }  // namespace
 
 class TstCliScale : public QObject {
@@ -111,6 +184,10 @@ private slots:
     void stopSignals_data();
     void stopSignals();
     void closedOutputPipe();
+    void stalledReaderStallsNoCheck();
+    void slowReaderHoldsBoundedRows();
+    void stopWhileRowsWaitForTheReader();
+    void failedWrite();
 
 private:
     QStringList Servers() const;
@@ -493,6 +570,175 @@ void TstCliScale::closedOutputPipe() {
     QCOMPARE(pipeline.err(), QByteArray("status 141\n"));
     QVERIFY(m_comNet->waitForAllClosed());
     QCOMPARE(m_comNet->connectionCount(), 2);
+}
+
+// A reader that takes nothing for far longer than the answer limit: the checks go on all the
+// same, so every row keeps the verdict its server gave, and all come out once it reads.
+void TstCliScale::stalledReaderStallsNoCheck() {
+    constexpr int kNamesPerServer = 24;
+    constexpr qsizetype kAnswerBytes = 64 * 1024;
+    constexpr int kTimeoutMs = 1000;
+    QStringList names;
+    QStringList verdicts;
+    for (int i = 1; i <= kNamesPerServer; ++i) {
+        for (const char *pattern : {"stall%1.com", "stall%1.jp"}) {
+            const QString name = QString::fromLatin1(pattern).arg(i);
+            const bool taken = (names.size() % 3) != 1;
+            FakeWhoisServer::Script script;
+            script.answer = PaddedAnswer(name, taken, kAnswerBytes);
+            ServerOf(name).setScriptFor(name.toUtf8(), script);
+            names.append(name);
+            verdicts.append(taken ? QStringLiteral("MATCH") : QStringLiteral("NO MATCH"));
+        }
+    }
+
+    OutputPipe pipe;
+    QVERIFY(pipe.valid());
+    // One attempt only: an answer the companion failed to take in time would show as such.
+    CliProcess cli(Servers() + QStringList{QStringLiteral("--timeout=%1").arg(kTimeoutMs),
+                                           QStringLiteral("--connect-timeout=%1").arg(kTimeoutMs),
+                                           QStringLiteral("--attempts=1"),
+                                           QStringLiteral("--jobs=4"), QStringLiteral("-")},
+                   QString(), pipe.asStandardOutput());
+    QVERIFY(cli.started());
+    pipe.closeWriteEnd();
+    cli.write(Lines(names));
+    cli.closeInput();
+
+    // The pipe holds about one row, yet every name is asked and answered while nobody reads.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return m_comNet->connectionCount() == kNamesPerServer &&
+                   m_jp->connectionCount() == kNamesPerServer;
+        },
+        CliProcess::kRunTimeoutMs));
+    QVERIFY(m_comNet->waitForAllClosed(CliProcess::kRunTimeoutMs));
+    QVERIFY(m_jp->waitForAllClosed(CliProcess::kRunTimeoutMs));
+    // Well past the answer limit, while the rows still wait for the reader.
+    QTest::qWait(3 * kTimeoutMs);
+    QVERIFY(cli.running());
+
+    QByteArray out;
+    QVERIFY(pipe.readToEnd(out, CliProcess::kRunTimeoutMs));
+    QVERIFY(cli.waitForExit());
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.err(), QByteArray());
+    const QList<Row> rows = JsonRows(out);
+    QCOMPARE(Domains(rows), names);
+    QCOMPARE(Verdicts(rows), verdicts);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).number, int(i + 1));
+        QCOMPARE(rows.at(i).attempts, 1);
+        QCOMPARE(rows.at(i).reason, QString());
+    }
+    // Each row whole: its answer as the server sent it.
+    const QByteArrayList lines = OutputLines(out);
+    QCOMPARE(lines.size(), names.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject row = QJsonDocument::fromJson(lines.at(i)).object();
+        QCOMPARE(row.value(QLatin1String("response")).toString().toUtf8(),
+                 PaddedAnswer(names.at(i), verdicts.at(i) == QLatin1String("MATCH"), kAnswerBytes));
+    }
+}
+
+// While nobody reads, the rows waiting for the output count among the rows held: the
+// companion stops taking names once they are full, and goes on when the reader drains them.
+void TstCliScale::slowReaderHoldsBoundedRows() {
+    constexpr int kNames = 2000;
+    constexpr int kHeldRows = 1024;
+    constexpr qsizetype kAnswerBytes = 8 * 1024;
+    QStringList names;
+    for (int i = 1; i <= kNames; ++i) {
+        const QString name = QString::fromLatin1(i % 2 ? "held%1.com" : "held%1.jp").arg(i);
+        names.append(name);
+        FakeWhoisServer::Script script;
+        script.answer = PaddedAnswer(name, false, kAnswerBytes);
+        ServerOf(name).setScriptFor(name.toUtf8(), script);
+    }
+
+    OutputPipe pipe;
+    QVERIFY(pipe.valid());
+    CliProcess cli(Servers() + QStringList{QStringLiteral("--jobs=16"), QStringLiteral("-")},
+                   QString(), pipe.asStandardOutput());
+    QVERIFY(cli.started());
+    pipe.closeWriteEnd();
+    cli.write(Lines(names));
+    cli.closeInput();
+
+    const auto asked = [&] { return m_comNet->connectionCount() + m_jp->connectionCount(); };
+    // Far more rows than the pipe holds are checked while nobody reads...
+    QVERIFY(QTest::qWaitFor([&] { return asked() >= kHeldRows - 24; }, CliProcess::kRunTimeoutMs));
+    // ...but no more than the rows held and those the pipe took, however long it waits.
+    QTest::qWait(2000);
+    const long pipeRows = pipe.capacity() / kAnswerBytes + 1;
+    QVERIFY2(asked() <= kHeldRows + pipeRows,
+             qPrintable(QStringLiteral("%1 names asked").arg(asked())));
+    QVERIFY(cli.running());
+
+    QByteArray out;
+    QVERIFY(pipe.readToEnd(out, 3 * CliProcess::kRunTimeoutMs));
+    QVERIFY(cli.waitForExit());
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<Row> rows = JsonRows(out);
+    QCOMPARE(Domains(rows), names);
+    QCOMPARE(Verdicts(rows), QStringList(kNames, QStringLiteral("NO MATCH")));
+    QCOMPARE(asked(), kNames);
+}
+
+// A signal while done rows wait for a reader that takes nothing: they still come out whole once
+// it reads, and nothing after them.
+void TstCliScale::stopWhileRowsWaitForTheReader() {
+    constexpr int kDone = 6;
+    QStringList names = Numbered("done%1.com", kDone);
+    for (const QString &name : names) {
+        FakeWhoisServer::Script script;
+        script.answer = PaddedAnswer(name, true, 64 * 1024);
+        m_comNet->setScriptFor(name.toUtf8(), script);
+    }
+    m_comNet->setScriptFor("held.com", Acting(Behaviour::Silent));
+
+    OutputPipe pipe;
+    QVERIFY(pipe.valid());
+    CliProcess cli(Servers() + QStringList{QStringLiteral("--timeout=60000"), QStringLiteral("-")},
+                   QString(), pipe.asStandardOutput());
+    QVERIFY(cli.started());
+    pipe.closeWriteEnd();
+    cli.write(Lines(names + QStringList{QStringLiteral("held.com"), QStringLiteral("later.com")}));
+    // One connection at a time: the held name is asked only once the others are done.
+    QVERIFY(QTest::qWaitFor([&] { return m_comNet->requests().size() == kDone + 1; },
+                            CliProcess::kRunTimeoutMs));
+
+    cli.signal(SIGTERM);
+    QTest::qWait(500);
+    QVERIFY(cli.running());  // the rows are not out yet
+    QByteArray out;
+    QVERIFY(pipe.readToEnd(out, CliProcess::kRunTimeoutMs));
+    QVERIFY(cli.waitForExit());
+    QCOMPARE(cli.exitCode(), 143);
+    QCOMPARE(cli.err(), QByteArray());
+    QVERIFY(out.endsWith("}\n"));
+    const QList<Row> rows = JsonRows(out);
+    QCOMPARE(Domains(rows), names);
+    QCOMPARE(Verdicts(rows), QStringList(kDone, QStringLiteral("MATCH")));
+    QVERIFY(m_comNet->waitForAllClosed());
+    QCOMPARE(m_comNet->connectionCount(), kDone + 1);
+}
+
+// A write that fails for another reason than a closed pipe: a message and status 1.
+void TstCliScale::failedWrite() {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        QSKIP("no /dev/full here");
+    CliProcess cli(Servers() + QStringList{QStringLiteral("first.com"), QStringLiteral("next.jp")},
+                   QString(), [full] { ::dup2(full, STDOUT_FILENO); });
+    ::close(full);
+    QVERIFY(cli.started());
+    cli.closeInput();
+    QVERIFY(cli.waitForExit());
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.err(), QByteArray("feldarin-cli: cannot write the output\n"));
+    QVERIFY(m_comNet->waitForAllClosed());
+    QVERIFY(m_jp->waitForAllClosed());
 }
 
 QTEST_GUILESS_MAIN(TstCliScale)
