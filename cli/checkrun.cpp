@@ -51,8 +51,10 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
     if (options.protocol != CheckProtocol::Whois) {
         m_rdap =
             options.protocol == CheckProtocol::Rdap ? options.rdap : FallbackRdapConfig(options);
-        // One manager for every look-up of the run, so that they share its connections.
-        m_network = new QNetworkAccessManager(this);
+        // One manager for every look-up of the run, so that they share its connections; none
+        // when no service is left to ask (--server without --rdap), as no look-up then sends.
+        if (!m_rdap.comBase.isEmpty() || !m_rdap.netBase.isEmpty())
+            m_network = new QNetworkAccessManager(this);
     }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });

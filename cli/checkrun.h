@@ -59,7 +59,7 @@ private:
     StandardOutput &m_output;
     ServerScheduler m_scheduler;
     RdapConfig m_rdap;                           // what the look-ups may ask
-    QNetworkAccessManager *m_network = nullptr;  // the look-ups', unless WHOIS only
+    QNetworkAccessManager *m_network = nullptr;  // the look-ups', when any can send
     ProgressLine m_progress;
     StdinReader *m_stdin = nullptr;
     std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order

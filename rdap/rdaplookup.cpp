@@ -93,12 +93,12 @@ void RdapLookup::SendRequest(const QUrl &url) {
     // Made on first use: a check that never needs RDAP loads no TLS and makes no manager.
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    if (m_ssl.isNull()) {
+    if (!m_ssl) {
         m_ssl = QSslConfiguration::defaultConfiguration();
-        m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        m_ssl->setPeerVerifyMode(QSslSocket::VerifyPeer);
         if (!m_config.extraCaCertificates.isEmpty()) {
             // Qt then stops loading the system's authorities on demand: only these are trusted.
-            m_ssl.addCaCertificates(m_config.extraCaCertificates);
+            m_ssl->addCaCertificates(m_config.extraCaCertificates);
         }
     }
     QNetworkRequest request(url);
@@ -114,7 +114,7 @@ void RdapLookup::SendRequest(const QUrl &url) {
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
-    request.setSslConfiguration(m_ssl);
+    request.setSslConfiguration(*m_ssl);
 
     m_currentUrl = url;
     m_reply = m_network->get(request);

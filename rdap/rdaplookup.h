@@ -8,6 +8,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 #include "rdap/rdapconfig.h"
 #include "whois/whoistransaction.h"
@@ -63,7 +64,8 @@ private:
     RdapConfig m_config;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
-    QSslConfiguration m_ssl;
+    // Made at the first request: even an empty QSslConfiguration loads the TLS library.
+    std::optional<QSslConfiguration> m_ssl;
     QTimer m_deadline;
     QUrl m_requestUrl;
     QUrl m_currentUrl;  // where the latest request went, redirects followed
