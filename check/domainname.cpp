@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
-}
-
 bool IsControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
 }
@@ -21,9 +17,9 @@ bool IsControl(QChar c) {
 QString TrimBlanks(const QString &text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && IsBlank(text.at(begin)))
+    while (begin < end && IsNameBlank(text.at(begin)))
         ++begin;
-    while (end > begin && IsBlank(text.at(end - 1)))
+    while (end > begin && IsNameBlank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -64,7 +60,7 @@ PreparedName PrepareTypedName(const QString &typed) {
 
     // Blanks and control characters are named before a lack of the code page, which an emoji
     // beside them would otherwise hide.
-    if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsBlank))
+    if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsNameBlank))
         prepared.reason = QStringLiteral("name rejected: blank inside");
     else if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsControl))
         prepared.reason = QStringLiteral("name rejected: control character");

@@ -22,8 +22,7 @@ inline constexpr Suffix kSuffixes[] = {
     {".co.jp", &SuffixFlags::coJp}, {".ne.jp", &SuffixFlags::neJp},
 };
 
-// The typed text without the blanks around it: ASCII spaces, tabs and ideographic spaces
-// (U+3000, what the space bar gives in a Japanese input method's full-width mode).
+// The typed text without the blanks (IsNameBlank) around it.
 QString TrimBlanks(const QString &text);
 
 // A full name ends in ".com", ".net" or ".jp" as the registry will see it (ASCII letter case

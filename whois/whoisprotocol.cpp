@@ -12,10 +12,6 @@ bool IsControlByte(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
-}
-
 // Letters, digits, hyphens and the dots between labels: all a host name can hold.
 bool IsHostNameByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -34,6 +30,10 @@ bool HasValidLabels(const QByteArray &name) {
 }
 
 }  // namespace
+
+bool IsNameBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
 
 QByteArray WhoisRequestName(const QByteArray &domain, QString *reason) {
     const auto reject = [reason](const char *why) {
@@ -57,7 +57,7 @@ QByteArray WhoisRequestName(const QByteArray &domain, QString *reason) {
         text = QString::fromLatin1(domain);
     }
     // A blank is tested before control bytes, so that a tab counts as the blank it looks like.
-    if (std::any_of(text.cbegin(), text.cend(), IsBlank))
+    if (std::any_of(text.cbegin(), text.cend(), IsNameBlank))
         return reject("name rejected: blank inside");
     // No code page 932 trail byte is below 0x40, so the bytes can be tested as they are.
     for (const char c : domain) {

@@ -6,6 +6,11 @@
 // Longest name, in bytes, that a request may carry.
 inline constexpr int kMaxWhoisNameBytes = 1022;
 
+// A blank in a typed name: an ASCII space, a tab or an ideographic space (U+3000, what the
+// space bar gives in a Japanese input method's full-width mode). Blanks around a name are
+// dropped; one inside it keeps the name from being sent.
+bool IsNameBlank(QChar c);
+
 // The name as a request carries it, without the line feed: an ASCII name as given (code page
 // 932 bytes), any other name in its ASCII-compatible (punycode) form, after the UTS #46 mapping
 // that turns full-width forms into ASCII and letters into lower case. Returns an empty array,
