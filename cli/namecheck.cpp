@@ -59,17 +59,21 @@ void NameCheck::Release() {
     }
 }
 
-void NameCheck::Attempt() {
-    // A retry waits for room at the server like any first attempt.
-    m_scheduler.request(m_server, m_order, [this] {
+void NameCheck::StartWhenRoom(const QByteArray &server, std::function<void()> send) {
+    m_scheduler.request(server, m_order, [this, server, send = std::move(send)] {
         if (m_aborted) {
-            m_scheduler.release(m_server);
+            m_scheduler.release(server);
             return;
         }
         m_connectionHeld = true;
-        m_heldServer = m_server;
-        m_transaction.start(m_domain);
+        m_heldServer = server;
+        send();
     });
+}
+
+void NameCheck::Attempt() {
+    // A retry waits for room at the server like any first attempt.
+    StartWhenRoom(m_server, [this] { m_transaction.start(m_domain); });
 }
 
 void NameCheck::OnOutcome(const WhoisOutcome &outcome) {
@@ -97,15 +101,7 @@ void NameCheck::LookUp() {
         m_rdap.start(m_domain);
         return;
     }
-    m_scheduler.request(m_rdapServer, m_order, [this] {
-        if (m_aborted) {
-            m_scheduler.release(m_rdapServer);
-            return;
-        }
-        m_connectionHeld = true;
-        m_heldServer = m_rdapServer;
-        m_rdap.start(m_domain);
-    });
+    StartWhenRoom(m_rdapServer, [this] { m_rdap.start(m_domain); });
 }
 
 void NameCheck::OnRdapOutcome(const WhoisOutcome &outcome) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 
 #include "check/checkresult.h"
 #include "check/rdapfallback.h"
@@ -35,6 +36,8 @@ signals:
     void finished(const CheckResult &result);
 
 private:
+    // Waits for room at the server under the scheduler's limits, then holds it and sends.
+    void StartWhenRoom(const QByteArray &server, std::function<void()> send);
     void Attempt();
     void OnOutcome(const WhoisOutcome &outcome);
     void LookUp();
