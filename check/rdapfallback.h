@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "check/checkresult.h"
+#include "registry/checkplan.h"
 #include "whois/whoistransaction.h"
 
 // When RDAP takes over from WHOIS, shared by the window's DomainChecker and the companion.
@@ -12,13 +13,6 @@
 // of its names failed before any answer could come (host not found, refused, connect timed
 // out), a single RDAP look-up decides the name instead. A server that answered, even badly or
 // too slowly, keeps its verdict: RDAP stands in for a silent port 43, not for a bad answer.
-
-// Which protocols a check asks.
-enum class CheckProtocol {
-    Whois,  // WHOIS only
-    Rdap,   // RDAP only
-    Auto,   // WHOIS, and RDAP when WHOIS could not be reached
-};
 
 // Whether an RDAP look-up decides the name after nAttempts WHOIS attempts, none of which (when
 // anyConnected is false) reached the server: a .com or .net name with at least one attempt.
