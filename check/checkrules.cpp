@@ -34,3 +34,37 @@ CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason)
     rejected.strReason = reason;
     return FinishCheckResult(domain, rejected, 0);
 }
+
+CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
+                              AnswerSource source) {
+    bool lossless = false;
+    const QByteArray domain = Cp932FromUnicode(plan.shown, &lossless);
+    CheckResult result;
+    result.nResult = last.nResult;
+    result.strDomain = domain;
+    if (!lossless)
+        result.strTypedDomain = plan.shown;
+    result.strSent = plan.sent;
+    result.nAttempts = nAttempts;
+    result.strReason = last.strReason;
+    result.strReceived = last.received;
+    result.source = source;
+    if (IsSettled(last.nResult)) {
+        result.strResponse = RecodeUtf8Response(last.received);
+        if (last.nResult == RESULT_MATCH && source == AnswerSource::Whois &&
+            plan.tld == QLatin1String("jp"))
+            ConvertJisResponse(result.strResponse);
+    }
+    result.stTime = QDateTime::currentDateTime();
+    return result;
+}
+
+CheckResult RejectedCheckResult(const CheckPlan &plan) {
+    WhoisOutcome rejected;
+    rejected.strReason = plan.reason;
+    CheckResult result = FinishCheckResult(plan, rejected, 0, AnswerSource::Whois);
+    // The row of a name that never left shows it as typed, whatever the code page holds.
+    result.strTypedDomain = plan.shown;
+    result.strSent.clear();
+    return result;
+}

@@ -9,7 +9,7 @@
 #include "check/checkresult.h"
 #include "cli/clioptions.h"
 #include "cli/progressline.h"
-#include "cli/serverscheduler.h"
+#include "check/serverlanes.h"
 
 class NameCheck;
 class QNetworkAccessManager;
@@ -57,7 +57,7 @@ private:
 
     const CliOptions m_options;
     StandardOutput &m_output;
-    ServerScheduler m_scheduler;
+    ServerLanes m_scheduler;
     RdapConfig m_rdap;                           // what the look-ups may ask
     QNetworkAccessManager *m_network = nullptr;  // the look-ups', when any can send
     ProgressLine m_progress;

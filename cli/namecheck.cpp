@@ -1,7 +1,7 @@
 #include "cli/namecheck.h"
 
 #include "check/checkrules.h"
-#include "cli/serverscheduler.h"
+#include "check/serverlanes.h"
 #include "rdap/rdapprotocol.h"
 
 namespace {
@@ -16,7 +16,7 @@ QByteArray ServiceKey(const QUrl &base) {
 }  // namespace
 
 NameCheck::NameCheck(QByteArray domain, QByteArray server, quint64 order, const WhoisConfig &config,
-                     int maxAttempts, ServerScheduler &scheduler, CheckProtocol protocol,
+                     int maxAttempts, ServerLanes &scheduler, CheckProtocol protocol,
                      const RdapConfig &rdap, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent),
       m_domain(std::move(domain)),

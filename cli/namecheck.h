@@ -10,7 +10,7 @@
 #include "whois/whoistransaction.h"
 
 class QNetworkAccessManager;
-class ServerScheduler;
+class ServerLanes;
 
 // The check of one full name as the companion runs it: its WHOIS attempts, each waiting for
 // room at the name's server, until one settles the name or the attempts run out; then, under
@@ -24,7 +24,7 @@ public:
     // rdap holds the services the look-up may ask (for Auto, those the fallback may ask);
     // network is shared by the look-ups of a run.
     NameCheck(QByteArray domain, QByteArray server, quint64 order, const WhoisConfig &config,
-              int maxAttempts, ServerScheduler &scheduler, CheckProtocol protocol,
+              int maxAttempts, ServerLanes &scheduler, CheckProtocol protocol,
               const RdapConfig &rdap, QNetworkAccessManager *network, QObject *parent = nullptr);
     ~NameCheck() override;
 
@@ -48,7 +48,7 @@ private:
     const QByteArray m_server;
     const quint64 m_order;
     const int m_maxAttempts;
-    ServerScheduler &m_scheduler;
+    ServerLanes &m_scheduler;
     const CheckProtocol m_protocol;
     WhoisTransaction m_transaction;
     RdapLookup m_rdap;

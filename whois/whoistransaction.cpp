@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "whois/whoisclassify.h"
 #include "whois/whoisplan.h"
+#include "whois/whoisprotocol.h"
+#include "whois/whoisverdict.h"
 
 namespace {
 
@@ -74,9 +75,49 @@ void WhoisTransaction::start(const QByteArray &domain) {
         return;
     }
     m_host = plan.endpoint.host;
-    m_registry = plan.registry;
+    m_port = plan.endpoint.port;
+    m_tld = plan.registry == WhoisRegistry::Jp ? QStringLiteral("jp") : QStringLiteral("com");
     m_request = std::move(plan.request);
+    m_ascii = m_request.chopped(1);
+    Begin();
+}
 
+void WhoisTransaction::start(const WhoisEndpoint &endpoint, const QByteArray &asciiName,
+                             const QString &tld) {
+    if (m_running)
+        abort();
+    ++m_generation;
+    m_running = true;
+    m_decided = false;
+    m_readCount = 0;
+    m_outcome = WhoisOutcome();
+
+    // Only printable ASCII without blanks goes out: anything else could end the request line
+    // early and smuggle in another.
+    const bool printable = std::all_of(asciiName.cbegin(), asciiName.cend(),
+                                       [](char c) { return c > 0x20 && c < 0x7F; });
+    if (asciiName.isEmpty() || !printable) {
+        Decide(RESULT_ERROR, QStringLiteral("name rejected: not a valid host name"));
+        return;
+    }
+    if (asciiName.size() > kMaxWhoisNameBytes) {
+        Decide(RESULT_ERROR,
+               QStringLiteral("name rejected: longer than %1 bytes").arg(kMaxWhoisNameBytes));
+        return;
+    }
+    if (endpoint.host.isEmpty()) {
+        Decide(RESULT_ERROR, QStringLiteral("no WHOIS server for this name"));
+        return;
+    }
+    m_host = endpoint.host;
+    m_port = endpoint.port;
+    m_tld = tld;
+    m_ascii = asciiName;
+    m_request = asciiName + '\n';
+    Begin();
+}
+
+void WhoisTransaction::Begin() {
     // Owned by the transaction; released with deleteLater, since the outcome is often decided
     // inside one of the socket's own signals.
     auto *socket = new QTcpSocket(this);
@@ -90,7 +131,7 @@ void WhoisTransaction::start(const QByteArray &domain) {
     // WHOIS goes straight to the registry; this also spares a proxy query per connection.
     socket->setProxy(QNetworkProxy::NoProxy);
     // A connection that fails at once is reported inside this call; Decide defers the report.
-    socket->connectToHost(QString::fromLatin1(plan.endpoint.host), plan.endpoint.port);
+    socket->connectToHost(QString::fromLatin1(m_host), m_port);
 }
 
 void WhoisTransaction::abort() {
@@ -130,7 +171,7 @@ void WhoisTransaction::OnClosed() {
         return;
     }
     QString reason;
-    const int result = ClassifyResponse(m_outcome.received, m_registry, &reason);
+    const int result = JudgeWhoisAnswer(m_outcome.received, m_tld, m_ascii, &reason);
     Decide(result, reason);
 }
 

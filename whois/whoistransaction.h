@@ -48,6 +48,12 @@ public:
     // nothing) and starts anew.
     void start(const QByteArray &domain);
 
+    // Asks the server at endpoint for asciiName (the name as sent: ASCII, IDNA form) and judges
+    // the answer by the rules of tld (JudgeWhoisAnswer). finished() follows as above. A name
+    // that could carry more than one request line (a blank, a control or non-ASCII byte), an
+    // empty one and one over kMaxWhoisNameBytes never leave: ERROR with the reason.
+    void start(const WhoisEndpoint &endpoint, const QByteArray &asciiName, const QString &tld);
+
     // Closes the socket at once and ends the transaction without emitting finished().
     void abort();
 
@@ -72,14 +78,17 @@ private:
     void Drain();
     void Decide(int result, const QString &reason);
     void ReleaseSocket();
+    void Begin();
 
     WhoisConfig m_config;
     QPointer<QTcpSocket> m_socket;
     QTimer m_connectTimer;  // name resolution and connecting
     QTimer m_answerTimer;   // from the request to the server's close
     QByteArray m_host;
-    WhoisRegistry m_registry = WhoisRegistry::None;
-    QByteArray m_request;
+    quint16 m_port = 0;
+    QString m_tld;         // whose rules judge the answer
+    QByteArray m_ascii;    // the name asked, as sent
+    QByteArray m_request;  // its request line
     WhoisOutcome m_outcome;
     quint64 m_generation = 0;  // tells a pending report of an aborted start from the current one
     int m_readCount = 0;
