@@ -1,5 +1,7 @@
 #include "check/checkrules.h"
 
+#include <algorithm>
+
 #include "check/domainname.h"
 #include "text/codepage.h"
 #include "text/jisconvert.h"
@@ -37,8 +39,12 @@ CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason)
 
 CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
                               AnswerSource source) {
-    bool lossless = false;
-    const QByteArray domain = Cp932FromUnicode(plan.shown, &lossless);
+    // Most names are ASCII, which code page 932 holds as it is: no converter is opened then.
+    const bool ascii = std::all_of(plan.shown.cbegin(), plan.shown.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    bool lossless = ascii;
+    const QByteArray domain =
+        ascii ? plan.shown.toLatin1() : Cp932FromUnicode(plan.shown, &lossless);
     CheckResult result;
     result.nResult = last.nResult;
     result.strDomain = domain;

@@ -1,6 +1,7 @@
 #include "whois/whoistransaction.h"
 
 #include <QNetworkProxy>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
 
@@ -36,21 +37,23 @@ void KeepBytes(QByteArray &kept, const char *data, qint64 size, qsizetype cap) {
 WhoisTransaction::WhoisTransaction(WhoisConfig config, QObject *parent)
     : QObject(parent), m_config(std::move(config)) {
     qRegisterMetaType<WhoisOutcome>();
-    for (QTimer *timer : {&m_connectTimer, &m_answerTimer}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
+}
+
+void WhoisTransaction::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_deadline.timerId()) {
+        QObject::timerEvent(event);
+        return;
     }
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+    m_deadline.stop();
+    if (!m_answering) {
         Decide(
             RESULT_ERROR,
             QStringLiteral("connect timed out after %1").arg(Duration(m_config.connectTimeoutMs)));
-    });
-    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
-        Drain();
-        Decide(
-            RESULT_TIMEOUT,
-            QStringLiteral("no complete answer within %1").arg(Duration(m_config.answerTimeoutMs)));
-    });
+        return;
+    }
+    Drain();
+    Decide(RESULT_TIMEOUT,
+           QStringLiteral("no complete answer within %1").arg(Duration(m_config.answerTimeoutMs)));
 }
 
 WhoisTransaction::~WhoisTransaction() {
@@ -127,7 +130,8 @@ void WhoisTransaction::Begin() {
     connect(socket, &QTcpSocket::disconnected, this, &WhoisTransaction::OnClosed);
     connect(socket, &QTcpSocket::errorOccurred, this, &WhoisTransaction::OnError);
 
-    m_connectTimer.start(m_config.connectTimeoutMs);
+    m_answering = false;
+    m_deadline.start(m_config.connectTimeoutMs, Qt::PreciseTimer, this);
     // WHOIS goes straight to the registry; this also spares a proxy query per connection.
     socket->setProxy(QNetworkProxy::NoProxy);
     // A connection that fails at once is reported inside this call; Decide defers the report.
@@ -139,8 +143,7 @@ void WhoisTransaction::abort() {
     ++m_generation;
     m_running = false;
     m_decided = true;
-    m_connectTimer.stop();
-    m_answerTimer.stop();
+    m_deadline.stop();
     ReleaseSocket();
 }
 
@@ -148,10 +151,10 @@ void WhoisTransaction::OnConnected() {
     if (m_decided)
         return;
     m_outcome.bConnected = true;
-    m_connectTimer.stop();
     m_socket->write(m_request);
     m_socket->flush();  // out now rather than on the next pass of the loop
-    m_answerTimer.start(m_config.answerTimeoutMs);
+    m_answering = true;
+    m_deadline.start(m_config.answerTimeoutMs, Qt::PreciseTimer, this);
 }
 
 void WhoisTransaction::OnReadyRead() {
@@ -225,8 +228,7 @@ void WhoisTransaction::Decide(int result, const QString &reason) {
     if (m_decided)
         return;
     m_decided = true;
-    m_connectTimer.stop();
-    m_answerTimer.stop();
+    m_deadline.stop();
     ReleaseSocket();
     m_outcome.nResult = result;
     m_outcome.strReason = reason;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include "whois/whoisresult.h"
 #include "whois/whoisserver.h"
@@ -70,6 +70,9 @@ public:
 signals:
     void finished(const WhoisOutcome &outcome);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     void OnConnected();
     void OnReadyRead();
@@ -82,8 +85,10 @@ private:
 
     WhoisConfig m_config;
     QPointer<QTcpSocket> m_socket;
-    QTimer m_connectTimer;  // name resolution and connecting
-    QTimer m_answerTimer;   // from the request to the server's close
+    // One deadline at a time: name resolution and connecting, then from the request to the
+    // server's close. A timer without an object of its own, as one runs for every attempt.
+    QBasicTimer m_deadline;
+    bool m_answering = false;  // the deadline is the answer's
     QByteArray m_host;
     quint16 m_port = 0;
     QString m_tld;         // whose rules judge the answer
