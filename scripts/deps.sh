@@ -8,6 +8,7 @@ packages=(
   fonts-ipafont-gothic
   clang clang-format libclang-rt-14-dev
   whois openssl
+  libpsl-dev publicsuffix
   desktop-file-utils appstream dpkg-dev file lintian
   xvfb xauth
 )

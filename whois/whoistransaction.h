@@ -26,6 +26,10 @@ struct WhoisOutcome {
     // The TCP connection was made. False means the attempt failed before any answer could
     // come: no server, a rejected name, host not found, refused, connect timed out.
     bool bConnected = false;
+    // The server said it is limiting this client (a WHOIS notice, RDAP 429), and how long it
+    // asked to wait: -1 when it named no time.
+    bool bRateLimited = false;
+    int nRetryAfterSeconds = -1;
 };
 
 Q_DECLARE_METATYPE(WhoisOutcome)
