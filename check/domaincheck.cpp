@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QPointer>
 
-#include "check/serverplan.h"
+#include "check/serveroverrides.h"
 
 DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
     : QObject(parent), m_servers(config.servers), m_lanes(ServerLanes::kUnlimited, 0) {

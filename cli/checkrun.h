@@ -44,6 +44,7 @@ private:
         QString name;  // for the progress line
         bool done = false;
         CheckResult result;
+        QByteArray planText;  // --plan: the row written for the name
         NameCheckJob *check = nullptr;
     };
 
@@ -59,9 +60,9 @@ private:
     const CliOptions m_options;
     StandardOutput &m_output;
     ServerLanes m_scheduler;
-    RdapConfig m_rdap;                           // what the look-ups may ask
     NameCheckSettings m_settings;                // the limits of every check
-    QNetworkAccessManager *m_network = nullptr;  // the look-ups', when any can send
+    QNetworkAccessManager *m_network = nullptr;  // the look-ups', once any may send
+    const QStringList m_suffixes;                // what bare names take, in order
     ProgressLine m_progress;
     StdinReader *m_stdin = nullptr;
     std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order
