@@ -263,6 +263,10 @@ void CDomainCheckDlg::OnCheck() {
     m_editDomain->setFocus();
     m_editDomain->selectAll();
     CheckTypedText(m_strDomain);
+    // The box is emptied only while it still shows the text checked: a name typed during the
+    // check is neither lost nor cut.
+    if (m_editDomain->text() == m_strDomain)
+        m_editDomain->clear();
     // Names entered during the check, each with the ticks it was entered with. A close
     // request drops those not yet begun: they were asked for after the check that holds the
     // window.
@@ -303,10 +307,6 @@ void CDomainCheckDlg::CheckTypedText(const QString &strTyped) {
         else
             CheckAllSuffixes(line);
     }
-    // The box is emptied only while it still shows the text checked: a name typed during the
-    // check is neither lost nor cut.
-    if (m_editDomain->text() == strTyped)
-        m_editDomain->clear();
 }
 
 void CDomainCheckDlg::QueueTypedCheck() {
@@ -321,7 +321,7 @@ void CDomainCheckDlg::QueueTypedCheck() {
     next.flags.coJp = m_checkCoJp->isChecked();
     next.flags.neJp = m_checkNeJp->isChecked();
     m_pendingChecks.append(next);
-    // Taken, as CHECK takes it: the box is free for the next name.
+    // Taken, and so out of the box, which is free for the next name.
     m_editDomain->clear();
 }
 

@@ -118,6 +118,8 @@ private slots:
     void inputDuringCheckIsKept();
     void namesTypedDuringSlowChecks_data();
     void namesTypedDuringSlowChecks();
+    void namesEnteredDuringCheck_data();
+    void namesEnteredDuringCheck();
     void pastedList_data();
     void pastedList();
     void windowStaysResponsive();
@@ -429,6 +431,57 @@ void TestCheckCommand::namesTypedDuringSlowChecks() {
     QCOMPARE(focusElsewhere, QStringList());
     QVERIFY(NameBox(dlg)->text().isEmpty());
     QVERIFY(dlg.m_btnCheck->isEnabled());
+}
+
+// A name entered with Enter during a check is checked after it with the ticks it was entered
+// with; a close request drops the names not yet begun.
+void TestCheckCommand::namesEnteredDuringCheck_data() {
+    QTest::addColumn<bool>("closeMeanwhile");
+    QTest::newRow("checked in turn") << false;
+    QTest::newRow("a close request drops them") << true;
+}
+
+void TestCheckCommand::namesEnteredDuringCheck() {
+    QFETCH(bool, closeMeanwhile);
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, COM | NET);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    QStringList boxTexts;
+    AfterFirstRow(dlg, [&] {
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("second"));
+        QTest::mouseClick(BoxAt(dlg, 1), Qt::LeftButton);  // NET off
+        QTest::mouseClick(BoxAt(dlg, 2), Qt::LeftButton);  // JP on
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+        boxTexts.append(NameBox(dlg)->text());
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("third.net"));
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+        boxTexts.append(NameBox(dlg)->text());
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);     // an empty box enters nothing
+        QTest::mouseClick(BoxAt(dlg, 0), Qt::LeftButton);  // COM off, after both were entered
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("fourth"));  // typed, not entered
+        if (closeMeanwhile)
+            dlg.close();
+    });
+    int result = -1;
+    connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r; });
+    Press(dlg, QStringLiteral("first"));
+
+    QCOMPARE(boxTexts, (QStringList{QString(), QString()}));
+    QStringList rows{QStringLiteral("first.com"), QStringLiteral("first.net")};
+    if (!closeMeanwhile)
+        rows << QStringLiteral("second.com") << QStringLiteral("second.jp")
+             << QStringLiteral("third.net");
+    QCOMPARE(Column(dlg, 2), rows);
+    QCOMPARE(registries.Connections(), rows.size());
+    QVERIFY(!dlg.IsChecking());
+    QCOMPARE(result, closeMeanwhile ? int(QDialog::Rejected) : -1);
+    // What was typed and ticked last stays.
+    QCOMPARE(NameBox(dlg)->text(), QStringLiteral("fourth"));
+    QCOMPARE(Boxes(dlg), int(JP));
 }
 
 void TestCheckCommand::pastedList_data() {
