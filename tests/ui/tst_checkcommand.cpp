@@ -120,6 +120,7 @@ private slots:
     void namesTypedDuringSlowChecks();
     void namesEnteredDuringCheck_data();
     void namesEnteredDuringCheck();
+    void cutUtf8AnswerShowsJapanese();
     void pastedList_data();
     void pastedList();
     void windowStaysResponsive();
@@ -482,6 +483,40 @@ void TestCheckCommand::namesEnteredDuringCheck() {
     // What was typed and ticked last stays.
     QCOMPARE(NameBox(dlg)->text(), QStringLiteral("fourth"));
     QCOMPARE(Boxes(dlg), int(JP));
+}
+
+// A .jp record in UTF-8 that lost its last byte on the way, as the size cap or a dropped
+// connection leaves it: the list and the answer view still show its Japanese.
+void TestCheckCommand::cutUtf8AnswerShowsJapanese() {
+    Registries registries;
+    QVERIFY(registries.Start());
+    QByteArray record = QStringLiteral(
+                            u"Domain Information: [ドメイン情報]\n"
+                            u"[Domain Name]                   CUT.JP\n"
+                            u"[登録者名]                      株式会社例")
+                            .toUtf8();
+    record.chop(1);
+    registries.jp.setScriptFor("cut.jp", Script{Behaviour::AnswerAndClose, record});
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Press(dlg, QStringLiteral("cut.jp"));
+
+    QCOMPARE(Column(dlg, 3), QStringList{QStringLiteral("MATCH")});
+    // Flattened to one line as the list holds a taken .jp-family name; '?' for the cut one.
+    QCOMPARE(Column(dlg, 4).first(),
+             QStringLiteral(
+                 u"Domain Information: [ドメイン情報]  [Domain Name] CUT.JP  [登録者名]株式会社?"));
+    QPointer<CAnswerDlg> view = dlg.OnShowAnswer(0);
+    QVERIFY(view);
+    const auto *answer = view->findChild<QPlainTextEdit *>(QStringLiteral("answer"));
+    QVERIFY(answer);
+    QVERIFY2(answer->toPlainText().endsWith(
+                 QStringLiteral(u"[登録者名]                      株式会社\uFFFD")),
+             qPrintable(answer->toPlainText()));
+    QVERIFY(
+        answer->toPlainText().startsWith(QStringLiteral(u"Domain Information: [ドメイン情報]\n")));
+    view->close();
 }
 
 void TestCheckCommand::pastedList_data() {
