@@ -9,6 +9,15 @@ void ServerScheduler::setStartAllowed(std::function<bool()> allowed) {
     m_startAllowed = std::move(allowed);
 }
 
+void ServerScheduler::setStartLimit(quint64 maxOrder) {
+    const bool raised = maxOrder > m_startLimit;
+    m_startLimit = maxOrder;
+    if (!raised)
+        return;
+    for (auto &entry : m_servers)
+        Pump(*entry.second);
+}
+
 void ServerScheduler::request(const QByteArray &server, quint64 order, Start start) {
     if (m_stopped)
         return;
@@ -52,7 +61,8 @@ ServerScheduler::Server &ServerScheduler::ServerFor(const QByteArray &key) {
 }
 
 void ServerScheduler::Pump(Server &s) {
-    while (!m_stopped && s.running < m_jobs && !s.waiting.empty()) {
+    while (!m_stopped && s.running < m_jobs && !s.waiting.empty() &&
+           s.waiting.begin()->first <= m_startLimit) {
         if (m_startAllowed && !m_startAllowed()) {
             stop();
             return;
