@@ -31,6 +31,7 @@ struct StandardOutput::Shared {
     QByteArray progressWanted;  // what the line should show once the rows handed over are out
     QByteArray progressDrawn;   // what it shows
     bool writing = false;       // the thread is in a write, of a row or of the line
+    bool writingRow = false;    // of a row: the line is not on screen meanwhile
     bool failed = false;
     bool finishing = false;  // finish() was called: nothing more is taken
     bool quit = false;
@@ -122,9 +123,13 @@ StandardOutput::StandardOutput(int fileDescriptor, bool progressEnabled, QObject
             s.writing = true;
             lock.unlock();
             s.progress.clear();
+            lock.lock();
+            s.writingRow = true;
+            lock.unlock();
             const bool written = WriteWhole(s.fileDescriptor, row);
             lock.lock();
             s.writing = false;
+            s.writingRow = false;
             s.progressDrawn.clear();
             if (s.abandoned)
                 return;
@@ -237,7 +242,8 @@ bool StandardOutput::finish(std::chrono::milliseconds limit) {
     s.pending -= s.rows.size();
     s.rows.clear();
     s.work.notify_one();
-    s.settled.wait_for(lock, kClearLimit, settled);
+    // A row the reader holds up keeps the line off the screen already: no need to wait then.
+    s.settled.wait_for(lock, kClearLimit, [&s, &settled] { return s.writingRow || settled(); });
     return false;
 }
 
