@@ -252,8 +252,8 @@ QString NormalizeRecordDate(QStringView text, bool jst) {
     int y = 0, m = 0, d = 0;
     if (!ReadDate(sc, y, m, d) || !QDate(y, m, d).isValid())
         return {};
-    QString out =
-        QString::number(y) + QLatin1Char('-') + TwoDigits(m) + QLatin1Char('-') + TwoDigits(d);
+    QString out = QString::number(y).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') +
+                  TwoDigits(m) + QLatin1Char('-') + TwoDigits(d);
 
     // The time: after 'T', "-T", " at " or blanks.
     const qsizetype afterDate = sc.i;

@@ -164,8 +164,9 @@ bool IsBlank(QChar c) {
 Field LookUp(QStringView rawLabel) {
     if (rawLabel.isEmpty() || rawLabel.size() > 48)
         return Field::None;
-    QString label;
-    label.reserve(rawLabel.size());
+    // One buffer, kept with its capacity from line to line: no allocation per line.
+    thread_local QString label;
+    label.resize(0);
     bool blank = false;
     for (const QChar c : rawLabel) {
         if (c.isSpace()) {
@@ -418,7 +419,7 @@ private:
 
     // "Record created on 2018-02-05", "Registered on 30th April 2003 at 00:00:00".
     void phrase(QStringView t) {
-        const qsizetype on = t.indexOf(QLatin1StringView(" on "), 0, Qt::CaseInsensitive);
+        const qsizetype on = t.indexOf(QLatin1StringView(" on "));
         if (on <= 0)
             return;
         const Field field = LookUp(t.left(on));

@@ -19,7 +19,8 @@ bool IsBlankInside(QChar c) {
 }
 
 bool IsControl(QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x7F || (u >= 0x80 && c.category() == QChar::Other_Control);
 }
 
 bool IsAscii(const QString &text) {
@@ -34,15 +35,21 @@ bool IsHostNameByte(char c) {
 
 // Why a name in its sent form must not go out; empty when it may.
 QString SentFormFault(const QByteArray &sent) {
-    if (!std::all_of(sent.cbegin(), sent.cend(), IsHostNameByte))
-        return QStringLiteral("name rejected: not a valid host name");
     bool longLabel = false;
-    for (const QByteArray &label : sent.split('.')) {
+    qsizetype labelStart = 0;
+    for (qsizetype i = 0; i <= sent.size(); ++i) {
+        const char c = i < sent.size() ? sent.at(i) : '.';
+        if (!IsHostNameByte(c))
+            return QStringLiteral("name rejected: not a valid host name");
+        if (c != '.')
+            continue;
         // A registry answers "No match" for ".example.com" or "-shop.com", which would read as
         // free although nobody can register it.
-        if (label.isEmpty() || label.front() == '-' || label.back() == '-')
+        const qsizetype length = i - labelStart;
+        if (length == 0 || sent.at(labelStart) == '-' || sent.at(i - 1) == '-')
             return QStringLiteral("name rejected: not a valid host name");
-        longLabel = longLabel || label.size() > kMaxLabelBytes;
+        longLabel = longLabel || length > kMaxLabelBytes;
+        labelStart = i + 1;
     }
     if (longLabel)
         return QStringLiteral("name rejected: a label longer than 63 bytes");
@@ -53,6 +60,8 @@ QString SentFormFault(const QByteArray &sent) {
 
 // The TLD as people read it, for a reason: its Unicode form.
 QString ShownTld(const QString &tld) {
+    if (!tld.startsWith(QLatin1String("xn--")))
+        return QLatin1Char('.') + tld;
     return QLatin1Char('.') + QUrl::fromAce(tld.toLatin1(), QUrl::IgnoreIDNWhitelist);
 }
 
@@ -155,7 +164,7 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     plan.publicSuffix = QString::fromLatin1(suffix);
     const bool comNet = plan.tld == QLatin1String("com") || plan.tld == QLatin1String("net");
     const bool jp = plan.tld == QLatin1String("jp");
-    plan.registry = comNet ? QString::fromLatin1(kComNetOverrideKey) : plan.tld;
+    plan.registry = comNet ? QStringLiteral("com-net") : plan.tld;
     if (suffix.size() >= lower.size())
         return reject(QStringLiteral("name rejected: a public suffix, not a name under one"));
     // Only names one label below a public suffix are registered; the registry answers
@@ -170,9 +179,13 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
                       QStringLiteral(" can be registered"));
     }
 
-    const QString lowerName = QString::fromLatin1(lower);
-    const PlanOverrides::Server *const server = MatchServerOverride(lowerName, overrides);
-    const PlanOverrides::Rdap *const rdap = MatchRdapOverride(lowerName, overrides);
+    const PlanOverrides::Server *server = nullptr;
+    const PlanOverrides::Rdap *rdap = nullptr;
+    if (!overrides.servers.isEmpty() || !overrides.rdap.isEmpty()) {
+        const QString lowerName = QString::fromLatin1(lower);
+        server = MatchServerOverride(lowerName, overrides);
+        rdap = MatchRdapOverride(lowerName, overrides);
+    }
 
     // WHOIS: the server named, the one fixed when the program is built for .com/.net and the
     // .jp family, or the registry's.
@@ -180,9 +193,9 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     if (server)
         whois = WhoisStep(server->host, server->port);
     else if (comNet)
-        whois = WhoisStep(QByteArray(FELDARIN_WHOIS_SERVER_COM_NET), FELDARIN_WHOIS_PORT);
+        whois = WhoisStep(QByteArrayLiteral(FELDARIN_WHOIS_SERVER_COM_NET), FELDARIN_WHOIS_PORT);
     else if (jp)
-        whois = WhoisStep(QByteArray(FELDARIN_WHOIS_SERVER_JP), FELDARIN_WHOIS_PORT);
+        whois = WhoisStep(QByteArrayLiteral(FELDARIN_WHOIS_SERVER_JP), FELDARIN_WHOIS_PORT);
     else if (!facts->whoisHost.isEmpty())
         whois = WhoisStep(facts->whoisHost, 43);
 
@@ -204,6 +217,7 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     // .com/.net and the .jp family ask WHOIS first, as they always have; any other registry
     // its RDAP service first.
     const bool whoisFirst = comNet || jp;
+    plan.steps.reserve(2);
     if (whoisFirst && whois)
         plan.steps.append(*whois);
     if (rdapStep)

@@ -106,6 +106,7 @@ std::optional<RegistryData> RegistryData::fromSnapshot(const QByteArray &text, Q
     RegistryData data;
     // Many TLDs share one service: each base is parsed once and shared.
     QHash<QByteArray, QUrl> bases;
+    data.m_tlds.reserve(2048);
     int lineNumber = 0;
     for (QByteArrayView rest(text); !rest.isEmpty();) {
         qsizetype end = rest.indexOf('\n');
@@ -120,30 +121,37 @@ std::optional<RegistryData> RegistryData::fromSnapshot(const QByteArray &text, Q
         }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QList<QByteArray> fields = line.toByteArray().split('\t');
-        if (fields.size() != 5 || fields.at(0).isEmpty()) {
+        QByteArrayView fields[5];
+        qsizetype count = 0;
+        for (QByteArrayView field = line; count < 5;) {
+            const qsizetype tab = field.indexOf('\t');
+            fields[count++] = tab < 0 ? field : field.first(tab);
+            if (tab < 0)
+                break;
+            field = field.sliced(tab + 1);
+        }
+        if (count != 5 || fields[0].isEmpty() || fields[4].contains('\t')) {
             if (error)
                 *error = QStringLiteral("line %1: not five fields").arg(lineNumber);
             return std::nullopt;
         }
         TldFacts facts;
-        facts.type = QString::fromLatin1(fields.at(1));
-        facts.whoisHost = fields.at(2);
-        const QByteArray &base = fields.at(3);
-        const QByteArray &source = fields.at(4);
+        facts.type = QString::fromLatin1(fields[1]);
+        facts.whoisHost = fields[2].toByteArray();
+        const QByteArray base = fields[3].toByteArray();
         if (!base.isEmpty()) {
             auto it = bases.find(base);
             if (it == bases.end())
                 it = bases.insert(base, HttpsBase(QString::fromLatin1(base)));
             facts.rdapBase = it.value();
-            facts.rdapSource = source == "S" ? RdapSource::Supplemental : RdapSource::Iana;
+            facts.rdapSource = fields[4] == "S" ? RdapSource::Supplemental : RdapSource::Iana;
         }
         if (facts.rdapBase.isEmpty() && !base.isEmpty()) {
             if (error)
                 *error = QStringLiteral("line %1: not an HTTPS base").arg(lineNumber);
             return std::nullopt;
         }
-        data.m_tlds.insert(QString::fromLatin1(fields.at(0)), facts);
+        data.m_tlds.insert(QString::fromLatin1(fields[0]), facts);
     }
     if (data.m_tlds.isEmpty()) {
         if (error)

@@ -37,6 +37,7 @@ void TestRecordValues::date_data() {
                                 << "2003-08-18T11:20:09+00:00";
     QTest::newRow("blank offset") << "2020-01-01 10:00:00 +0900" << no
                                   << "2020-01-01T10:00:00+09:00";
+    QTest::newRow("early year") << "0997-08-14" << no << "0997-08-14";
     QTest::newRow("long fraction")
         << "2018-02-05 22:59:12.55172" << no << "2018-02-05T22:59:12.55172";
     QTest::newRow("no seconds") << "2020-01-01 10:30" << no << "2020-01-01T10:30:00";

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -340,6 +341,12 @@ void TestWindowTexts::languageOfTheLocale() {
         QCOMPARE(heads, QStringLiteral("Domain"));
     }
     QCOMPARE(dlg.windowTitle(), QStringLiteral("FELDARIN"));
+
+    // Qt's own buttons follow: Japanese from Qt's translations where they are installed.
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const bool qtJapanese = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                              QStringLiteral("/qtbase_ja.qm"));
+    QCOMPARE(HasJapanese(cancel), expected == "ja" && qtJapanese);
 }
 
 void TestWindowTexts::everyTextWhole_data() {
