@@ -1,6 +1,7 @@
 #include "app/domaincheckapp.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 #ifdef Q_OS_WIN
@@ -14,6 +15,7 @@
 #include "ui/dialogunits.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resource.h"
+#include "ui/uilanguage.h"
 
 std::function<bool()> CDomainCheckApp::s_socketInit = &CDomainCheckApp::SocketInit;
 std::function<void(const QString &)> CDomainCheckApp::s_messageBox = &CDomainCheckApp::ShowMessage;
@@ -50,6 +52,8 @@ void CDomainCheckApp::ShowMessage(const QString &text) {
 }
 
 bool CDomainCheckApp::InitInstance() {
+    // Before any text is shown, the start-up failure message included.
+    InstallTranslations(ChooseUiLanguage(QLocale::system().uiLanguages()));
     if (!s_socketInit()) {
         s_messageBox(LoadResString(IDP_SOCKETS_INIT_FAILED));
         return false;

@@ -16,7 +16,10 @@ struct CheckResult {
     QDateTime stTime;        // local time at which the check of the name ended
     QByteArray strDomain;    // the full name, code page 932
     QByteArray strResponse;  // the answer text, code page 932
-    int nAttempts = 0;       // transactions made; 0 when the name never left the program
+    // Connections asked for: every WHOIS attempt, and every RDAP look-up whose request went out
+    // (a look-up refused before sending is not counted); 0 when the name never left the
+    // program. Both front ends count alike.
+    int nAttempts = 0;
     // The name as typed, kept only when code page 932 cannot hold it; strDomain then carries
     // '?' in place of the missing characters and the row shows this text instead.
     QString strTypedDomain;
@@ -28,6 +31,8 @@ struct CheckResult {
     // WHOIS, unless an RDAP look-up decided the name; strReceived is then its answer text in
     // WHOIS style, UTF-8.
     AnswerSource source = AnswerSource::Whois;
+    // The name as it went out (ASCII, IDNA form); empty when it never left the program.
+    QByteArray strSent;
 };
 
 Q_DECLARE_METATYPE(CheckResult)

@@ -1,5 +1,7 @@
 #include "check/checkrules.h"
 
+#include <algorithm>
+
 #include "check/domainname.h"
 #include "text/codepage.h"
 #include "text/jisconvert.h"
@@ -33,4 +35,42 @@ CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason)
     WhoisOutcome rejected;
     rejected.strReason = reason;
     return FinishCheckResult(domain, rejected, 0);
+}
+
+CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
+                              AnswerSource source) {
+    // Most names are ASCII, which code page 932 holds as it is: no converter is opened then.
+    const bool ascii = std::all_of(plan.shown.cbegin(), plan.shown.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    bool lossless = ascii;
+    const QByteArray domain =
+        ascii ? plan.shown.toLatin1() : Cp932FromUnicode(plan.shown, &lossless);
+    CheckResult result;
+    result.nResult = last.nResult;
+    result.strDomain = domain;
+    if (!lossless)
+        result.strTypedDomain = plan.shown;
+    result.strSent = plan.sent;
+    result.nAttempts = nAttempts;
+    result.strReason = last.strReason;
+    result.strReceived = last.received;
+    result.source = source;
+    if (IsSettled(last.nResult)) {
+        result.strResponse = RecodeUtf8Response(last.received);
+        if (last.nResult == RESULT_MATCH && source == AnswerSource::Whois &&
+            plan.tld == QLatin1String("jp"))
+            ConvertJisResponse(result.strResponse);
+    }
+    result.stTime = QDateTime::currentDateTime();
+    return result;
+}
+
+CheckResult RejectedCheckResult(const CheckPlan &plan) {
+    WhoisOutcome rejected;
+    rejected.strReason = plan.reason;
+    CheckResult result = FinishCheckResult(plan, rejected, 0, AnswerSource::Whois);
+    // The row of a name that never left shows it as typed, whatever the code page holds.
+    result.strTypedDomain = plan.shown;
+    result.strSent.clear();
+    return result;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "check/checkresult.h"
+#include "registry/checkplan.h"
 #include "whois/whoisplan.h"
 #include "whois/whoistransaction.h"
 
@@ -35,3 +36,13 @@ CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last
 // The finished record of a name that never left the program: RESULT_ERROR with the reason,
 // no attempt.
 CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason);
+
+// The finished record of a planned name from the outcome that decided it: as above, with
+// strDomain the name as shown in code page 932 (strTypedDomain the name as shown when the code
+// page cannot hold it), strSent the name as sent, source the protocol that answered, and the
+// ISO-2022-JP conversion for a taken name of the .jp registry that WHOIS answered.
+CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
+                              AnswerSource source);
+
+// The finished record of a planned name that never left the program (its plan's reason).
+CheckResult RejectedCheckResult(const CheckPlan &plan);

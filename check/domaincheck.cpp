@@ -1,98 +1,74 @@
 #include "check/domaincheck.h"
 
 #include <QEventLoop>
+#include <QPointer>
 
-#include "check/domainname.h"
-#include "check/rdapfallback.h"
-#include "rdap/rdaplookup.h"
-#include "rdap/rdapprotocol.h"
-#include "text/codepage.h"
+#include "check/serverplan.h"
 
 DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
-    : QObject(parent), m_query(std::make_unique<WhoisQuery>(std::move(config))) {
+    : QObject(parent), m_servers(config.servers), m_lanes(ServerLanes::kUnlimited, 0) {
     qRegisterMetaType<CheckResult>();
-    m_transaction = [this](const QByteArray &domain) {
-        m_query->QueryWhois(domain);
-        return m_query->outcome();
+    m_settings.whois = std::move(config);
+    m_planner = [this](const QString &typed) {
+        return PlanFromServerTable(typed, m_servers, m_rdap ? &*m_rdap : nullptr);
     };
-    m_rdapTransaction = [this](const QByteArray &domain) { return LookUpRdap(domain); };
 }
 
-DomainChecker::~DomainChecker() = default;
-
-void DomainChecker::setTransaction(Transaction transaction) {
-    m_transaction = std::move(transaction);
+DomainChecker::~DomainChecker() {
+    CloseSocket();
 }
 
 void DomainChecker::setRdapFallback(RdapConfig config) {
+    m_settings.rdap = config;
     m_rdap = std::move(config);
 }
 
-void DomainChecker::setRdapTransaction(Transaction transaction) {
-    m_rdapTransaction = std::move(transaction);
-}
-
-CheckResult DomainChecker::CheckDomain(QByteArray domain) {
-    WhoisPlan plan;
-    QString reason;
-    if (!PlanWhoisQuery(domain, m_query->config().servers, plan, &reason))
-        return Finish(RejectedCheckResult(domain, reason));
-
-    WhoisOutcome outcome;
-    int attempts = 0;
-    bool anyConnected = false;
-    do {
-        outcome = m_transaction(domain);
-        ++attempts;
-        anyConnected = anyConnected || outcome.bConnected;
-    } while (WantsAnotherAttempt(outcome.nResult, attempts));
-
-    if (m_rdap && WantsRdapFallback(domain, attempts, anyConnected) &&
-        !RdapBaseFor(domain, *m_rdap).isEmpty()) {
-        const WhoisOutcome rdap = m_rdapTransaction(domain);
-        return Finish(FinishRdapCheckResult(domain, rdap, attempts + 1, &outcome));
-    }
-    return Finish(FinishCheckResult(domain, outcome, attempts));
+void DomainChecker::setPlanner(Planner planner) {
+    m_planner = std::move(planner);
 }
 
 CheckResult DomainChecker::CheckTypedDomain(const QString &typed) {
-    const PreparedName name = PrepareTypedName(typed);
-    // Blanks around the name are gone; the row shows the rest as typed.
-    if (!name.request.isEmpty())
-        return CheckDomain(name.domain);
-
-    // Rejecting a name is certain, so it is not retried: no attempt is made.
-    CheckResult result = RejectedCheckResult(name.domain, name.reason);
-    result.strTypedDomain = name.shown;
-    return Finish(std::move(result));
+    return CheckPlanned(m_planner(typed));
 }
 
-WhoisOutcome DomainChecker::LookUpRdap(const QByteArray &domain) {
-    // Like a WHOIS transaction: the window keeps repainting and taking input while it waits.
-    // The look-up ends by its own time limit, so the loop always ends.
-    RdapLookup lookup(*m_rdap);
-    QEventLoop loop;
-    WhoisOutcome outcome;
+CheckResult DomainChecker::CheckPlanned(const CheckPlan &plan) {
+    CheckResult result;
     bool done = false;
-    connect(&lookup, &RdapLookup::finished, &loop, [&](const WhoisOutcome &result) {
-        outcome = result;
+    QEventLoop loop;
+    // The job belongs to the checker: destroying the checker inside the wait destroys the job,
+    // which ends the wait.
+    auto *job = new NameCheckJob(plan, m_settings, m_lanes, 0, nullptr, this);
+    connect(job, &NameCheckJob::finished, &loop, [&](const CheckResult &finished) {
+        result = finished;
         done = true;
         loop.quit();
     });
-    lookup.start(domain);
-    if (!done)  // never reported inside start(); tested all the same before waiting
-        loop.exec();
-    return outcome;
+    connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const QPointer<DomainChecker> alive(this);
+    m_running = job;
+    m_loop = &loop;
+    job->start();
+    // finished() never comes from inside start(); every job ends by its own time limits.
+    loop.exec();
+    if (!alive) {
+        result = CheckResult();
+        result.strReason = QStringLiteral("check ended: the window was closed");
+        return result;
+    }
+    m_running = nullptr;
+    m_loop = nullptr;
+    delete job;
+    if (!done) {
+        result.strReason = QStringLiteral("check aborted");
+        return result;
+    }
+    emit resultReady(result);
+    return result;
 }
 
 void DomainChecker::CloseSocket() {
-    m_query->CloseSocket(m_query->currentSocket());
-}
-
-CheckResult DomainChecker::Finish(CheckResult result) {
-    // Stamped after the last attempt and the conversion: the time the check ended.
-    if (!result.stTime.isValid())
-        result.stTime = QDateTime::currentDateTime();
-    emit resultReady(result);
-    return result;
+    if (m_running)
+        m_running->abort();
+    if (m_loop)
+        m_loop->quit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -8,59 +9,61 @@
 
 #include "check/checkresult.h"
 #include "check/checkrules.h"
+#include "check/namecheckjob.h"
+#include "check/serverlanes.h"
 #include "rdap/rdapconfig.h"
-#include "whois/whoisquery.h"
+#include "registry/checkplan.h"
+#include "whois/whoistransaction.h"
 
-// Settles the status of one full name with up to six WHOIS transactions, each waited for in a
-// nested event loop, and reports one CheckResult for it. The rules it follows are those of
-// check/checkrules.h, and, once the RDAP fallback is on, those of check/rdapfallback.h: when no
-// attempt for a .com or .net name reached its server, one RDAP look-up, waited for in a nested
-// loop as well, decides the name.
+// The window's check of one typed name: its plan, run by a NameCheckJob that the checker
+// waits for in a nested event loop, so the window keeps repainting and taking input, and
+// attempts follow each other without a pause (lanes that never wait). Reports one CheckResult
+// per name through resultReady.
 class DomainChecker : public QObject {
     Q_OBJECT
 public:
-    // One transaction for a full name, returning its outcome.
-    using Transaction = std::function<WhoisOutcome(const QByteArray &domain)>;
+    // Turns a typed full name into its plan.
+    using Planner = std::function<CheckPlan(const QString &typed)>;
 
     static constexpr int kMaxAttempts = kMaxCheckAttempts;
 
+    // Plans by the servers of config (PlanFromServerTable), without RDAP until
+    // setRdapFallback.
     explicit DomainChecker(WhoisConfig config = {}, QObject *parent = nullptr);
     ~DomainChecker() override;
-
-    // Replaces the network transaction, for tests.
-    void setTransaction(Transaction transaction);
 
     // Turns the RDAP fallback on, with the services of config. Off until called: a checker
     // never asks RDAP services it was not given.
     void setRdapFallback(RdapConfig config);
     bool rdapFallback() const { return m_rdap.has_value(); }
-    // Replaces the RDAP look-up of the fallback, for tests.
-    void setRdapTransaction(Transaction transaction);
+    // Replaces the planner, for another route table or for tests.
+    void setPlanner(Planner planner);
 
-    // Checks a full name (code page 932). Emits resultReady with the finished record and
-    // returns it. A name that PlanWhoisQuery rejects makes no attempt: RESULT_ERROR with the
-    // reason, nAttempts 0.
-    CheckResult CheckDomain(QByteArray domain);
-
-    // Checks a full name as typed, blanks around it dropped (PrepareTypedName). A name that
-    // must not be sent never leaves the program: it ends in RESULT_ERROR with its reason,
-    // without a connection and with no attempt, and keeps the text typed.
+    // Checks a full name as typed, blanks around it dropped. Emits resultReady with the
+    // finished record and returns it. A name that must not be sent never leaves the program:
+    // RESULT_ERROR with its reason, no attempt.
+    //
+    // Should the checker be destroyed inside the wait (a handler run by the nested loop
+    // deleting its window), the check is aborted and an ERROR returned without touching it.
     CheckResult CheckTypedDomain(const QString &typed);
+    // The same for a plan made already.
+    CheckResult CheckPlanned(const CheckPlan &plan);
 
-    // Closes the socket of the last transaction, if one is still open.
+    // Aborts a check still running, which then returns an ERROR and reports nothing; nothing
+    // runs between two checks.
     void CloseSocket();
 
-    WhoisQuery &query() { return *m_query; }
+    const NameCheckSettings &settings() const { return m_settings; }
 
 signals:
     void resultReady(const CheckResult &result);
 
 private:
-    CheckResult Finish(CheckResult result);
-    WhoisOutcome LookUpRdap(const QByteArray &domain);
-
-    std::unique_ptr<WhoisQuery> m_query;
-    Transaction m_transaction;
+    WhoisServerTable m_servers;
+    NameCheckSettings m_settings;
     std::optional<RdapConfig> m_rdap;
-    Transaction m_rdapTransaction;
+    Planner m_planner;
+    ServerLanes m_lanes;
+    NameCheckJob *m_running = nullptr;
+    QEventLoop *m_loop = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "registry/typedname.h"
 #include "text/codepage.h"
 #include "whois/whoisprotocol.h"
 #include "whois/whoisserver.h"
@@ -15,28 +16,45 @@ bool IsControl(QChar c) {
 }  // namespace
 
 QString TrimBlanks(const QString &text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsNameBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && IsNameBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return TrimTypedName(text);
 }
 
 bool IsFullName(const QByteArray &text) {
-    return RegistryFor(text) != WhoisRegistry::None;
+    return IsFullName(Cp932ToUnicode(text));
 }
 
 bool IsFullName(const QString &text) {
-    return RegistryForName(TrimBlanks(text)) != WhoisRegistry::None;
+    return TypedLabelCount(TrimBlanks(text)) >= 2;
 }
 
 bool IsJpFamily(const QByteArray &name) {
     return RegistryFor(name) == WhoisRegistry::Jp;
 }
 
-QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags) {
+QStringList SuffixesToTry(const SuffixFlags &flags, const QStringList &extra) {
+    QStringList suffixes;
+    const auto add = [&suffixes](QString suffix) {
+        suffix = suffix.trimmed();
+        if (suffix.startsWith(QLatin1Char('.')))
+            suffix.remove(0, 1);
+        if (suffix.isEmpty())
+            return;
+        const bool repeated = std::any_of(
+            suffixes.cbegin(), suffixes.cend(),
+            [&](const QString &s) { return s.compare(suffix, Qt::CaseInsensitive) == 0; });
+        if (!repeated)
+            suffixes.append(suffix);
+    };
+    for (const Suffix &suffix : kSuffixes) {
+        if (flags.*suffix.flag)
+            add(QString::fromLatin1(suffix.text));
+    }
+    for (const QString &suffix : extra)
+        add(suffix);
+    return suffixes;
+}
+
+QList<QString> NamesToCheck(const QString &text, const QStringList &suffixes) {
     QList<QString> names;
     const QString name = TrimBlanks(text);
     if (name.isEmpty())
@@ -45,18 +63,25 @@ QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags) {
         names.append(name);
         return names;
     }
-    for (const Suffix &suffix : kSuffixes) {
-        if (flags.*suffix.flag)
-            names.append(name + QLatin1String(suffix.text));
-    }
+    // "example." is the bare name "example" with its root dot.
+    const QString bare = DropRootDot(name);
+    if (bare.isEmpty())
+        return names;
+    for (const QString &suffix : suffixes)
+        names.append(bare + QLatin1Char('.') + suffix);
     return names;
+}
+
+QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags) {
+    return NamesToCheck(text, SuffixesToTry(flags));
 }
 
 PreparedName PrepareTypedName(const QString &typed) {
     PreparedName prepared;
     prepared.shown = TrimBlanks(typed);
     bool lossless = false;
-    prepared.domain = Cp932FromUnicode(prepared.shown, &lossless);
+    // The row shows the root dot as typed; the request goes without it.
+    prepared.domain = Cp932FromUnicode(DropRootDot(prepared.shown), &lossless);
 
     // Blanks and control characters are named before a lack of the code page, which an emoji
     // beside them would otherwise hide.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The five suffixes a bare name is tried with, in the order they are tried.
 struct SuffixFlags {
@@ -22,22 +23,29 @@ inline constexpr Suffix kSuffixes[] = {
     {".co.jp", &SuffixFlags::coJp}, {".ne.jp", &SuffixFlags::neJp},
 };
 
-// The typed text without the blanks (IsNameBlank) around it.
+// The typed text without the blanks around it (TrimTypedName: spaces, tabs, ideographic
+// spaces, CR and LF).
 QString TrimBlanks(const QString &text);
 
-// A full name ends in ".com", ".net" or ".jp" as the registry will see it (ASCII letter case
-// ignored, full-width forms mapped; see RegistryFor), blanks around it dropped, and is queried
-// as typed; anything else is a bare name.
-bool IsFullName(const QByteArray &text);
+// A full name is any name of two or more labels, blanks around it and one root dot dropped
+// ("example.org", "example.co.uk", "例え。ｊｐ"), and is checked as typed, never with a suffix
+// appended; a name of one label ("example", "example.") is bare and takes the suffixes.
+bool IsFullName(const QByteArray &text);  // code page 932
 bool IsFullName(const QString &text);
 
-// A name of the .jp family: it ends in ".jp", which takes in ".co.jp" and ".ne.jp", by the
-// same reading as IsFullName.
+// A name of the .jp family: it ends in ".jp", which takes in ".co.jp" and ".ne.jp", read as the
+// registry will see it (ASCII letter case ignored, full-width forms mapped).
 bool IsJpFamily(const QByteArray &name);
 
-// The full names one press of CHECK queries, in order, blanks around the text dropped: the
-// text itself when it is a full name, otherwise the text with each ticked suffix appended.
-// Text that is empty or blank gives no name.
+// The suffixes a bare name takes, each without its leading dot: the ticked boxes in their
+// order, then extra (the companion's --tld list) in the order given, each once (letter case
+// and a leading dot ignored).
+QStringList SuffixesToTry(const SuffixFlags &flags, const QStringList &extra = QStringList());
+
+// The names one press of CHECK (or one name of the companion) queries, in order, blanks around
+// the text dropped: the text itself when it is a full name, otherwise the bare name (less a
+// root dot) with each suffix appended. Text that is empty or blank gives no name.
+QList<QString> NamesToCheck(const QString &text, const QStringList &suffixes);
 QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags);
 
 // What becomes of one full name as typed.
@@ -48,7 +56,10 @@ struct PreparedName {
     QString reason;      // why the name never leaves the program; empty when it goes
 };
 
-// Trims a typed full name and decides whether it may be sent, and as what. A name that
-// still holds a blank, a control character, a character code page 932 lacks or one that
-// cannot be part of a host name, or that is too long, is rejected with its reason.
+// The pre-flight of the WHOIS transport that takes code page 932 names (DomainChecker and the
+// companion's NameCheck): trims a typed full name, drops one root dot, and decides whether it
+// may be sent, and as what. A name that still holds a blank, a control character, a character
+// code page 932 lacks or one that cannot be part of a host name, or that is too long, is
+// rejected with its reason. PlanCheck (registry/checkplan.h) is the analysis of any name under
+// any TLD, where code page 932 decides nothing.
 PreparedName PrepareTypedName(const QString &typed);

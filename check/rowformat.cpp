@@ -27,6 +27,10 @@ unsigned char C1ControlAt(const QByteArray &utf8, qsizetype i) {
     return next >= 0x80 && next <= 0x9F ? next : 0;
 }
 
+bool IsFormulaStart(char c) {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
 }  // namespace
 
 OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText response) {
@@ -104,7 +108,11 @@ QByteArray CsvField(const QByteArray &utf8) {
         }
     }
 
-    bool needsQuotes = false;
+    // A spreadsheet takes a field that begins with one of these as a formula (or, for a tab
+    // or CR, trims its way to one): such a field is written quoted, after an apostrophe that
+    // makes it text.
+    const bool formula = !text.isEmpty() && IsFormulaStart(text.at(0));
+    bool needsQuotes = formula;
     for (const char c : text) {
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {
             needsQuotes = true;
@@ -114,8 +122,10 @@ QByteArray CsvField(const QByteArray &utf8) {
     if (!needsQuotes)
         return text;
     QByteArray out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + 3);
     out += '"';
+    if (formula)
+        out += '\'';
     for (const char c : text) {
         if (c == '"')
             out += '"';

@@ -39,7 +39,9 @@ OutputRow MakeOutputRow(int number, const CheckResult &result,
 // source.
 QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row);
 
-// Field escapes, on UTF-8 bytes.
+// Field escapes, on UTF-8 bytes. A CSV field that begins with '=', '+', '-', '@', a tab or CR
+// is written quoted with a leading apostrophe, so that a spreadsheet takes it as text, never
+// as a formula; TSV and JSON keep the exact text.
 QByteArray TsvField(const QByteArray &utf8);
 QByteArray CsvField(const QByteArray &utf8);
 QByteArray JsonString(const QByteArray &utf8);

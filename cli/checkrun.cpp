@@ -7,9 +7,10 @@
 
 #include "check/checkrules.h"
 #include "check/domainname.h"
+#include "check/namecheckjob.h"
 #include "check/rowformat.h"
+#include "check/serverplan.h"
 #include "cli/linesplitter.h"
-#include "cli/namecheck.h"
 #include "cli/standardoutput.h"
 #include "cli/stdinreader.h"
 #include "cli/stopsignals.h"
@@ -23,10 +24,6 @@ namespace {
 // once that many wait, and the checks with it.
 constexpr std::size_t kMaxHeldRows = 1024;
 constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
-
-QByteArray ServerKey(const WhoisEndpoint &endpoint) {
-    return endpoint.host + ':' + QByteArray::number(endpoint.port);
-}
 
 // The record of a name that never leaves the program.
 CheckResult Rejected(const QByteArray &domain, const QString &shownName, const QString &reason) {
@@ -48,6 +45,8 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
       m_options(options),
       m_output(output),
       m_scheduler(options.jobs, options.intervalMs) {
+    m_settings.maxAttempts = options.attempts;
+    m_settings.whois = options.config;
     if (options.protocol != CheckProtocol::Whois) {
         m_rdap =
             options.protocol == CheckProtocol::Rdap ? options.rdap : FallbackRdapConfig(options);
@@ -55,6 +54,7 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
         // when no service is left to ask (--server without --rdap), as no look-up then sends.
         if (!m_rdap.comBase.isEmpty() || !m_rdap.netBase.isEmpty())
             m_network = new QNetworkAccessManager(this);
+        m_settings.rdap = m_rdap;
     }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
@@ -137,25 +137,25 @@ void CheckRun::Fill() {
 
 void CheckRun::AddTypedName(const QString &typed) {
     for (const QString &fullName : NamesToCheck(typed, m_options.suffixes)) {
-        // The same handling of a typed name as the window's.
-        PreparedName name = PrepareTypedName(fullName);
-        Row &row = NewRow(name.shown);
-        if (name.request.isEmpty()) {
-            Settle(row, Rejected(name.domain, name.shown, name.reason));
+        // The same plan of a typed name as the window's.
+        CheckPlan plan = PlanFromServerTable(
+            fullName, m_options.config.servers,
+            m_options.protocol == CheckProtocol::Whois ? nullptr : &m_rdap, m_options.protocol);
+        Row &row = NewRow(plan.shown);
+        if (plan.isRejected()) {
+            CheckResult rejected = RejectedCheckResult(plan);
+            // A name that could be sent but has no service for the only protocol allowed: that
+            // protocol said no.
+            if (m_options.protocol == CheckProtocol::Rdap && !plan.sent.isEmpty())
+                rejected.source = AnswerSource::Rdap;
+            Settle(row, std::move(rejected));
             continue;
         }
-        WhoisPlan plan;
-        QString reason;
-        if (!PlanWhoisQuery(name.domain, m_options.config.servers, plan, &reason)) {
-            Settle(row, Rejected(name.domain, name.shown, reason));
-            continue;
-        }
-        auto *const check = new NameCheck(std::move(name.domain), ServerKey(plan.endpoint),
-                                          quint64(row.number), m_options.config, m_options.attempts,
-                                          m_scheduler, m_options.protocol, m_rdap, m_network, this);
+        auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
+                                             quint64(row.number), m_network, this);
         row.check = check;
         Row *const target = &row;
-        connect(check, &NameCheck::finished, this,
+        connect(check, &NameCheckJob::finished, this,
                 [this, target](const CheckResult &result) { Settle(*target, result); });
         check->start();
     }

@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "check/checkresult.h"
+#include "check/namecheckjob.h"
+#include "check/serverlanes.h"
 #include "cli/clioptions.h"
 #include "cli/progressline.h"
-#include "cli/serverscheduler.h"
 
-class NameCheck;
+class NameCheckJob;
 class QNetworkAccessManager;
 class StandardOutput;
 class StdinReader;
@@ -43,7 +44,7 @@ private:
         QString name;  // for the progress line
         bool done = false;
         CheckResult result;
-        NameCheck *check = nullptr;
+        NameCheckJob *check = nullptr;
     };
 
     void Fill();
@@ -57,8 +58,9 @@ private:
 
     const CliOptions m_options;
     StandardOutput &m_output;
-    ServerScheduler m_scheduler;
+    ServerLanes m_scheduler;
     RdapConfig m_rdap;                           // what the look-ups may ask
+    NameCheckSettings m_settings;                // the limits of every check
     QNetworkAccessManager *m_network = nullptr;  // the look-ups', when any can send
     ProgressLine m_progress;
     StdinReader *m_stdin = nullptr;

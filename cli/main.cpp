@@ -24,6 +24,10 @@ bool Write(std::FILE *stream, const QByteArray &bytes) {
 
 int main(int argc, char *argv[]) {
     PrepareStandardStreams();
+    // The companion has no GLib main loop to share. Qt's own dispatcher wakes the loop once per
+    // pass where GLib's writes its event descriptor for every posted event, several per name.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FELDARIN_VERSION));

@@ -20,6 +20,23 @@ bool IsAscii(const QByteArray &bytes) {
     return true;
 }
 
+// Where the last multi-byte UTF-8 character of well-formed UTF-8 starts, or -1.
+qsizetype LastCharacterStart(const QByteArray &utf8) {
+    for (qsizetype i = utf8.size() - 1; i >= 0; --i) {
+        const auto c = static_cast<unsigned char>(utf8.at(i));
+        if ((c & 0xC0) == 0xC0)
+            return i;
+    }
+    return -1;
+}
+
+// The text up to the last multi-byte character and its first byte; empty when the text has
+// no such character.
+QByteArray CutInsideLastCharacter(const QByteArray &utf8) {
+    const qsizetype start = LastCharacterStart(utf8);
+    return start < 0 ? QByteArray() : utf8.left(start + 1);
+}
+
 }  // namespace
 
 // Feeds arbitrary bytes to the decoding of an answer as received, which the companion writes
@@ -46,5 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString asUtf8 = utf8.decode(answer);
     if (!utf8.hasError() && !IsAscii(answer) && text != asUtf8)
         __builtin_trap();
+    // Such UTF-8 cut inside its last character, as the size cap or a dropped connection cuts
+    // an answer, is still read as UTF-8: only the cut character becomes U+FFFD.
+    if (!utf8.hasError() && !IsAscii(answer)) {
+        const QByteArray cut = CutInsideLastCharacter(answer);
+        QStringDecoder before(
+            QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        if (!cut.isEmpty() &&
+            DecodeAnswer(cut) != before.decode(answer.left(LastCharacterStart(answer))) +
+                                     QChar::ReplacementCharacter)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -33,13 +33,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool high = false;
     for (const char c : answer)
         high = high || static_cast<unsigned char>(c) >= 0x80;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(answer);
-    // ASCII, and anything that is not well-formed UTF-8, comes back as it was.
-    if (!high || utf8.hasError()) {
+    // ASCII comes back as it was.
+    if (!high) {
         if (recoded != answer)
             __builtin_trap();
         return 0;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(answer);
+    if (utf8.hasError()) {
+        // Malformed UTF-8 comes back as it was, or, read as UTF-8 with a few bad bytes, with
+        // each character in at most as many bytes and no zero byte it did not have.
+        if (recoded != answer &&
+            (recoded.size() > answer.size() || (recoded.contains('\0') && !answer.contains('\0'))))
+            __builtin_trap();
+        return 0;
+    }
+    // Cut inside its last character, as the size cap or a dropped connection cuts an answer,
+    // it is still re-encoded: the cut character becomes one '?', the rest as before the cut.
+    qsizetype last = answer.size() - 1;
+    while (last >= 0 && (static_cast<unsigned char>(answer.at(last)) & 0xC0) != 0xC0)
+        --last;
+    if (last >= 0) {
+        QStringDecoder before(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        if (RecodeUtf8Response(answer.left(last + 1)) !=
+            Cp932FromUnicode(before.decode(answer.left(last))) + '?')
+            __builtin_trap();
     }
     // No code page 932 character is longer than the UTF-8 one it stands for, and a zero byte
     // only comes from one that was there.

@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QStringList>
+#include <algorithm>
 
 #include "rdap/rdapprotocol.h"
 #include "whois/whoisresult.h"
@@ -48,6 +49,31 @@ RdapLookup::~RdapLookup() {
 }
 
 void RdapLookup::start(const QByteArray &domain) {
+    QString reason;
+    const QUrl base = RdapBaseFor(domain, m_config, &reason);
+    QByteArray ascii;
+    if (!base.isEmpty() && !RdapQueryName(domain, ascii, &reason))
+        ascii.clear();
+    Begin(ascii.isEmpty() ? QUrl() : base, ascii, reason);
+}
+
+void RdapLookup::start(const QUrl &base, const QByteArray &asciiName) {
+    // Letters, digits, hyphens and dots only: nothing of the name can reach the URL as a path,
+    // a query or a fragment.
+    const bool hostBytes = std::all_of(asciiName.cbegin(), asciiName.cend(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '.';
+    });
+    if (asciiName.isEmpty() || !hostBytes) {
+        Begin(QUrl(), QByteArray(), QStringLiteral("name rejected: not a valid host name"));
+        return;
+    }
+    Begin(base, asciiName,
+          base.isEmpty() ? QStringLiteral("no RDAP service serves this name") : QString());
+}
+
+// An empty base or name sends nothing: the reason is reported instead.
+void RdapLookup::Begin(const QUrl &base, const QByteArray &ascii, QString reason) {
     abort();
     m_running = true;
     const quint64 generation = ++m_generation;
@@ -57,10 +83,7 @@ void RdapLookup::start(const QByteArray &domain) {
     m_body.clear();
     m_sslErrors.clear();
 
-    QString reason;
-    const QUrl base = RdapBaseFor(domain, m_config, &reason);
-    QByteArray ascii;
-    if (!base.isEmpty() && RdapQueryName(domain, ascii, &reason)) {
+    if (!base.isEmpty() && !ascii.isEmpty()) {
         const QUrl url = RdapDomainUrl(base, ascii);
         if (IsPermittedRdapUrl(url)) {
             m_ascii = ascii;
@@ -205,7 +228,8 @@ void RdapLookup::OnFinished() {
     OnReadyRead();  // whatever is left of the body
     if (!m_running)
         return;
-    Decide(JudgeRdapAnswer(code, reply->rawHeader("Retry-After"), m_body, m_ascii, reply->url()));
+    Decide(JudgeRdapAnswer(code, reply->rawHeader("Retry-After"), reply->rawHeader("Content-Type"),
+                           m_body, m_ascii, reply->url()));
 }
 
 void RdapLookup::Fail(const QString &reason) {

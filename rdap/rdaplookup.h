@@ -16,7 +16,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// One RDAP look-up of a .com or .net name: GET {base}domain/{name} with
+// One RDAP look-up of a name: GET {base}domain/{name} with
 // Accept: application/rdap+json, certificates always verified, at most maxRedirects redirects
 // (none of them from HTTPS to plain HTTP), the body capped at maxBodyBytes, and the whole
 // exchange within connectTimeoutMs + answerTimeoutMs. Nothing blocks and no event loop of its
@@ -36,6 +36,12 @@ public:
     // event loop, never from inside this call, even for a name refused at once. Called on a
     // running look-up, it aborts that one first (which then reports nothing) and starts anew.
     void start(const QByteArray &domain);
+
+    // Looks up asciiName (the name as sent: ASCII, IDNA form) at the service whose base is
+    // given: GET {base}domain/{asciiName}. A name of anything but letters, digits, hyphens and
+    // dots, and a base that is neither HTTPS nor plain HTTP to a loopback address, send nothing:
+    // ERROR with the reason, from the event loop as ever.
+    void start(const QUrl &base, const QByteArray &asciiName);
 
     // Ends the running look-up at once without emitting finished().
     void abort();
@@ -60,6 +66,7 @@ private:
     void Decide(const WhoisOutcome &outcome);
     void Fail(const QString &reason);
     void ReleaseReply();
+    void Begin(const QUrl &base, const QByteArray &ascii, QString reason);
 
     RdapConfig m_config;
     QNetworkAccessManager *m_network = nullptr;

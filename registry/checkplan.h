@@ -60,3 +60,45 @@ struct PlanOverrides {
     QList<Server> servers;
     QList<Rdap> rdap;
 };
+
+class RegistryData;
+
+// Analyses one typed full name (as NamesToCheck gives it) and plans its check; nothing
+// connects. The name:
+// - loses the blanks around it (TrimTypedName, CR and LF included) and one root dot;
+// - is rejected, with today's reasons, when it holds a blank or a control character, is not a
+//   host name (an empty or hyphen-edged label, a character no host name holds), or in its sent
+//   form has a label over 63 bytes or is over 253 bytes;
+// - goes out as typed when it is ASCII, otherwise in its IDNA (punycode) form, in any script;
+// - needs a delegated last label ("no such top-level domain: .xx") and must be exactly one
+//   label below its ICANN public suffix (example.co.uk yes; www.example.co.uk, x.github.io and
+//   the suffix alone no).
+// Steps, before the protocol restricts them: .com/.net names WHOIS then RDAP, the .jp family
+// WHOIS alone (both with the servers fixed when the program is built); any other TLD its RDAP
+// service first (a supplemental one with notFoundNeedsConfirmation) and its WHOIS server
+// after it, or WHOIS alone, or no step and "the registry of .xx offers no look-up service".
+// Overrides replace the server or service of the longest suffix that ends the name; a name
+// whose WHOIS server was replaced asks only the RDAP services the overrides name.
+// registry is "com-net" for .com and .net, "jp" for the .jp family, otherwise the TLD.
+CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
+                    const PlanOverrides &overrides, CheckProtocol protocol);
+
+// The override key of .com and .net together, as --server has always taken it.
+inline constexpr char kComNetOverrideKey[] = "com-net";
+
+enum class OverrideKind { Server, Rdap };
+
+// The SUFFIX of `--server SUFFIX=...` or `--rdap SUFFIX=...` in the form PlanOverrides holds:
+// ASCII (A-labels), lower case, without a leading dot. It must be an ICANN public suffix by the
+// list's own rules or a delegated TLD; `com-net` is taken for a server. Otherwise an empty
+// string, and *error (when given) says why: a usage error.
+QString OverrideSuffix(const QString &text, OverrideKind kind, const RegistryData &registries,
+                       QString *error = nullptr);
+
+// The override that applies to a name (ASCII, lower case): the longest suffix that ends it, at
+// a label boundary. `com-net` counts as "com" or "net", below an entry of its own for either;
+// of equal entries the last given wins. nullptr when none applies.
+const PlanOverrides::Server *MatchServerOverride(const QString &asciiLowerName,
+                                                 const PlanOverrides &overrides);
+const PlanOverrides::Rdap *MatchRdapOverride(const QString &asciiLowerName,
+                                             const PlanOverrides &overrides);

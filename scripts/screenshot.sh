@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the checker window, with a few sample rows, to docs/screenshot.png on Qt's offscreen
-# platform (no display needed). Needs what scripts/deps.sh installs, IPAPGothic among it.
+# Renders the checker window, with a few sample rows, in English to docs/screenshot.png and in
+# Japanese to docs/screenshot-ja.png, on Qt's offscreen platform (no display needed). Needs what
+# scripts/deps.sh installs, IPAPGothic among it.
 # BUILD_DIR picks another configured build directory (default: build/default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,5 +11,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target feldarin_screenshot
 mkdir -p docs
-QT_QPA_PLATFORM=offscreen "$build/ui/feldarin_screenshot" --screenshot docs/screenshot.png
-echo "wrote docs/screenshot.png"
+for language in en ja; do
+  out=docs/screenshot.png
+  [ "$language" = en ] || out=docs/screenshot-$language.png
+  QT_QPA_PLATFORM=offscreen "$build/ui/feldarin_screenshot" --screenshot "$out" --language "$language"
+  echo "wrote $out"
+done

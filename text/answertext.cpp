@@ -116,12 +116,8 @@ QString DecodeIso2022Jp(const QByteArray &bytes) {
 QString DecodeAnswer(const QByteArray &received) {
     if (LooksIso2022Jp(received))
         return DecodeIso2022Jp(received);
-    // Stateless: a sequence cut off at the end is an error, not input kept for a next call. A
-    // byte order mark is part of what was sent and stays.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    QString text = utf8.decode(received);
-    if (!utf8.hasError())
+    QString text;
+    if (DecodeMostlyUtf8(received, &text))
         return text;
     return Cp932ToUnicode(received);
 }

@@ -57,7 +57,112 @@ bool InCp932(QChar c) {
     return answer == kYes;
 }
 
+// One step of reading UTF-8 at a position: a well-formed sequence, or the maximal ill-formed
+// part of one (Unicode's practice for replacement characters), which may be cut by the end.
+struct Utf8Step {
+    qsizetype length = 0;
+    bool wellFormed = false;
+    bool cutByEnd = false;
+};
+
+Utf8Step Utf8StepAt(const QByteArray &bytes, qsizetype i) {
+    const auto lead = static_cast<unsigned char>(bytes.at(i));
+    Utf8Step step;
+    if (lead < 0x80) {
+        step.length = 1;
+        step.wellFormed = true;
+        return step;
+    }
+    // The continuation bytes a lead byte asks for, and the range of the first of them, which
+    // rules out overlong forms, surrogates and code points above U+10FFFF.
+    int need = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        step.length = 1;  // a continuation byte, or a byte no sequence starts with
+        return step;
+    }
+    for (int k = 1; k <= need; ++k) {
+        if (i + k >= bytes.size()) {
+            step.length = k;
+            step.cutByEnd = true;
+            return step;
+        }
+        const auto c = static_cast<unsigned char>(bytes.at(i + k));
+        if (c < low || c > high) {
+            step.length = k;
+            return step;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    step.length = need + 1;
+    step.wellFormed = true;
+    return step;
+}
+
+QString DecodeWellFormedUtf8(QByteArrayView bytes) {
+    // Stateless: nothing is kept for a next call. A byte order mark is text and stays.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
 }  // namespace
+
+bool DecodeMostlyUtf8(const QByteArray &bytes, QString *text) {
+    QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
+    QString whole = strict.decode(bytes);
+    if (!strict.hasError()) {
+        *text = std::move(whole);
+        return true;
+    }
+
+    // Counted first, so that text that is not UTF-8 costs no second decoding.
+    qsizetype multiByte = 0;
+    qsizetype badBytes = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const Utf8Step step = Utf8StepAt(bytes, i);
+        if (step.wellFormed && step.length > 1)
+            ++multiByte;
+        else if (!step.wellFormed && !step.cutByEnd)
+            badBytes += step.length;
+        i += step.length;
+    }
+    if (badBytes > multiByte / 1000)
+        return false;
+
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype goodStart = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const Utf8Step step = Utf8StepAt(bytes, i);
+        if (!step.wellFormed) {
+            out += DecodeWellFormedUtf8(QByteArrayView(bytes).sliced(goodStart, i - goodStart));
+            out += QChar::ReplacementCharacter;
+            goodStart = i + step.length;
+        }
+        i += step.length;
+    }
+    out += DecodeWellFormedUtf8(QByteArrayView(bytes).sliced(goodStart));
+    *text = std::move(out);
+    return true;
+}
 
 QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
     const QString text = ToCp932CodePoints(input);
@@ -128,10 +233,11 @@ QString Cp932ToUnicode(const QByteArray &bytes) {
 QByteArray RecodeUtf8Response(const QByteArray &answer) {
     if (!HasHighBytes(answer))
         return answer;
-    // Stateless: a sequence cut off at the end is an error, not input kept for a next call.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(answer);
-    if (utf8.hasError())
+    QString text;
+    if (!DecodeMostlyUtf8(answer, &text))
         return answer;
+    // A byte order mark marks the encoding and is no character of the list's text.
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
     return Cp932FromUnicode(text);
 }

@@ -13,7 +13,15 @@ QByteArray Cp932FromUnicode(const QString &text, bool *lossless = nullptr);
 // Decodes code page 932 bytes for display.
 QString Cp932ToUnicode(const QByteArray &bytes);
 
-// The .jp registry answers in UTF-8. An answer that is well-formed UTF-8 and holds non-ASCII
-// bytes is re-encoded to code page 932; any other answer (ASCII, ISO-2022-JP, broken UTF-8)
-// comes back unchanged.
+// Reads bytes as UTF-8 when they are UTF-8 apart from a few bad bytes, as an answer is when
+// the size cap or a dropped connection cut it inside a character: well-formed but for a
+// sequence cut off at the very end, or with at most one bad byte for every 1,000 well-formed
+// multi-byte sequences. Each run of bad bytes (a cut sequence, or a byte no sequence can start
+// with) becomes one U+FFFD; a byte order mark stays. Returns false, and leaves *text as it
+// was, for anything else.
+bool DecodeMostlyUtf8(const QByteArray &bytes, QString *text);
+
+// The .jp registry answers in UTF-8. An answer that holds non-ASCII bytes and is read as UTF-8
+// by DecodeMostlyUtf8 is re-encoded to code page 932 (a bad byte becomes '?'); any other answer
+// (ASCII, ISO-2022-JP, code page 932, broken UTF-8) comes back unchanged.
 QByteArray RecodeUtf8Response(const QByteArray &answer);

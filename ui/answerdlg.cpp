@@ -7,8 +7,12 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <QStyle>
+#include <QtMath>
+
 #include "check/rowtext.h"
 #include "text/answertext.h"
+#include "ui/fontnames.h"
 
 namespace {
 
@@ -24,15 +28,59 @@ QLabel *Field(const QString &text, QWidget *parent) {
 
 }  // namespace
 
+QStringList CAnswerDlg::AnswerFontFamilies() {
+    // Faces whose kanji are two Latin cells wide, as the .jp registry pads its answers.
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
+#elif defined(Q_OS_MACOS)
+    return {QStringLiteral("Osaka-Mono"), QStringLiteral("IPAGothic")};
+#else
+    return {QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic"), QStringLiteral("TakaoGothic"),
+            QStringLiteral("Noto Sans Mono CJK JP")};
+#endif
+}
+
 QFont CAnswerDlg::AnswerFont() {
-    // IPAGothic is the fixed-pitch design of the window's own IPAPGothic and holds the kanji
-    // the .jp registry answers with; the system's fixed font stands in where it is missing.
-    QFont font(QStringLiteral("IPAGothic"));
+    // Chosen by the widths of its cells: QFontInfo::fixedPitch() is false for a face whose
+    // glyphs come in two widths, and a face that is fixed-pitch for Latin letters only leaves
+    // the kanji to a fallback of another width.
+    static const QString family = [] {
+        for (const QString &name : AnswerFontFamilies()) {
+            const QString installed = InstalledFamily(name, QFontDatabase::Japanese);
+            if (!installed.isEmpty() && SetsTextInCells(QFont(installed)))
+                return installed;
+        }
+        return QString();
+    }();
+    if (family.isEmpty())
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font(family);
     font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    if (!QFontInfo(font).fixedPitch())
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     return font;
+}
+
+QString CAnswerDlg::CellToolTip(const QString &toolTip) {
+    // The answer's lines are the tooltip's <pre> block, set in the view's face.
+    QString tip = toolTip;
+    const qsizetype pre = tip.indexOf(QLatin1String("<pre>"));
+    if (pre >= 0) {
+        QString family = AnswerFont().family();
+        family.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
+        tip.replace(pre, 5, QStringLiteral("<pre style=\"font-family:'%1'\">").arg(family));
+    }
+    return tip;
+}
+
+QPoint BesidePosition(const QRect &screen, const QRect &owner, const QSize &size, bool *found) {
+    const int top =
+        qBound(screen.top(), owner.top(), qMax(screen.top(), screen.bottom() + 1 - size.height()));
+    *found = true;
+    if (owner.right() + 1 + size.width() <= screen.right() + 1)
+        return QPoint(owner.right() + 1, top);
+    if (owner.left() - size.width() >= screen.left())
+        return QPoint(owner.left() - size.width(), top);
+    *found = false;
+    return QPoint();
 }
 
 CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
@@ -40,21 +88,24 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     const QString domain = DomainCellText(result);
-    setWindowTitle(domain + QStringLiteral("のﾚｽﾎﾟﾝｽ"));
+    setWindowTitle(tr("%1のﾚｽﾎﾟﾝｽ").arg(domain));
 
     auto *fields = new QFormLayout;
     auto *name = Field(domain, this);
     name->setObjectName(QStringLiteral("domain"));
-    fields->addRow(QStringLiteral("ドメイン"), name);
+    fields->addRow(tr("ドメイン"), name);
+    name->setAccessibleName(tr("ドメイン"));
     auto *verdict = Field(QString::fromLatin1(VerdictText(result.nResult)), this);
     verdict->setObjectName(QStringLiteral("verdict"));
-    fields->addRow(QStringLiteral("結果"), verdict);
+    fields->addRow(tr("結果"), verdict);
+    verdict->setAccessibleName(tr("結果"));
     if ((result.nResult == RESULT_ERROR || result.nResult == RESULT_TIMEOUT) &&
         !result.strReason.isEmpty()) {
         auto *reason = Field(result.strReason, this);
         reason->setObjectName(QStringLiteral("reason"));
         reason->setWordWrap(true);
-        fields->addRow(QStringLiteral("理由"), reason);
+        fields->addRow(tr("理由"), reason);
+        reason->setAccessibleName(tr("理由"));
     }
 
     m_answer = new QPlainTextEdit(this);
@@ -63,23 +114,32 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_answer->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_answer->setFont(AnswerFont());
+    m_answer->setAccessibleName(tr("ﾚｽﾎﾟﾝｽ"));
+    m_answer->setAccessibleDescription(tr("ｻｰﾊﾞｰの答えの全文、読み取り専用"));
     // Lines end in CR LF, LF or a lone CR, as the registry wrote them; each is one line here.
     QString answer = DecodeAnswer(result.strReceived);
     answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     answer.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_answer->setPlainText(answer);
 
-    const QFontMetrics metrics(m_answer->font());
+    const QFontMetricsF metrics(m_answer->font());
+    const qreal cell = metrics.horizontalAdvance(QLatin1Char('0'));
     const int frame =
         2 * m_answer->frameWidth() + 2 * static_cast<int>(m_answer->document()->documentMargin());
-    m_answer->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('0')) * 20 + frame,
-                             metrics.lineSpacing() * 4 + frame);
-    const QSize preferred(metrics.horizontalAdvance(QLatin1Char('0')) * kColumns + frame + 20,
-                          metrics.lineSpacing() * kLines + frame);
+    // Room for the vertical scroll bar is kept whether it shows or not, so that 80 columns
+    // stay in sight beside it.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_answer);
+    m_answer->setMinimumSize(qCeil(cell * 20) + frame, qCeil(metrics.lineSpacing() * 4) + frame);
+    const QSize answerSize(qCeil(cell * kColumns) + frame + scrollBar + 1,
+                           qCeil(metrics.lineSpacing() * kLines) + frame);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(m_answer, 1);
-    resize(layout->sizeHint().expandedTo(preferred + QSize(0, fields->sizeHint().height())));
+    const QMargins margins = layout->contentsMargins();
+    const int width = answerSize.width() + margins.left() + margins.right();
+    const int height = fields->sizeHint().height() + layout->spacing() + answerSize.height() +
+                       margins.top() + margins.bottom();
+    resize(QSize(width, height).expandedTo(layout->minimumSize()));
     m_answer->setFocus();
 }

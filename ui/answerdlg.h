@@ -6,6 +6,11 @@
 
 class QPlainTextEdit;
 
+// Where a window of size opens beside owner on screen: to its right where that fits, else to
+// its left, its top level with the owner's as far as the screen allows. found is false where
+// neither side has room; the window manager then places it.
+QPoint BesidePosition(const QRect &screen, const QRect &owner, const QSize &size, bool *found);
+
 // The whole answer of one row: the name, the verdict, the reason of an ERROR or TIMEOUT, and
 // the answer as received, decoded with its lines kept, in a fixed-width font so that the
 // registries' aligned columns stay aligned. Read-only, its text selectable and copyable. It is
@@ -18,8 +23,12 @@ public:
 
     QPlainTextEdit *answerView() const { return m_answer; }
 
-    // A font of fixed pitch in which a full-width character is two half-width ones wide.
+    // The first installed of AnswerFontFamilies() in which every character is one or two
+    // cells wide, a kanji two Latin letters; the system's fixed font where none is.
     static QFont AnswerFont();
+    static QStringList AnswerFontFamilies();
+    // An answer's tooltip (AnswerToolTip) with its lines set in the answer view's face.
+    static QString CellToolTip(const QString &toolTip);
 
 private:
     QPlainTextEdit *m_answer = nullptr;

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QString>
 
+#include "ui/fontnames.h"
+
 namespace {
 
 int MulDiv(int number, int numerator, int denominator) {
@@ -66,10 +68,12 @@ QFont DialogUnits::TemplateFont(const QStringList &families) {
     // One installed family is named outright rather than the list or QFont::insertSubstitution:
     // asking for a family the database lacks sends Qt through fontconfig's fallback search for
     // the scripts of every text it lays out, some 3.5 ms at start-up.
+    // Each family is looked for under all its names, as a Japanese locale renames them.
     QFont font;
     for (const QString &family : families) {
-        if (QFontDatabase::hasFamily(family)) {
-            font.setFamily(family);
+        const QString installed = InstalledFamily(family, QFontDatabase::Japanese);
+        if (!installed.isEmpty()) {
+            font.setFamily(installed);
             break;
         }
     }

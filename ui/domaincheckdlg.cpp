@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +15,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "check/domainname.h"
@@ -26,6 +31,8 @@
 #include "ui/resultitemdelegate.h"
 #include "ui/resultlistmodel.h"
 #include "ui/resultlistview.h"
+#include "ui/templatecontrols.h"
+#include "ui/templatelayout.h"
 
 namespace {
 
@@ -41,19 +48,20 @@ constexpr QRect kCoJpRect(95, 25, 34, 10);
 constexpr QRect kNeJpRect(130, 25, 31, 10);
 constexpr QRect kLabelRect(77, 7, 74, 8);
 
-// Column widths in pixels; the header texts come with the rows' model.
+// Column widths in pixels, each widened to its head's text where that is longer; the header
+// texts come with the rows' model.
 constexpr int kColumnWidths[kRowCellCount] = {40, 60, 80, 80, 2000};
 
 // The formats a saved list can take, in the order the file dialog offers them.
 struct SaveFormat {
-    const char16_t *filter;
+    const char *filter;
     const char *suffix;
     OutputFormat format;
 };
 constexpr SaveFormat kSaveFormats[] = {
-    {u"TSV (ﾀﾌﾞ区切り) (*.tsv)", "tsv", OutputFormat::Tsv},
-    {u"CSV (ｶﾝﾏ区切り) (*.csv)", "csv", OutputFormat::Csv},
-    {u"JSON Lines (*.jsonl)", "jsonl", OutputFormat::Json},
+    {QT_TRANSLATE_NOOP("CDomainCheckDlg", "TSV (ﾀﾌﾞ区切り) (*.tsv)"), "tsv", OutputFormat::Tsv},
+    {QT_TRANSLATE_NOOP("CDomainCheckDlg", "CSV (ｶﾝﾏ区切り) (*.csv)"), "csv", OutputFormat::Csv},
+    {QT_TRANSLATE_NOOP("CDomainCheckDlg", "JSON Lines (*.jsonl)"), "jsonl", OutputFormat::Json},
 };
 
 QAction *AddListAction(QWidget *list, const char *id, const QString &text) {
@@ -63,10 +71,12 @@ QAction *AddListAction(QWidget *list, const char *id, const QString &text) {
     return action;
 }
 
-QCheckBox *AddCheckBox(QWidget *parent, const char *id, const QString &text, const QRect &rect) {
-    auto *box = new QCheckBox(text, parent);
+QCheckBox *AddCheckBox(QWidget *parent, const char *id, const QString &text,
+                       const QString &description) {
+    auto *box = new TemplateCheckBox(text, parent);
     box->setObjectName(QLatin1String(id));
-    box->setGeometry(rect);
+    box->setAccessibleName(text);
+    box->setAccessibleDescription(description);
     return box;
 }
 
@@ -91,6 +101,33 @@ std::function<void(QWidget *, const QString &)> CDomainCheckDlg::s_messageBox =
 
 void CDomainCheckDlg::ResetHooks() {
     s_messageBox = &CDomainCheckDlg::ShowMessage;
+}
+
+OutputFormat SaveFormatFor(const QString &path, int filterIndex) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const SaveFormat &format : kSaveFormats) {
+        if (suffix.compare(QLatin1String(format.suffix), Qt::CaseInsensitive) == 0)
+            return format.format;
+    }
+    const int formats = static_cast<int>(std::size(kSaveFormats));
+    return kSaveFormats[filterIndex >= 0 && filterIndex < formats ? filterIndex : 0].format;
+}
+
+QString SuggestedListName(const QDateTime &now) {
+    return QStringLiteral("feldarin-%1.tsv").arg(now.toString(QStringLiteral("yyyyMMdd-HHmm")));
+}
+
+QString CDomainCheckDlg::s_strSaveFolder;
+
+QString CDomainCheckDlg::SaveListFolder() {
+    // The folder saved to last in this run, else the documents folder, else home: a folder
+    // that does not exist would leave the dialog in the working directory.
+    for (const QString &folder :
+         {s_strSaveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 void CDomainCheckDlg::ShowMessage(QWidget *pParent, const QString &text) {
@@ -131,21 +168,21 @@ void CDomainCheckDlg::CreateControls() {
     setFont(DialogUnits::TemplateFont());
     const DialogUnits units(font());
     setWindowTitle(QStringLiteral("FELDARIN"));
-    setFixedSize(units.ToPixels(kTemplateSize));
 
     // Created in template order, which Qt takes as the tab order.
     m_editDomain = new QLineEdit(this);
     m_editDomain->setObjectName(QStringLiteral("IDC_DOMAIN"));
-    m_editDomain->setGeometry(units.ToPixels(kDomainRect));
 
-    m_btnCheck = new QPushButton(QStringLiteral("CHECK"), this);
+    m_btnCheck = new TemplateButton(QStringLiteral("CHECK"), this);
     m_btnCheck->setObjectName(QStringLiteral("IDC_CHECK"));
-    m_btnCheck->setGeometry(units.ToPixels(kCheckRect));
     m_btnCheck->setDefault(true);
+    m_btnCheck->setAccessibleName(QStringLiteral("CHECK"));
+    m_btnCheck->setAccessibleDescription(tr("入力した名前を調べます"));
 
     m_listResult = new ResultListView(this);
     m_listResult->setObjectName(QStringLiteral("IDC_RESULT_LIST"));
-    m_listResult->setGeometry(units.ToPixels(kResultListRect));
+    m_listResult->setAccessibleName(tr("結果一覧"));
+    m_listResult->setAccessibleDescription(tr("調べた名前ごとに、番号、時刻、名前、結果、ﾚｽﾎﾟﾝｽ"));
     m_listResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listResult->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listResult->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -153,17 +190,42 @@ void CDomainCheckDlg::CreateControls() {
     m_modelResult = new ResultListModel(m_listResult);
     m_listResult->setModel(m_modelResult);
 
-    m_checkCom = AddCheckBox(this, "IDC_COM", QStringLiteral("COM"), units.ToPixels(kComRect));
-    m_checkNet = AddCheckBox(this, "IDC_NET", QStringLiteral("NET"), units.ToPixels(kNetRect));
-    m_checkJp = AddCheckBox(this, "IDC_JP", QStringLiteral("JP"), units.ToPixels(kJpRect));
-    m_checkCoJp =
-        AddCheckBox(this, "IDC_CO_JP", QStringLiteral("CO.JP"), units.ToPixels(kCoJpRect));
-    m_checkNeJp =
-        AddCheckBox(this, "IDC_NE_JP", QStringLiteral("NE.JP"), units.ToPixels(kNeJpRect));
+    const QString suffixBox = tr("英数字だけの名前を %1 を付けて調べます");
+    m_checkCom =
+        AddCheckBox(this, "IDC_COM", QStringLiteral("COM"), suffixBox.arg(QLatin1String(".com")));
+    m_checkNet =
+        AddCheckBox(this, "IDC_NET", QStringLiteral("NET"), suffixBox.arg(QLatin1String(".net")));
+    m_checkJp =
+        AddCheckBox(this, "IDC_JP", QStringLiteral("JP"), suffixBox.arg(QLatin1String(".jp")));
+    m_checkCoJp = AddCheckBox(this, "IDC_CO_JP", QStringLiteral("CO.JP"),
+                              suffixBox.arg(QLatin1String(".co.jp")));
+    m_checkNeJp = AddCheckBox(this, "IDC_NE_JP", QStringLiteral("NE.JP"),
+                              suffixBox.arg(QLatin1String(".ne.jp")));
 
-    auto *label = new QLabel(QStringLiteral("ドメイン名 or 英数字入力"), this);
+    auto *label = new QLabel(tr("ドメイン名 or 英数字入力"), this);
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(units.ToPixels(kLabelRect));
+    m_editDomain->setAccessibleName(label->text());
+    m_editDomain->setAccessibleDescription(
+        tr("調べるドメイン名、または各ｻﾌｨｯｸｽを付けて調べる英数字だけの名前"));
+
+    // Every text whole in the font really used: the template's rectangles, widened where a
+    // text needs more, and the window with them.
+    const QList<QWidget *> controls = {m_editDomain, m_btnCheck,  m_listResult,
+                                       m_checkCom,   m_checkNet,  m_checkJp,
+                                       m_checkCoJp,  m_checkNeJp, label};
+    const QList<QRect> rects = {kDomainRect, kCheckRect, kResultListRect, kComRect,  kNetRect,
+                                kJpRect,     kCoJpRect,  kNeJpRect,       kLabelRect};
+    QList<QRect> pixels;
+    QList<int> needed;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        pixels.append(units.ToPixels(rects.at(i)));
+        const bool hasText = controls.at(i) != m_editDomain && controls.at(i) != m_listResult;
+        needed.append(hasText ? controls.at(i)->sizeHint().width() : 0);
+    }
+    const TemplateLayout layout = FitTemplateLayout(units.ToPixels(kTemplateSize), pixels, needed);
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        controls.at(i)->setGeometry(layout.rects.at(i));
+    setFixedSize(layout.size);
 }
 
 void CDomainCheckDlg::OnInitDialog() {
@@ -186,27 +248,32 @@ void CDomainCheckDlg::OnInitDialog() {
     InitResultColumns();
 
     // The list's own menu: the row's answer, copying, saving and clearing, and the About item.
-    m_actionShowAnswer =
-        AddListAction(m_listResult, "IDM_SHOW_ANSWER", QStringLiteral("ﾚｽﾎﾟﾝｽを表示(&V)..."));
+    m_actionShowAnswer = AddListAction(m_listResult, "IDM_SHOW_ANSWER", tr("ﾚｽﾎﾟﾝｽを表示(&V)..."));
     connect(m_actionShowAnswer, &QAction::triggered, this, [this] { OnShowAnswer(CurrentRow()); });
-    m_actionCopyRows =
-        AddListAction(m_listResult, "IDM_COPY_ROWS", QStringLiteral("選択した行をｺﾋﾟｰ(&C)"));
+    m_actionCopyRows = AddListAction(m_listResult, "IDM_COPY_ROWS", tr("選択した行をｺﾋﾟｰ(&C)"));
     // Ctrl+C in the list copies rows, in place of the view's own copy of one cell.
     m_actionCopyRows->setShortcut(QKeySequence::Copy);
     m_actionCopyRows->setShortcutContext(Qt::WidgetShortcut);
     connect(m_actionCopyRows, &QAction::triggered, this, &CDomainCheckDlg::OnCopyRows);
-    m_actionCopyAnswer =
-        AddListAction(m_listResult, "IDM_COPY_ANSWER", QStringLiteral("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"));
+    m_actionCopyAnswer = AddListAction(m_listResult, "IDM_COPY_ANSWER", tr("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"));
     connect(m_actionCopyAnswer, &QAction::triggered, this, &CDomainCheckDlg::OnCopyAnswer);
-    m_actionSaveList =
-        AddListAction(m_listResult, "IDM_SAVE_LIST", QStringLiteral("一覧を保存(&S)..."));
+    m_actionSaveList = AddListAction(m_listResult, "IDM_SAVE_LIST", tr("一覧を保存(&S)..."));
     connect(m_actionSaveList, &QAction::triggered, this, &CDomainCheckDlg::OnSaveList);
-    m_actionClearList =
-        AddListAction(m_listResult, "IDM_CLEAR_LIST", QStringLiteral("一覧をｸﾘｱ(&L)"));
+    m_actionClearList = AddListAction(m_listResult, "IDM_CLEAR_LIST", tr("一覧をｸﾘｱ(&L)"));
     connect(m_actionClearList, &QAction::triggered, this, &CDomainCheckDlg::OnClearList);
     m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_listResult, &QWidget::customContextMenuRequested, this,
             &CDomainCheckDlg::OnListContextMenu);
+    // Shift+F10 opens the menu as the Menu key does, which many laptops lack: at the current
+    // row, or at the top of the list when there is none.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_listResult);
+    menuKey->setContext(Qt::WidgetShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QRect current = m_listResult->visualRect(m_listResult->currentIndex());
+        const QRect shown = m_listResult->viewport()->rect();
+        OnListContextMenu(current.intersects(shown) ? QPoint(shown.left(), current.center().y())
+                                                    : shown.topLeft());
+    });
     connect(m_listResult, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { OnShowAnswer(index.row()); });
     UpdateListActions();
@@ -301,7 +368,7 @@ void CDomainCheckDlg::OnAbout() {
 
 void CDomainCheckDlg::InitResultColumns() {
     for (int i = 0; i < kRowCellCount; ++i)
-        m_listResult->setColumnWidth(i, kColumnWidths[i]);
+        m_listResult->setColumnWidth(i, qMax(kColumnWidths[i], m_listResult->HeadWidth(i)));
 }
 
 void CDomainCheckDlg::AddResultRow(const CheckResult &result) {
@@ -347,6 +414,14 @@ CAnswerDlg *CDomainCheckDlg::OnShowAnswer(int nRow) {
     if (nRow < 0 || nRow >= m_modelResult->rowCount())
         return nullptr;
     auto *view = new CAnswerDlg(m_modelResult->result(nRow), this);
+    // Beside the window, not over it, where the screen has room; the title bar and borders
+    // are taken to be the window's own.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    bool found = false;
+    const QPoint at = BesidePosition(screen()->availableGeometry(), frameGeometry(),
+                                     view->size() + frame, &found);
+    if (found)
+        view->move(at);
     view->show();
     return view;
 }
@@ -380,13 +455,15 @@ void CDomainCheckDlg::OnCopyAnswer() {
 void CDomainCheckDlg::OnSaveList() {
     QStringList filters;
     for (const SaveFormat &format : kSaveFormats)
-        filters.append(QString::fromUtf16(format.filter));
-    auto *dialog = new QFileDialog(this, QStringLiteral("一覧を保存"));
+        filters.append(tr(format.filter));
+    auto *dialog = new QFileDialog(this, tr("一覧を保存"));
     dialog->setObjectName(QStringLiteral("IDD_SAVE_LIST"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(filters);
+    dialog->setDirectory(SaveListFolder());
+    dialog->selectFile(SuggestedListName(QDateTime::currentDateTime()));
     // A name typed without a suffix gets the one of the format chosen; the dialog adds it
     // before it asks whether to replace a file of that name.
     dialog->setDefaultSuffix(QLatin1String(kSaveFormats[0].suffix));
@@ -396,8 +473,10 @@ void CDomainCheckDlg::OnSaveList() {
             dialog->setDefaultSuffix(QLatin1String(kSaveFormats[i].suffix));
     });
     connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](const QString &path) {
-        const qsizetype i = filters.indexOf(dialog->selectedNameFilter());
-        SaveList(path, kSaveFormats[qMax<qsizetype>(0, i)].format);
+        // An extension typed in the name decides over the type chosen in the list.
+        const auto i = static_cast<int>(filters.indexOf(dialog->selectedNameFilter()));
+        if (SaveList(path, SaveFormatFor(path, i)))
+            s_strSaveFolder = QFileInfo(path).absolutePath();
     });
     // Opened without a loop of its own, like the answer view.
     dialog->open();
@@ -415,7 +494,7 @@ bool CDomainCheckDlg::SaveList(const QString &path, OutputFormat format) {
     }
     saved = saved && file.commit();
     if (!saved)
-        s_messageBox(this, QStringLiteral("一覧を保存できませんでした。\n%1\n%2")
+        s_messageBox(this, tr("一覧を保存できませんでした。\n%1\n%2")
                                .arg(QDir::toNativeSeparators(path), file.errorString()));
     return saved;
 }

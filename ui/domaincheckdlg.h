@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -29,6 +30,13 @@ class ResultListView;
 // none of whose WHOIS attempts reached the server: the built-in RDAP services, or those handed
 // in. A window given WHOIS servers but no RDAP services asks no RDAP service at all, so that
 // it never goes past the servers it was pointed at.
+// The format a list saved to path is written in: the one its extension names (.tsv, .csv,
+// .jsonl, in any letter case), else the one of the file type chosen (filterIndex, in the order
+// the save dialog offers them; TSV when out of range).
+OutputFormat SaveFormatFor(const QString &path, int filterIndex);
+// The name the save dialog suggests: feldarin-YYYYMMDD-HHMM.tsv, at now.
+QString SuggestedListName(const QDateTime &now);
+
 class CDomainCheckDlg : public QDialog {
     Q_OBJECT
 public:
@@ -77,6 +85,12 @@ public:
     static std::function<void(QWidget *pParent, const QString &text)> s_messageBox;
     static void ShowMessage(QWidget *pParent, const QString &text);
     static void ResetHooks();
+
+    // The folder the list was last saved to in this run, where the save dialog starts; empty
+    // before the first save.
+    static QString s_strSaveFolder;
+    // Where the save dialog opens.
+    static QString SaveListFolder();
 
     DomainChecker &checker() { return m_checker; }
 

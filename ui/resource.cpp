@@ -1,5 +1,6 @@
 #include "ui/resource.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPixmap>
 
@@ -15,9 +16,9 @@ static void InitResources() {
 QString LoadResString(int id) {
     switch (id) {
         case IDS_ABOUTBOX:
-            return QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+            return QCoreApplication::translate("Resource", "FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...");
         case IDP_SOCKETS_INIT_FAILED:
-            return QStringLiteral("Windows ｿｹｯﾄの初期化に失敗しました。");
+            return QCoreApplication::translate("Resource", "Windows ｿｹｯﾄの初期化に失敗しました。");
         default:
             return QString();
     }

@@ -6,8 +6,10 @@
 
 namespace {
 
-constexpr const char16_t *kHeaders[kRowCellCount] = {u"No", u"TIME", u"ドメイン", u"結果",
-                                                     u"レスポンス"};
+constexpr const char *kHeaders[kRowCellCount] = {
+    QT_TRANSLATE_NOOP("ResultListModel", "No"), QT_TRANSLATE_NOOP("ResultListModel", "TIME"),
+    QT_TRANSLATE_NOOP("ResultListModel", "ドメイン"), QT_TRANSLATE_NOOP("ResultListModel", "結果"),
+    QT_TRANSLATE_NOOP("ResultListModel", "レスポンス")};
 constexpr int kVerdictColumn = 3;
 constexpr int kResponseColumn = 4;
 
@@ -65,7 +67,8 @@ QString AnswerToolTip(const QString &answer) {
     QString tip = QStringLiteral("<pre>") + lines.join(QLatin1Char('\n')).toHtmlEscaped() +
                   QStringLiteral("</pre>");
     if (cut)
-        tip += QStringLiteral("<p>…全文はﾀﾞﾌﾞﾙｸﾘｯｸで表示</p>");
+        tip += QStringLiteral("<p>") + ResultListModel::tr("…全文はﾀﾞﾌﾞﾙｸﾘｯｸで表示") +
+               QStringLiteral("</p>");
     return tip;
 }
 
@@ -105,7 +108,7 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kRowCellCount)
         return QVariant();
-    return QString::fromUtf16(kHeaders[section]);
+    return tr(kHeaders[section]);
 }
 
 Qt::ItemFlags ResultListModel::flags(const QModelIndex &index) const {

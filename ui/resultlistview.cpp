@@ -5,10 +5,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QToolTip>
+
+#include "ui/answerdlg.h"
 
 namespace {
 
 constexpr int kFrameMs = 16;
+constexpr int kResponseColumn = 4;
 
 }  // namespace
 
@@ -43,6 +48,19 @@ int ResultListView::columnWidth(int column) const {
 
 void ResultListView::setColumnWidth(int column, int width) {
     m_header->resizeSection(column, width);
+}
+
+int ResultListView::HeadWidth(int column) const {
+    if (!model())
+        return 0;
+    QStyleOptionHeader option;
+    option.initFrom(m_header);
+    option.section = column;
+    option.text = model()->headerData(column, Qt::Horizontal).toString();
+    option.fontMetrics = m_header->fontMetrics();
+    return m_header->style()
+        ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), m_header)
+        .width();
 }
 
 int ResultListView::RowCount() const {
@@ -219,6 +237,21 @@ void ResultListView::paintEvent(QPaintEvent *event) {
     }
 }
 
+bool ResultListView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        // An answer's tooltip is set in the answer view's face, so that its columns line up.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QVariant tip = index.isValid() ? index.data(Qt::ToolTipRole) : QVariant();
+        if (index.column() == kResponseColumn && !tip.isNull()) {
+            QToolTip::showText(help->globalPos(), CAnswerDlg::CellToolTip(tip.toString()), this,
+                               visualRect(index));
+            return true;
+        }
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
 void ResultListView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         UpdateRowHeight();
@@ -297,9 +330,10 @@ bool ResultListView::FlushNewRows() {
             viewport()->update(strip);
     }
     if (follow >= 0 && follow < RowCount()) {
-        // A partly visible row is enough, and only the vertical position follows it.
+        // The row comes wholly into sight, the first one that overflows the list too; only
+        // the vertical position follows it.
         const QRect rect = RowRect(follow);
-        if (rect.bottom() < 0 || rect.top() >= viewport()->height())
+        if (rect.top() < 0 || rect.bottom() >= viewport()->height())
             scrollTo(model()->index(follow, 0, rootIndex()), EnsureVisible);
     }
     return true;

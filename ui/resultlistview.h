@@ -20,6 +20,8 @@ public:
     QHeaderView *header() const { return m_header; }
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
+    // The least width of a column that shows its head's whole text.
+    int HeadWidth(int column) const;
     int rowHeight() const { return m_rowHeight; }
 
     // Brings row into sight at the end of the frame, unless it is partly in sight already.
@@ -41,6 +43,7 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;

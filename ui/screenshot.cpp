@@ -1,11 +1,12 @@
 // Renders the checker window with a few sample rows to a PNG, for review and for the README:
-//   feldarin_screenshot --screenshot OUT.png
+//   feldarin_screenshot --screenshot OUT.png [--language en|ja]
 // Runs on any platform plugin; scripts/screenshot.sh uses the offscreen one.
 
 #include <QApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "text/codepage.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistview.h"
+#include "ui/uilanguage.h"
 
 namespace {
 
@@ -33,10 +35,17 @@ int main(int argc, char *argv[]) {
     const QStringList args = app.arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--screenshot"));
     if (at < 0 || at + 1 >= args.size()) {
-        QTextStream(stderr) << "usage: feldarin_screenshot --screenshot OUT.png\n";
+        QTextStream(stderr)
+            << "usage: feldarin_screenshot --screenshot OUT.png [--language en|ja]\n";
         return 2;
     }
     const QString out = args.at(at + 1);
+    // The window's language: as the user's locale says, or the one asked for.
+    const qsizetype language = args.indexOf(QStringLiteral("--language"));
+    const QStringList languages = language >= 0 && language + 1 < args.size()
+                                      ? QStringList{args.at(language + 1)}
+                                      : QLocale::system().uiLanguages();
+    InstallTranslations(ChooseUiLanguage(languages));
 
     CDomainCheckDlg dlg;
     dlg.AddResultRow(SampleRow("example.com", RESULT_MATCH,

@@ -75,9 +75,9 @@ bool IsBlankLine(QByteArrayView line) {
     return true;
 }
 
-// One line of the answer as text for a reason: decoded from whatever the server sent, with
-// control characters turned into blanks so that the reason stays one plain line.
-QString Excerpt(QByteArrayView line) {
+}  // namespace
+
+QString WhoisReasonExcerpt(QByteArrayView line) {
     QString text = DecodeAnswer(line.toByteArray());
     for (QChar &c : text) {
         if (c.category() == QChar::Other_Control)
@@ -94,7 +94,18 @@ QString Excerpt(QByteArrayView line) {
     return text;
 }
 
-}  // namespace
+QString WhoisFirstLineExcerpt(QByteArrayView answer) {
+    for (qsizetype start = 0; start < answer.size();) {
+        qsizetype lf = answer.indexOf('\n', start);
+        if (lf < 0)
+            lf = answer.size();
+        const QByteArrayView line = answer.sliced(start, lf - start);
+        if (!IsBlankLine(line))
+            return WhoisReasonExcerpt(line);
+        start = lf + 1;
+    }
+    return QStringLiteral("only blank lines");
+}
 
 int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason) {
     if (reason)
@@ -108,8 +119,7 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
     // A server may put a notice before its verdict, so every line counts, not only the first.
     // Lines end at LF; a CR before it belongs to the line end.
     bool record = false;
-    QByteArrayView firstText;
-    bool haveText = false;
+    bool noMatch = false;
     const QByteArrayView all(answer);
     for (qsizetype start = 0; start <= all.size();) {
         qsizetype lf = all.indexOf('\n', start);
@@ -117,7 +127,7 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
             lf = all.size();
         const QByteArrayView line = all.sliced(start, lf - start);
         if (line.startsWith("No match"))
-            return RESULT_NO_MATCH;
+            noMatch = true;
         if (!record) {
             switch (registry) {
                 case WhoisRegistry::ComNet:
@@ -130,17 +140,20 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
                     break;
             }
         }
-        if (!haveText && !IsBlankLine(line)) {
-            haveText = true;
-            firstText = line;
-        }
         start = lf + 1;
     }
+    // A record with a "No match" line beside it is neither taken nor free: reading it as free
+    // would report a registered name as available.
+    if (record && noMatch) {
+        if (reason)
+            *reason = QStringLiteral("the answer holds both a record and a not-found line");
+        return RESULT_ERROR;
+    }
+    if (noMatch)
+        return RESULT_NO_MATCH;
     if (record)
         return RESULT_MATCH;
-    if (reason) {
-        *reason = QStringLiteral("not a record: ") +
-                  (haveText ? Excerpt(firstText) : QStringLiteral("only blank lines"));
-    }
+    if (reason)
+        *reason = QStringLiteral("not a record: ") + WhoisFirstLineExcerpt(all);
     return RESULT_ERROR;
 }

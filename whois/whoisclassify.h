@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "whois/whoisserver.h"
@@ -12,15 +13,24 @@ inline constexpr int kReasonExcerptChars = 120;
 // (the registry of the name, not the host, so that a server given for a registry follows that
 // registry's rules). A name is free or taken only on evidence:
 // - RESULT_NO_MATCH when the answer, or any of its lines, begins with "No match"
-//   (case-sensitive; registries put notices before their verdict);
-// - otherwise RESULT_MATCH when it carries a record of that registry:
+//   (case-sensitive; registries put notices before their verdict) and it carries no record;
+// - RESULT_MATCH when it carries a record of that registry and no "No match" line:
 //   - .com/.net: a line that begins, after leading blanks, with "Domain Name:" (letter case
 //     ignored);
 //   - .jp: a line that begins with "Domain Information:", or a "[Domain Name]" or
 //     "[ドメイン名]" field (after an optional "a. " item label) in ASCII, UTF-8, code page 932
 //     or ISO-2022-JP;
+// - RESULT_ERROR "the answer holds both a record and a not-found line" when it has both;
 // - otherwise RESULT_ERROR: outage and rate-limit notices, a notice cut off before its record,
 //   and every other text that is not a record. *reason (when given) is then "not a record: "
 //   and the first non-blank line, cut to kReasonExcerptChars characters.
 // An empty answer is RESULT_ERROR too. *reason is cleared after MATCH and NO MATCH.
 int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason = nullptr);
+
+// One line of an answer as text for a reason: decoded from whatever the server sent, control
+// characters made blanks so that the reason stays one plain line, cut to
+// kReasonExcerptChars characters.
+QString WhoisReasonExcerpt(QByteArrayView line);
+
+// The first non-blank line of an answer as WhoisReasonExcerpt gives it, or "only blank lines".
+QString WhoisFirstLineExcerpt(QByteArrayView answer);

@@ -1,11 +1,13 @@
 #include "whois/whoistransaction.h"
 
 #include <QNetworkProxy>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
 
-#include "whois/whoisclassify.h"
 #include "whois/whoisplan.h"
+#include "whois/whoisprotocol.h"
+#include "whois/whoisverdict.h"
 
 namespace {
 
@@ -35,21 +37,23 @@ void KeepBytes(QByteArray &kept, const char *data, qint64 size, qsizetype cap) {
 WhoisTransaction::WhoisTransaction(WhoisConfig config, QObject *parent)
     : QObject(parent), m_config(std::move(config)) {
     qRegisterMetaType<WhoisOutcome>();
-    for (QTimer *timer : {&m_connectTimer, &m_answerTimer}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
+}
+
+void WhoisTransaction::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_deadline.timerId()) {
+        QObject::timerEvent(event);
+        return;
     }
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+    m_deadline.stop();
+    if (!m_answering) {
         Decide(
             RESULT_ERROR,
             QStringLiteral("connect timed out after %1").arg(Duration(m_config.connectTimeoutMs)));
-    });
-    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
-        Drain();
-        Decide(
-            RESULT_TIMEOUT,
-            QStringLiteral("no complete answer within %1").arg(Duration(m_config.answerTimeoutMs)));
-    });
+        return;
+    }
+    Drain();
+    Decide(RESULT_TIMEOUT,
+           QStringLiteral("no complete answer within %1").arg(Duration(m_config.answerTimeoutMs)));
 }
 
 WhoisTransaction::~WhoisTransaction() {
@@ -74,9 +78,49 @@ void WhoisTransaction::start(const QByteArray &domain) {
         return;
     }
     m_host = plan.endpoint.host;
-    m_registry = plan.registry;
+    m_port = plan.endpoint.port;
+    m_tld = plan.registry == WhoisRegistry::Jp ? QStringLiteral("jp") : QStringLiteral("com");
     m_request = std::move(plan.request);
+    m_ascii = m_request.chopped(1);
+    Begin();
+}
 
+void WhoisTransaction::start(const WhoisEndpoint &endpoint, const QByteArray &asciiName,
+                             const QString &tld) {
+    if (m_running)
+        abort();
+    ++m_generation;
+    m_running = true;
+    m_decided = false;
+    m_readCount = 0;
+    m_outcome = WhoisOutcome();
+
+    // Only printable ASCII without blanks goes out: anything else could end the request line
+    // early and smuggle in another.
+    const bool printable = std::all_of(asciiName.cbegin(), asciiName.cend(),
+                                       [](char c) { return c > 0x20 && c < 0x7F; });
+    if (asciiName.isEmpty() || !printable) {
+        Decide(RESULT_ERROR, QStringLiteral("name rejected: not a valid host name"));
+        return;
+    }
+    if (asciiName.size() > kMaxWhoisNameBytes) {
+        Decide(RESULT_ERROR,
+               QStringLiteral("name rejected: longer than %1 bytes").arg(kMaxWhoisNameBytes));
+        return;
+    }
+    if (endpoint.host.isEmpty()) {
+        Decide(RESULT_ERROR, QStringLiteral("no WHOIS server for this name"));
+        return;
+    }
+    m_host = endpoint.host;
+    m_port = endpoint.port;
+    m_tld = tld;
+    m_ascii = asciiName;
+    m_request = asciiName + '\n';
+    Begin();
+}
+
+void WhoisTransaction::Begin() {
     // Owned by the transaction; released with deleteLater, since the outcome is often decided
     // inside one of the socket's own signals.
     auto *socket = new QTcpSocket(this);
@@ -86,11 +130,12 @@ void WhoisTransaction::start(const QByteArray &domain) {
     connect(socket, &QTcpSocket::disconnected, this, &WhoisTransaction::OnClosed);
     connect(socket, &QTcpSocket::errorOccurred, this, &WhoisTransaction::OnError);
 
-    m_connectTimer.start(m_config.connectTimeoutMs);
+    m_answering = false;
+    m_deadline.start(m_config.connectTimeoutMs, Qt::PreciseTimer, this);
     // WHOIS goes straight to the registry; this also spares a proxy query per connection.
     socket->setProxy(QNetworkProxy::NoProxy);
     // A connection that fails at once is reported inside this call; Decide defers the report.
-    socket->connectToHost(QString::fromLatin1(plan.endpoint.host), plan.endpoint.port);
+    socket->connectToHost(QString::fromLatin1(m_host), m_port);
 }
 
 void WhoisTransaction::abort() {
@@ -98,8 +143,7 @@ void WhoisTransaction::abort() {
     ++m_generation;
     m_running = false;
     m_decided = true;
-    m_connectTimer.stop();
-    m_answerTimer.stop();
+    m_deadline.stop();
     ReleaseSocket();
 }
 
@@ -107,10 +151,10 @@ void WhoisTransaction::OnConnected() {
     if (m_decided)
         return;
     m_outcome.bConnected = true;
-    m_connectTimer.stop();
     m_socket->write(m_request);
     m_socket->flush();  // out now rather than on the next pass of the loop
-    m_answerTimer.start(m_config.answerTimeoutMs);
+    m_answering = true;
+    m_deadline.start(m_config.answerTimeoutMs, Qt::PreciseTimer, this);
 }
 
 void WhoisTransaction::OnReadyRead() {
@@ -130,7 +174,7 @@ void WhoisTransaction::OnClosed() {
         return;
     }
     QString reason;
-    const int result = ClassifyResponse(m_outcome.received, m_registry, &reason);
+    const int result = JudgeWhoisAnswer(m_outcome.received, m_tld, m_ascii, &reason);
     Decide(result, reason);
 }
 
@@ -184,8 +228,7 @@ void WhoisTransaction::Decide(int result, const QString &reason) {
     if (m_decided)
         return;
     m_decided = true;
-    m_connectTimer.stop();
-    m_answerTimer.stop();
+    m_deadline.stop();
     ReleaseSocket();
     m_outcome.nResult = result;
     m_outcome.strReason = reason;

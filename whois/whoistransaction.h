@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include "whois/whoisresult.h"
 #include "whois/whoisserver.h"
@@ -26,6 +26,10 @@ struct WhoisOutcome {
     // The TCP connection was made. False means the attempt failed before any answer could
     // come: no server, a rejected name, host not found, refused, connect timed out.
     bool bConnected = false;
+    // The server said it is limiting this client (a WHOIS notice, RDAP 429), and how long it
+    // asked to wait: -1 when it named no time.
+    bool bRateLimited = false;
+    int nRetryAfterSeconds = -1;
 };
 
 Q_DECLARE_METATYPE(WhoisOutcome)
@@ -48,6 +52,12 @@ public:
     // nothing) and starts anew.
     void start(const QByteArray &domain);
 
+    // Asks the server at endpoint for asciiName (the name as sent: ASCII, IDNA form) and judges
+    // the answer by the rules of tld (JudgeWhoisAnswer). finished() follows as above. A name
+    // that could carry more than one request line (a blank, a control or non-ASCII byte), an
+    // empty one and one over kMaxWhoisNameBytes never leave: ERROR with the reason.
+    void start(const WhoisEndpoint &endpoint, const QByteArray &asciiName, const QString &tld);
+
     // Closes the socket at once and ends the transaction without emitting finished().
     void abort();
 
@@ -64,6 +74,9 @@ public:
 signals:
     void finished(const WhoisOutcome &outcome);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     void OnConnected();
     void OnReadyRead();
@@ -72,14 +85,19 @@ private:
     void Drain();
     void Decide(int result, const QString &reason);
     void ReleaseSocket();
+    void Begin();
 
     WhoisConfig m_config;
     QPointer<QTcpSocket> m_socket;
-    QTimer m_connectTimer;  // name resolution and connecting
-    QTimer m_answerTimer;   // from the request to the server's close
+    // One deadline at a time: name resolution and connecting, then from the request to the
+    // server's close. A timer without an object of its own, as one runs for every attempt.
+    QBasicTimer m_deadline;
+    bool m_answering = false;  // the deadline is the answer's
     QByteArray m_host;
-    WhoisRegistry m_registry = WhoisRegistry::None;
-    QByteArray m_request;
+    quint16 m_port = 0;
+    QString m_tld;         // whose rules judge the answer
+    QByteArray m_ascii;    // the name asked, as sent
+    QByteArray m_request;  // its request line
     WhoisOutcome m_outcome;
     quint64 m_generation = 0;  // tells a pending report of an aborted start from the current one
     int m_readCount = 0;

@@ -9,7 +9,9 @@
 //   5. 1,000 names in one process against a server that answers at once, beside the companion
 //      and Debian's whois client started once per name.
 //
-//   bench_cli [ROUNDS]   (default 5: rounds of 1 to 3, the median is printed)
+//   bench_cli [ROUNDS]              (default 5: rounds of 1 to 3, the median is printed)
+//   bench_cli throughput [ROUNDS]   only the throughput figure: 5,000 names with --jobs 8
+//                                   against a server that answers at once
 //
 // Each figure is printed as soon as it is measured.
 
@@ -118,7 +120,11 @@ struct ChildRun {
 // output to a file, and reports the child's own peak memory (wait4), not that of any other.
 ChildRun RunCompanion(const QStringList &arguments, const QString &inputPath,
                       const QString &outputPath) {
-    std::vector<QByteArray> storage{QByteArrayLiteral(FELDARIN_CLI_PATH)};
+    // FELDARIN_BENCH_CLI names another build to compare with.
+    const QByteArray program = qEnvironmentVariableIsSet("FELDARIN_BENCH_CLI")
+                                   ? qgetenv("FELDARIN_BENCH_CLI")
+                                   : QByteArrayLiteral(FELDARIN_CLI_PATH);
+    std::vector<QByteArray> storage{program};
     for (const QString &argument : arguments)
         storage.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;
@@ -250,16 +256,46 @@ void RunPerName(const char *what, const QString &program, const QStringList &nam
 
 }  // namespace
 
+// 5,000 names with --jobs 8 against one server that answers at once, beside the plain
+// sequential client making the same exchanges: the companion's own cost per name.
+void Throughput(int rounds, const QTemporaryDir &dir, const QString &output) {
+    ServerThread instant(0);
+    const QStringList servers = ServerArguments(instant.port(), instant.port());
+    constexpr int kNames = 5000;
+    const QString names = WriteFile(dir, "throughput", [](QFile &file) {
+        for (int i = 0; i < kNames; ++i)
+            file.write("t" + QByteArray::number(i) + ".com\n");
+    });
+    std::vector<std::pair<quint16, QByteArray>> exchanges;
+    for (int i = 0; i < kNames; ++i)
+        exchanges.emplace_back(instant.port(), "t" + QByteArray::number(i) + ".com");
+    std::printf("server answering at once; median of %d rounds\n", rounds);
+    Compare(
+        "5,000 names, --jobs 8", rounds,
+        [&] {
+            return RunCompanion(
+                servers + QStringList{QStringLiteral("--jobs"), QStringLiteral("8")}, names,
+                output);
+        },
+        [&](int *settled) { return SequentialMs(exchanges, settled); }, kNames, 1.0);
+}
+
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    const bool throughputOnly = argc > 1 && QByteArray(argv[1]) == "throughput";
+    const int roundsArg = throughputOnly ? 2 : 1;
+    const int rounds = argc > roundsArg ? QByteArray(argv[roundsArg]).toInt() : 5;
     if (rounds <= 0) {
-        std::fprintf(stderr, "usage: bench_cli [ROUNDS]\n");
+        std::fprintf(stderr, "usage: bench_cli [throughput] [ROUNDS]\n");
         return 2;
     }
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("rows"));
+    if (throughputOnly) {
+        Throughput(rounds, dir, output);
+        return 0;
+    }
     constexpr int kDelayMs = 50;
 
     {

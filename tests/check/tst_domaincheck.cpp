@@ -1,38 +1,61 @@
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "check/domaincheck.h"
+#include "check/domainname.h"
 #include "check/rowtext.h"
 #include "support/blackhole.h"
+#include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
 #include "text/codepage.h"
 
 Q_DECLARE_METATYPE(QList<int>)
-Q_DECLARE_METATYPE(QList<bool>)
 
 namespace {
 
-// Stands in for the network: gives one scripted result per attempt and records the names.
-struct ScriptedTransaction {
-    QList<int> results;
-    QByteArray response;
-    QList<QByteArray> names;
-    QDateTime lastCall;
-
-    DomainChecker::Transaction bind() {
-        return [this](const QByteArray &domain) {
-            names.append(domain);
-            lastCall = QDateTime::currentDateTime();
-            WhoisOutcome outcome;
-            outcome.nResult = results.value(names.size() - 1, RESULT_ERROR);
-            outcome.bConnected = true;
-            outcome.received = response + QByteArray::number(names.size());
-            if (!IsSettled(outcome.nResult))
-                outcome.strReason = QStringLiteral("reason %1").arg(names.size());
-            return outcome;
-        };
+// A WHOIS server on loopback that answers its n-th connection with the n-th script: a verdict,
+// each as a .com server gives it, a close without an answer (ERROR) or silence (TIMEOUT).
+class SequenceServer : public QObject {
+public:
+    explicit SequenceServer(QList<int> verdicts) : m_verdicts(std::move(verdicts)) {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                const int verdict = m_verdicts.value(m_connections++, RESULT_ERROR);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, verdict] {
+                    if (!socket->readAll().contains('\n'))
+                        return;
+                    if (verdict == RESULT_TIMEOUT)
+                        return;  // holds the connection until the client gives up
+                    if (verdict == RESULT_MATCH)
+                        socket->write("   Domain Name: EXAMPLE.COM\r\n");
+                    else if (verdict == RESULT_NO_MATCH)
+                        socket->write("No match for \"EXAMPLE.COM\".\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
     }
+    WhoisEndpoint endpoint() const { return {"127.0.0.1", m_server.serverPort()}; }
+    int connections() const { return m_connections; }
+
+private:
+    QTcpServer m_server;
+    QList<int> m_verdicts;
+    int m_connections = 0;
 };
+
+// A window's checker pointed at one server for .com/.net and .jp, with short limits.
+WhoisConfig ConfigFor(const WhoisEndpoint &endpoint) {
+    WhoisConfig config;
+    config.servers.comNet = endpoint;
+    config.servers.jp = endpoint;
+    config.answerTimeoutMs = 200;
+    return config;
+}
 
 const QByteArray kEscToJis("\x1b$B", 3);
 const QByteArray kEscToAscii("\x1b(B", 3);
@@ -83,25 +106,23 @@ void TestDomainCheck::attempts() {
     QFETCH(int, attempts);
     QFETCH(int, verdict);
 
-    ScriptedTransaction transaction{script, "answer", {}, {}};
-    DomainChecker checker;
-    checker.setTransaction(transaction.bind());
+    SequenceServer server(script);
+    DomainChecker checker(ConfigFor(server.endpoint()));
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
     const QByteArray name = "example.com";
-    const CheckResult result = checker.CheckDomain(name);
+    const QDateTime before = QDateTime::currentDateTime();
+    const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
 
-    QCOMPARE(transaction.names, QList<QByteArray>(attempts, name));
+    QCOMPARE(server.connections(), attempts);
     QCOMPARE(result.nAttempts, attempts);
     QCOMPARE(result.nResult, verdict);
     QCOMPARE(result.strDomain, name);
-    QVERIFY(result.stTime >= transaction.lastCall);
-    // Reason and answer are those of the last attempt; the list shows a settled answer only.
-    const QByteArray last = "answer" + QByteArray::number(attempts);
-    QCOMPARE(result.strReceived, last);
-    QCOMPARE(result.strReason,
-             IsSettled(verdict) ? QString() : QStringLiteral("reason %1").arg(attempts));
-    QCOMPARE(result.strResponse, IsSettled(verdict) ? last : QByteArray());
+    QCOMPARE(result.strSent, name);
+    QVERIFY(result.stTime >= before);
+    // The reason is the last attempt's; the list shows a settled answer only.
+    QCOMPARE(result.strReason.isEmpty(), IsSettled(verdict));
+    QCOMPARE(result.strResponse.isEmpty(), !IsSettled(verdict));
 
     QCOMPARE(spy.size(), 1);
     const auto reported = spy.at(0).at(0).value<CheckResult>();
@@ -140,30 +161,37 @@ void TestDomainCheck::conversion() {
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, shown);
 
-    DomainChecker checker;
-    checker.setTransaction([verdict, answer](const QByteArray &) {
-        WhoisOutcome outcome;
-        outcome.nResult = verdict;
-        outcome.received = answer;
-        return outcome;
-    });
-    const CheckResult result = checker.CheckDomain(name);
-    QCOMPARE(result.strResponse, shown);
-    QCOMPARE(result.strReceived, answer);
+    // The verdict comes from the answer: a record line or "No match" put before the rest.
+    FakeWhoisServer server;
+    QVERIFY(server.start());
+    const QByteArray lead = verdict == RESULT_MATCH
+                                ? (IsJpFamily(name) ? "[Domain Name] X\n" : "Domain Name: X\n")
+                                : "No match!!\n";
+    FakeWhoisServer::Script script;
+    script.answer = lead + answer;
+    server.setScript(script);
+    DomainChecker checker(ConfigFor(server.endpoint()));
+    const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
+    QCOMPARE(result.nResult, verdict);
+    QCOMPARE(result.strReceived, lead + answer);
+    if (shown == answer)
+        QCOMPARE(result.strResponse, lead + answer);
+    else
+        QVERIFY2(result.strResponse.endsWith(shown), result.strResponse.constData());
 }
 
 void TestDomainCheck::typedNames_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArray>("sent");  // the name the transaction gets; empty: none
+    QTest::addColumn<QByteArray>("sent");  // the name as it goes out; empty: none
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("blanks around dropped")
         << QStringLiteral("\u3000 EXAMPLE.COM\t") << QByteArray("EXAMPLE.COM")
         << QStringLiteral("EXAMPLE.COM") << QString();
-    QTest::newRow("Japanese name goes as its code page 932 bytes")
-        << QStringLiteral("日本.jp") << QByteArray::fromHex("93fa967b2e6a70")
-        << QStringLiteral("日本.jp") << QString();
+    QTest::newRow("Japanese name goes in its IDNA form")
+        << QStringLiteral("日本.jp") << QByteArray("xn--wgv71a.jp") << QStringLiteral("日本.jp")
+        << QString();
     QTest::newRow("emoji, kept as typed") << QStringLiteral(" \U0001F600example.com")
                                           << QByteArray() << QStringLiteral("\U0001F600example.com")
                                           << QStringLiteral("name rejected: not in code page 932");
@@ -184,9 +212,12 @@ void TestDomainCheck::typedNames() {
     QFETCH(QString, shown);
     QFETCH(QString, reason);
 
-    ScriptedTransaction transaction{{RESULT_NO_MATCH}, "No match", {}, {}};
-    DomainChecker checker;
-    checker.setTransaction(transaction.bind());
+    FakeWhoisServer server;
+    QVERIFY(server.start());
+    FakeWhoisServer::Script script;
+    script.answer = "No match!!\n";
+    server.setScript(script);
+    DomainChecker checker(ConfigFor(server.endpoint()));
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
     const CheckResult result = checker.CheckTypedDomain(typed);
@@ -194,20 +225,20 @@ void TestDomainCheck::typedNames() {
     QCOMPARE(DomainCellText(result), shown);
     QCOMPARE(DomainCellText(spy.at(0).at(0).value<CheckResult>()), shown);
     if (sent.isEmpty()) {
-        // Rejecting a name is certain: no transaction, no attempt, and the reason said.
-        QVERIFY(transaction.names.isEmpty());
+        // Rejecting a name is certain: no connection, no attempt, and the reason said.
+        QCOMPARE(server.connectionCount(), 0);
         QCOMPARE(result.nResult, int(RESULT_ERROR));
         QCOMPARE(result.nAttempts, 0);
         QCOMPARE(result.strReason, reason);
         QVERIFY(result.strResponse.isEmpty());
     } else {
-        QCOMPARE(transaction.names, QList<QByteArray>{sent});
+        QCOMPARE(server.requests(), QList<QByteArray>{sent + '\n'});
+        QCOMPARE(result.strSent, sent);
         QCOMPARE(result.nResult, int(RESULT_NO_MATCH));
         QCOMPARE(result.nAttempts, 1);
     }
 }
 
-// A rejection before connecting is deterministic: no attempt, and the reason says why.
 void TestDomainCheck::rejectedNameMakesNoAttempt_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("reason");
@@ -224,13 +255,13 @@ void TestDomainCheck::rejectedNameMakesNoAttempt() {
     QFETCH(QByteArray, name);
     QFETCH(QString, reason);
 
-    ScriptedTransaction transaction{{RESULT_MATCH}, "answer", {}, {}};
-    DomainChecker checker;
-    checker.setTransaction(transaction.bind());
+    FakeWhoisServer server;
+    QVERIFY(server.start());
+    DomainChecker checker(ConfigFor(server.endpoint()));
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
-    const CheckResult result = checker.CheckDomain(name);
-    QVERIFY(transaction.names.isEmpty());
+    const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
+    QCOMPARE(server.connectionCount(), 0);
     QCOMPARE(result.nResult, int(RESULT_ERROR));
     QCOMPARE(result.nAttempts, 0);
     QCOMPARE(result.strReason, reason);
@@ -241,13 +272,10 @@ void TestDomainCheck::rejectedNameMakesNoAttempt() {
     QCOMPARE(spy.size(), 1);
 }
 
-// A server that cannot be reached is not a property of the name: every attempt is made.
 void TestDomainCheck::unreachableServerGetsEveryAttempt() {
-    WhoisConfig config;
-    config.servers.comNet = {"127.0.0.1", ClosedPort()};
-    DomainChecker checker(config);
+    DomainChecker checker(ConfigFor({"127.0.0.1", ClosedPort()}));
 
-    const CheckResult result = checker.CheckDomain("example.com");
+    const CheckResult result = checker.CheckTypedDomain(QStringLiteral("example.com"));
     QCOMPARE(result.nResult, int(RESULT_ERROR));
     QCOMPARE(result.nAttempts, DomainChecker::kMaxAttempts);
     QCOMPARE(result.strReason, QStringLiteral("connection refused"));
@@ -255,90 +283,73 @@ void TestDomainCheck::unreachableServerGetsEveryAttempt() {
 
 void TestDomainCheck::rdapFallback_data() {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QList<int>>("whois");       // each attempt's result
-    QTest::addColumn<QList<bool>>("connected");  // each attempt's bConnected
-    QTest::addColumn<bool>("fallback");          // setRdapFallback called
-    QTest::addColumn<int>("rdap");               // the look-up's result
+    QTest::addColumn<bool>("reachable");  // the WHOIS server answers (an outage notice)
+    QTest::addColumn<bool>("fallback");   // setRdapFallback called
+    QTest::addColumn<int>("rdapStatus");
     QTest::addColumn<int>("verdict");
     QTest::addColumn<int>("attempts");
     QTest::addColumn<int>("lookups");
     QTest::addColumn<QString>("reason");
 
-    const QList<int> sixErrors(6, RESULT_ERROR);
-    const QList<bool> noneConnected(6, false);
     QTest::newRow("no attempt reached the server: RDAP decides MATCH")
-        << QByteArray("example.com") << sixErrors << noneConnected << true << int(RESULT_MATCH)
-        << int(RESULT_MATCH) << 7 << 1 << QString();
-    QTest::newRow("no attempt reached the server: RDAP decides NO MATCH")
-        << QByteArray("example.net") << sixErrors << noneConnected << true << int(RESULT_NO_MATCH)
-        << int(RESULT_NO_MATCH) << 7 << 1 << QString();
-    QTest::newRow("RDAP fails too: the reason names both")
-        << QByteArray("example.com") << sixErrors << noneConnected << true << int(RESULT_ERROR)
-        << int(RESULT_ERROR) << 7 << 1 << QStringLiteral("WHOIS: reason 6; RDAP: rdap failed");
-    QTest::newRow("one attempt reached the server: WHOIS keeps the verdict")
-        << QByteArray("example.com") << QList<int>(6, RESULT_TIMEOUT)
-        << QList<bool>{false, false, true, false, false, false} << true << int(RESULT_MATCH)
-        << int(RESULT_TIMEOUT) << 6 << 0 << QStringLiteral("reason 6");
-    QTest::newRow("settled by a later attempt: no RDAP")
-        << QByteArray("example.com") << QList<int>{RESULT_ERROR, RESULT_NO_MATCH}
-        << QList<bool>{false, true} << true << int(RESULT_MATCH) << int(RESULT_NO_MATCH) << 2 << 0
+        << QByteArray("example.com") << false << true << 200 << int(RESULT_MATCH) << 7 << 1
         << QString();
+    QTest::newRow("no attempt reached the server: RDAP decides NO MATCH")
+        << QByteArray("example.net") << false << true << 404 << int(RESULT_NO_MATCH) << 7 << 1
+        << QString();
+    QTest::newRow("RDAP fails too: the reason names both")
+        << QByteArray("example.com") << false << true << 500 << int(RESULT_ERROR) << 7 << 1
+        << QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500");
+    QTest::newRow("the server answered: WHOIS keeps the verdict")
+        << QByteArray("example.com") << true << true << 200 << int(RESULT_ERROR) << 6 << 0
+        << QStringLiteral("not a record: Sorry, the Whois database is down.");
     QTest::newRow("fallback off: no RDAP")
-        << QByteArray("example.com") << sixErrors << noneConnected << false << int(RESULT_MATCH)
-        << int(RESULT_ERROR) << 6 << 0 << QStringLiteral("reason 6");
+        << QByteArray("example.com") << false << false << 200 << int(RESULT_ERROR) << 6 << 0
+        << QStringLiteral("connection refused");
     QTest::newRow(".jp name: its registry has no RDAP")
-        << QByteArray("example.jp") << sixErrors << noneConnected << true << int(RESULT_MATCH)
-        << int(RESULT_ERROR) << 6 << 0 << QStringLiteral("reason 6");
+        << QByteArray("example.jp") << false << true << 200 << int(RESULT_ERROR) << 6 << 0
+        << QStringLiteral("connection refused");
 }
 
 void TestDomainCheck::rdapFallback() {
     QFETCH(QByteArray, name);
-    QFETCH(QList<int>, whois);
-    QFETCH(QList<bool>, connected);
+    QFETCH(bool, reachable);
     QFETCH(bool, fallback);
-    QFETCH(int, rdap);
+    QFETCH(int, rdapStatus);
     QFETCH(int, verdict);
     QFETCH(int, attempts);
     QFETCH(int, lookups);
     QFETCH(QString, reason);
 
-    DomainChecker checker;
-    int made = 0;
-    checker.setTransaction([&](const QByteArray &) {
-        WhoisOutcome outcome;
-        outcome.nResult = whois.value(made, RESULT_ERROR);
-        outcome.bConnected = connected.value(made, true);
-        outcome.received = "whois answer";
-        ++made;
-        if (!IsSettled(outcome.nResult))
-            outcome.strReason = QStringLiteral("reason %1").arg(made);
-        return outcome;
-    });
+    FakeWhoisServer whois;
+    QVERIFY(whois.start());
+    FakeWhoisServer::Script script;
+    script.answer = "Sorry, the Whois database is down.\r\n";
+    whois.setScript(script);
+    DomainChecker checker(
+        ConfigFor(reachable ? whois.endpoint() : WhoisEndpoint{"127.0.0.1", ClosedPort()}));
+
+    FakeRdapServer rdap;
+    QVERIFY(rdap.startPlain());
+    FakeRdapServer::Reply reply;
+    reply.status = rdapStatus;
+    reply.body = "{\"objectClassName\":\"domain\",\"ldhName\":\"" + name + "\"}";
+    rdap.setDefaultReply(reply);
     if (fallback) {
         RdapConfig config;
-        config.comBase = QUrl(QStringLiteral("https://rdap.test/com/"));
-        config.netBase = QUrl(QStringLiteral("https://rdap.test/net/"));
+        config.comBase = rdap.url("/com/");
+        config.netBase = rdap.url("/net/");
         checker.setRdapFallback(config);
     }
-    QList<QByteArray> looked;
-    checker.setRdapTransaction([&](const QByteArray &domain) {
-        looked.append(domain);
-        WhoisOutcome outcome;
-        outcome.nResult = rdap;
-        outcome.bConnected = true;
-        outcome.received = "rdap answer";
-        if (!IsSettled(rdap))
-            outcome.strReason = QStringLiteral("rdap failed");
-        return outcome;
-    });
 
-    const CheckResult result = checker.CheckDomain(name);
+    const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
     QCOMPARE(result.nResult, verdict);
     QCOMPARE(result.nAttempts, attempts);
-    QCOMPARE(looked, QList<QByteArray>(lookups, name));
+    QCOMPARE(rdap.requestPaths().size(), lookups);
+    if (lookups)
+        QVERIFY(rdap.requestPaths().at(0).endsWith("/domain/" + name));
     QCOMPARE(result.source, lookups ? AnswerSource::Rdap : AnswerSource::Whois);
-    QCOMPARE(result.strReceived, QByteArray(lookups ? "rdap answer" : "whois answer"));
-    QCOMPARE(result.strResponse, IsSettled(verdict) ? result.strReceived : QByteArray());
+    QCOMPARE(result.strResponse.isEmpty(), !IsSettled(verdict));
     QCOMPARE(result.strReason, reason);
 }
 
@@ -421,12 +432,9 @@ void TestDomainCheck::againstFakeServer() {
     script.answer = answer;
     server.setScript(script);
 
-    WhoisConfig config;
-    config.servers.comNet = server.endpoint();
-    config.servers.jp = server.endpoint();
-    DomainChecker checker(config);
+    DomainChecker checker(ConfigFor(server.endpoint()));
 
-    const CheckResult result = checker.CheckDomain(name);
+    const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
     QCOMPARE(result.nResult, verdict);
     QCOMPARE(result.nAttempts, attempts);
     QCOMPARE(result.strReason, reason);

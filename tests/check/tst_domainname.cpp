@@ -1,6 +1,8 @@
 #include <QTest>
 
 #include "check/domainname.h"
+#include "registry/checkplan.h"
+#include "registry/registrydata.h"
 #include "whois/whoisserver.h"
 
 Q_DECLARE_METATYPE(SuffixFlags)
@@ -24,6 +26,10 @@ private slots:
     void longestName();
     void jpFamily_data();
     void jpFamily();
+    void suffixesToTry_data();
+    void suffixesToTry();
+    void planned_data();
+    void planned();
 };
 
 void TestDomainName::namesToCheck_data() {
@@ -64,9 +70,24 @@ void TestDomainName::namesToCheck_data() {
     QTest::newRow("blank inside is kept, to be rejected")
         << QStringLiteral("exa mple") << Flags(true, false, false, false, false)
         << QStringList{"exa mple.com"};
-    QTest::newRow("another top-level domain is a bare name")
+    QTest::newRow("any name of two labels is a full name")
         << QStringLiteral("example.org") << Flags(true, false, false, false, false)
-        << QStringList{"example.org.com"};
+        << QStringList{"example.org"};
+    QTest::newRow("a name under a two-label suffix is a full name")
+        << QStringLiteral("example.co.uk") << all << QStringList{"example.co.uk"};
+    QTest::newRow("a full name keeps its root dot, to be shown")
+        << QStringLiteral("trailing.jp.") << all << QStringList{"trailing.jp."};
+    QTest::newRow("a bare name's root dot goes before the suffix")
+        << QStringLiteral("trailing.") << Flags(true, false, true, false, false)
+        << QStringList{"trailing.com", "trailing.jp"};
+    QTest::newRow("a root dot alone is no name") << QStringLiteral(" . ") << all << QStringList();
+    QTest::newRow("pasted line end dropped")
+        << QStringLiteral("takenx.com\r\n") << all << QStringList{"takenx.com"};
+    QTest::newRow("CR and LF around a bare name dropped")
+        << QStringLiteral("\r\nshop\n") << Flags(false, true, false, false, false)
+        << QStringList{"shop.net"};
+    QTest::newRow("Cyrillic full name")
+        << QString::fromUtf8("пример.рф") << all << QStringList{QString::fromUtf8("пример.рф")};
     QTest::newRow("Japanese full name")
         << QString::fromUtf8("日本語.jp") << all << QStringList{QString::fromUtf8("日本語.jp")};
     QTest::newRow("unencodable characters keep the suffix rule")
@@ -156,11 +177,13 @@ void TestDomainName::namesSent_data() {
                                 << list({"a_b.com ! name rejected: not a valid host name"});
     QTest::newRow("full-width exclamation mark")
         << u("例！.jp") << com << list({"例！.jp ! name rejected: not a valid host name"});
-    QTest::newRow("root dot makes an empty label")
-        << u("example.com.") << com
-        << list({"example.com..com ! name rejected: not a valid host name"});
-    QTest::newRow("another tld stays a bare name")
-        << u("example.org") << com << list({"example.org.com -> example.org.com @ com-net"});
+    QTest::newRow("root dot dropped from the request")
+        << u("example.com.") << com << list({"example.com. -> example.com @ com-net"});
+    QTest::newRow("two root dots: an empty label")
+        << u("example.com..") << com
+        << list({"example.com.. ! name rejected: not a valid host name"});
+    QTest::newRow("another tld is a full name, which this transport has no server for")
+        << u("example.org") << com << list({"example.org -> example.org @ none"});
 }
 
 void TestDomainName::namesSent() {
@@ -221,6 +244,78 @@ void TestDomainName::jpFamily() {
     QFETCH(QByteArray, name);
     QFETCH(bool, jp);
     QCOMPARE(IsJpFamily(name), jp);
+}
+
+void TestDomainName::suffixesToTry_data() {
+    QTest::addColumn<SuffixFlags>("flags");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("suffixes");
+    QTest::newRow("the five boxes") << Flags(true, true, true, true, true) << QStringList{}
+                                    << QStringList{"com", "net", "jp", "co.jp", "ne.jp"};
+    QTest::newRow("boxes, then the list in its order")
+        << Flags(true, false, false, false, false) << QStringList{"io", "dev", "co.uk"}
+        << QStringList{"com", "io", "dev", "co.uk"};
+    QTest::newRow("no repeats, whatever the case or dot")
+        << Flags(true, false, true, false, false) << QStringList{".COM", "io", "jp", "IO", ""}
+        << QStringList{"com", "jp", "io"};
+    QTest::newRow("the list alone")
+        << Flags(false, false, false, false, false) << QStringList{"de"} << QStringList{"de"};
+}
+
+void TestDomainName::suffixesToTry() {
+    QFETCH(SuffixFlags, flags);
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, suffixes);
+    QCOMPARE(SuffixesToTry(flags, extra), suffixes);
+}
+
+// Typed text through both steps of both front ends: the names, then each name's plan.
+void TestDomainName::planned_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("suffixes");
+    // Per name: "shown -> sent @ public suffix", or "shown ! reason".
+    QTest::addColumn<QStringList>("outcomes");
+    const auto u = [](const char *utf8) { return QString::fromUtf8(utf8); };
+
+    QTest::newRow("bare name with a list of suffixes")
+        << u("shop") << QStringList{"com", "io", "co.uk"}
+        << QStringList{"shop.com -> shop.com @ com", "shop.io -> shop.io @ io",
+                       "shop.co.uk -> shop.co.uk @ co.uk"};
+    QTest::newRow("example.org is checked as typed")
+        << u("example.org") << QStringList{"com", "net"}
+        << QStringList{"example.org -> example.org @ org"};
+    QTest::newRow("a name outside code page 932 is checked")
+        << u("müller.com") << QStringList{"com"}
+        << QStringList{u("müller.com -> xn--mller-kva.com @ com")};
+    QTest::newRow("Korean bare name") << u("한국") << QStringList{"com", "jp"}
+                                      << QStringList{u("한국.com -> xn--3e0b707e.com @ com"),
+                                                     u("한국.jp -> xn--3e0b707e.jp @ jp")};
+    QTest::newRow("trailing root dot, as pasted")
+        << u("trailing.jp.\r\n") << QStringList{"com"}
+        << QStringList{"trailing.jp. -> trailing.jp @ jp"};
+    QTest::newRow("a bare name under an undelegated suffix")
+        << u("shop") << QStringList{"xx"} << QStringList{"shop.xx ! no such top-level domain: .xx"};
+    QTest::newRow("www.example.jp is no longer sent")
+        << u("www.example.jp") << QStringList{"com"}
+        << QStringList{
+               "www.example.jp ! name rejected: only a name directly under .jp can be "
+               "registered"};
+}
+
+void TestDomainName::planned() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, suffixes);
+    QFETCH(QStringList, outcomes);
+    QStringList got;
+    for (const QString &name : NamesToCheck(typed, suffixes)) {
+        const CheckPlan plan =
+            PlanCheck(name, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
+        got.append(plan.isRejected()
+                       ? plan.shown + QStringLiteral(" ! ") + plan.reason
+                       : plan.shown + QStringLiteral(" -> ") + QString::fromLatin1(plan.sent) +
+                             QStringLiteral(" @ ") + plan.publicSuffix);
+    }
+    QCOMPARE(got, outcomes);
 }
 
 QTEST_GUILESS_MAIN(TestDomainName)

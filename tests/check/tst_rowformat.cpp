@@ -29,6 +29,8 @@ private slots:
     void texts();
     void formats_data();
     void formats();
+    void fields_data();
+    void fields();
 };
 
 void TestRowFormat::texts_data() {
@@ -143,6 +145,73 @@ void TestRowFormat::formats() {
            QStringLiteral("not a record: \x1b[2J\u009b31m\ta, \"b\""),
            QStringLiteral("rdap")};
     QCOMPARE(FormatOutputRow(format, row), failed);
+}
+
+// Each format's escape of one field. A CSV field a spreadsheet would take as a formula is made
+// text with a leading apostrophe, inside quotes; TSV and JSON keep the text as it is.
+void TestRowFormat::fields_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("tsv");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("json");
+
+    QTest::newRow("a hyperlink formula")
+        << QByteArray("=HYPERLINK(\"http://evil.example/\",\"click\")")
+        << QByteArray("=HYPERLINK(\"http://evil.example/\",\"click\")")
+        << QByteArray("\"'=HYPERLINK(\"\"http://evil.example/\"\",\"\"click\"\")\"")
+        << QByteArray("\"=HYPERLINK(\\\"http://evil.example/\\\",\\\"click\\\")\"");
+    QTest::newRow("a formula answer over two lines: quoted once")
+        << QByteArray("=1+2\r\nDomain Name: X\r\n") << QByteArray("=1+2\\r\\nDomain Name: X\\r\\n")
+        << QByteArray("\"'=1+2\r\nDomain Name: X\r\n\"")
+        << QByteArray("\"=1+2\\r\\nDomain Name: X\\r\\n\"");
+    QTest::newRow("plus") << QByteArray("+81-3") << QByteArray("+81-3") << QByteArray("\"'+81-3\"")
+                          << QByteArray("\"+81-3\"");
+    QTest::newRow("minus, as a hyphen-led name")
+        << QByteArray("-shop.com") << QByteArray("-shop.com") << QByteArray("\"'-shop.com\"")
+        << QByteArray("\"-shop.com\"");
+    QTest::newRow("at sign") << QByteArray("@SUM(A1)") << QByteArray("@SUM(A1)")
+                             << QByteArray("\"'@SUM(A1)\"") << QByteArray("\"@SUM(A1)\"");
+    QTest::newRow("tab") << QByteArray("\t=1") << QByteArray("\\t=1") << QByteArray("\"'\t=1\"")
+                         << QByteArray("\"\\t=1\"");
+    QTest::newRow("carriage return") << QByteArray("\r=1") << QByteArray("\\r=1")
+                                     << QByteArray("\"'\r=1\"") << QByteArray("\"\\r=1\"");
+    QTest::newRow("formula signs inside a field stay")
+        << QByteArray("a=b+c-d@e") << QByteArray("a=b+c-d@e") << QByteArray("a=b+c-d@e")
+        << QByteArray("\"a=b+c-d@e\"");
+    QTest::newRow("a leading blank before a sign stays")
+        << QByteArray(" =1") << QByteArray(" =1") << QByteArray(" =1") << QByteArray("\" =1\"");
+    QTest::newRow("a line feed first is only quoted")
+        << QByteArray("\nx") << QByteArray("\\nx") << QByteArray("\"\nx\"")
+        << QByteArray("\"\\nx\"");
+    QTest::newRow("a control first becomes U+FFFD, which no spreadsheet reads as a formula")
+        << QByteArray("\x1b=1") << QByteArray("\\x1b=1") << QByteArray("\xEF\xBF\xBD=1")
+        << QByteArray("\"\\u001b=1\"");
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << QByteArray("\"\"");
+}
+
+void TestRowFormat::fields() {
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, tsv);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, json);
+
+    QCOMPARE(TsvField(utf8), tsv);
+    QCOMPARE(CsvField(utf8), csv);
+    QCOMPARE(JsonString(utf8), json);
+
+    // Whole rows, as the companion writes them and the window saves them, carry the field so.
+    OutputRow row{3,
+                  QStringLiteral("09:05:07"),
+                  QStringLiteral("x.com"),
+                  QStringLiteral("NO MATCH"),
+                  QString::fromUtf8(utf8),
+                  1,
+                  QString(),
+                  QStringLiteral("whois")};
+    QCOMPARE(FormatOutputRow(OutputFormat::Csv, row),
+             QByteArray("3,09:05:07,x.com,NO MATCH,") + csv + ",\r\n");
+    QCOMPARE(FormatOutputRow(OutputFormat::Tsv, row),
+             QByteArray("3\t09:05:07\tx.com\tNO MATCH\t") + tsv + "\t\n");
 }
 
 QTEST_GUILESS_MAIN(TestRowFormat)

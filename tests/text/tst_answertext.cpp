@@ -1,12 +1,37 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include "text/answertext.h"
+#include "text/codepage.h"
+
+namespace {
+
+// count copies of a well-formed three-byte sequence (U+5C71, 山) with bad inserted after the
+// first half of them.
+QByteArray Sequences(int count, const QByteArray &bad = {}) {
+    QByteArray bytes = QByteArray("\xe5\xb1\xb1").repeated(count / 2);
+    bytes += bad;
+    bytes += QByteArray("\xe5\xb1\xb1").repeated(count - count / 2);
+    return bytes;
+}
+
+QString Mountains(int count, const QString &between = {}) {
+    return QString(count / 2, QChar(0x5C71)) + between + QString(count - count / 2, QChar(0x5C71));
+}
+
+}  // namespace
 
 class TestAnswerText : public QObject {
     Q_OBJECT
 private slots:
     void decode_data();
     void decode();
+    void cutRealAnswers_data();
+    void cutRealAnswers();
 };
 
 void TestAnswerText::decode_data() {
@@ -51,8 +76,41 @@ void TestAnswerText::decode_data() {
         << QByteArray("b1b2b3") << QStringLiteral(u"ｱｲｳ");
     QTest::newRow("code page 932 lead byte cut off at the end is marked")
         << QByteArray("8e52 8e") << QStringLiteral(u"山\uFFFD");
-    QTest::newRow("UTF-8 cut in the middle of a sequence is read as code page 932")
-        << QByteArray("e5b1b1 e5") << QStringLiteral(u"螻ｱ\uFFFD");
+
+    // A UTF-8 answer cut inside its last character, by the size cap or a dropped connection,
+    // stays UTF-8: only the cut character is lost.
+    QTest::newRow("UTF-8 cut after the lead byte of its last character")
+        << QByteArray("e5b1b1 e5") << QStringLiteral(u"山\uFFFD");
+    QTest::newRow("UTF-8 record missing only its last byte")
+        << QByteArray("5be799bbe98cb2e88085e5908d5d20 e6a0aae5bc8fe4bc9ae7a4bee4be")  // [登録者名]
+                                                                                      // 株式会社例
+        << QStringLiteral(u"[登録者名] 株式会社\uFFFD");
+    QTest::newRow("UTF-8 cut inside a four-byte sequence: one replacement for the three bytes")
+        << QByteArray("41 f0a0ae") << QStringLiteral(u"A\uFFFD");
+    QTest::newRow("ASCII with a cut UTF-8 sequence at its end")
+        << QByteArray("41 e381") << QStringLiteral(u"A\uFFFD");
+    QTest::newRow("UTF-8 cut at its end, byte order mark kept")
+        << QByteArray("efbbbf e5b1b1 e5b1") << QStringLiteral(u"\uFEFF山\uFFFD");
+    // Elsewhere than at the end, a bad byte is tolerated once per 1,000 well-formed
+    // multi-byte sequences.
+    QTest::newRow("UTF-8: one bad byte among 1,000 sequences")
+        << Sequences(1000, "\xff").toHex() << Mountains(1000, QStringLiteral(u"\uFFFD"));
+    QTest::newRow("UTF-8: a sequence cut inside, two bad bytes, among 2,000 sequences")
+        << Sequences(2000, "\xe5\xb1").toHex() << Mountains(2000, QStringLiteral(u"\uFFFD"));
+    QTest::newRow("UTF-8: two bad bytes apart among 2,000 sequences, and a cut end")
+        << (Sequences(1000, "\x80") + Sequences(1000, "\xc0") + "\xe5").toHex()
+        << (Mountains(1000, QStringLiteral(u"\uFFFD")) +
+            Mountains(1000, QStringLiteral(u"\uFFFD")) + QChar::ReplacementCharacter);
+    QTest::newRow("not UTF-8: one bad byte among 999 sequences is code page 932")
+        << Sequences(999, "\xff").toHex() << Cp932ToUnicode(Sequences(999, "\xff"));
+    QTest::newRow("not UTF-8: three bad bytes among 2,000 sequences is code page 932")
+        << Sequences(2000, "\xe5\xb1\x41\xff").toHex()
+        << Cp932ToUnicode(Sequences(2000, "\xe5\xb1\x41\xff"));
+    QTest::newRow("not UTF-8: an overlong slash among ASCII is code page 932")
+        << QByteArray("41 c0af 42") << Cp932ToUnicode(QByteArray::fromHex("41c0af42"));
+    QTest::newRow("not UTF-8: a surrogate among 1,000 sequences is three bad bytes")
+        << Sequences(1000, "\xed\xa0\x80").toHex()
+        << Cp932ToUnicode(Sequences(1000, "\xed\xa0\x80"));
     QTest::newRow("high bytes beside an escape sequence are not ISO-2022-JP")
         << QByteArray("1b2442 e5b1b1") << QStringLiteral(u"\x1b$B山");
 }
@@ -63,6 +121,51 @@ void TestAnswerText::decode() {
 
     const QString decoded = DecodeAnswer(QByteArray::fromHex(received));
     QCOMPARE(decoded, text);
+}
+
+// The registry's real UTF-8 answers, read where they are kept beside the source tree, each cut
+// inside its last multi-byte character as the size cap or a dropped connection would cut it:
+// the answer view shows the Japanese before the cut, and so does the list.
+void TestAnswerText::cutRealAnswers_data() {
+    QTest::addColumn<QString>("file");
+
+    const QDir dir(QStringLiteral(FELDARIN_REALWORLD_DIR));
+    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
+    if (!manifest.open(QIODevice::ReadOnly))
+        QSKIP("no real-world answers beside the source tree");
+    const QJsonArray fixtures = QJsonDocument::fromJson(manifest.readAll())
+                                    .object()
+                                    .value(QStringLiteral("fixtures"))
+                                    .toArray();
+    for (const QJsonValue &value : fixtures) {
+        const QJsonObject fixture = value.toObject();
+        if (fixture.value(QStringLiteral("encoding")).toString() == QLatin1String("utf-8"))
+            QTest::newRow(qPrintable(fixture.value(QStringLiteral("id")).toString()))
+                << dir.filePath(fixture.value(QStringLiteral("file")).toString());
+    }
+}
+
+void TestAnswerText::cutRealAnswers() {
+    QFETCH(QString, file);
+    QFile answer(file);
+    QVERIFY2(answer.open(QIODevice::ReadOnly), qPrintable(file));
+    const QByteArray whole = answer.readAll();
+
+    qsizetype lastStart = whole.size() - 1;  // the lead byte of the last multi-byte character
+    while (lastStart >= 0 && (static_cast<unsigned char>(whole.at(lastStart)) & 0xC0) != 0xC0)
+        --lastStart;
+    QVERIFY2(lastStart > 0, "a UTF-8 answer without a non-ASCII character");
+    const QByteArray before = whole.left(lastStart);
+    const QString beforeText = QString::fromUtf8(before);
+    QVERIFY(beforeText.contains(QChar(0x30C9)) || beforeText.contains(QChar(0x540D)));  // ド, 名
+
+    const auto lead = static_cast<unsigned char>(whole.at(lastStart));
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    for (int kept = 1; kept < length; ++kept) {
+        const QByteArray received = whole.left(lastStart + kept);
+        QCOMPARE(DecodeAnswer(received), DecodeAnswer(before) + QChar::ReplacementCharacter);
+        QCOMPARE(RecodeUtf8Response(received), RecodeUtf8Response(before) + '?');
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAnswerText)

@@ -143,8 +143,12 @@ void TestCodePage::recode_data() {
     QTest::newRow("ISO-2022-JP answer passes unchanged") << kIso2022JpAnswer << kIso2022JpAnswer;
     QTest::newRow("Shift_JIS bytes are not UTF-8 and pass unchanged")
         << Hex("5b 8a948eae89ef8ed097e1 5d") << Hex("5b 8a948eae89ef8ed097e1 5d");
-    QTest::newRow("truncated UTF-8 sequence passes unchanged")
-        << Hex("41 e6a0aa e6a0") << Hex("41 e6a0aa e6a0");
+    QTest::newRow("UTF-8 cut inside its last character: re-encoded, that character a '?'")
+        << Hex("41 e6a0aa e6a0") << Hex("41 8a94 3f");
+    QTest::newRow("UTF-8 cut at its end after a byte order mark, which is dropped")
+        << Hex("efbbbf e5b1b1 e5") << Hex("8e52 3f");
+    QTest::newRow("a bad byte among few UTF-8 sequences passes unchanged")
+        << Hex("e5b1b1 ff e5b1b1") << Hex("e5b1b1 ff e5b1b1");
     QTest::newRow("overlong UTF-8 slash passes unchanged")
         << Hex("41 c0af 42") << Hex("41 c0af 42");
     QTest::newRow("UTF-8 Japanese becomes code page 932")

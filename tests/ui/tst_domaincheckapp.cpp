@@ -12,6 +12,8 @@
 
 namespace {
 
+// The failure text is checked in Japanese, whatever the locale the tests run under.
+[[maybe_unused]] const bool kJapaneseUi = qputenv("LANGUAGE", "ja");
 const QString kFailureText = QStringLiteral("Windows ｿｹｯﾄの初期化に失敗しました。");
 
 bool AnyCheckerWindow() {

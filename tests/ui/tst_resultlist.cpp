@@ -31,6 +31,7 @@
 #include "text/codepage.h"
 #include "ui/answerdlg.h"
 #include "ui/domaincheckdlg.h"
+#include "ui/fontnames.h"
 #include "ui/resultitemdelegate.h"
 #include "ui/resultlistmodel.h"
 #include "ui/resultlistview.h"
@@ -219,7 +220,7 @@ void TestResultList::answerViewShowsWholeAnswer() {
     QVERIFY(text->isReadOnly());
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    QVERIFY(SetsTextInCells(text->font()));
     QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
     text->selectAll();
     text->copy();

@@ -188,8 +188,15 @@ void TestWhoisClassify::verdicts_data() {
     QTest::newRow("exactly No match") << com << QByteArray("No match") << free << none;
     QTest::newRow("No match on the last line, no LF")
         << jp << QByteArray("x\nNo match") << free << none;
+    // A record beside a "No match" line is neither taken nor free, in either order.
+    const QString both = QStringLiteral("the answer holds both a record and a not-found line");
     QTest::newRow("No match after a record line") << com << kComTaken + "No match\n"
-                                                  << free << none;
+                                                  << error << both;
+    QTest::newRow("com: No match before a record line")
+        << com << "No match for \"EXAMPLE.COM\".\r\n" + kComTaken << error << both;
+    QTest::newRow("jp: a record, then No match!!")
+        << jp << JprsNotice(4) + kJpRecordUtf8 + "No match!!\n"
+        << error << both;
     QTest::newRow("lower-case no match") << com << QByteArray("no match for \"A.COM\".") << error
                                          << kNotRecord + QStringLiteral("no match for \"A.COM\".");
     QTest::newRow("upper-case NO MATCH")

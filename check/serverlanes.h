@@ -5,21 +5,27 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
-// Hands out connections to WHOIS servers: at most `jobs` open at once to each server and,
-// with an interval, two starts to one server at least that far apart. Servers are told apart
-// by the key the caller gives (host and port), so two registries served by one host share its
-// limits. Waiting requests of a server go in the order of their rows, which puts the retry of
-// a name before the first attempt of every later name.
-class ServerScheduler : public QObject {
+// The lanes to the servers: hands out room for connections, at most `jobs` open at once to
+// each server and, with an interval, two starts to one server at least that far apart.
+// Servers are told apart by the key the caller gives (ServerLaneKey), so two registries served
+// by one host share its limits, and a WHOIS server never shares a lane with an RDAP service.
+// Waiting requests of a server go in the order of their rows, which puts the retry of a name
+// before the first attempt of every later name. The window, which checks one name at a time,
+// uses lanes without limits (Unlimited()), in which every request starts at once.
+class ServerLanes : public QObject {
     Q_OBJECT
 public:
     using Start = std::function<void()>;
 
-    ServerScheduler(int jobs, int intervalMs, QObject *parent = nullptr);
-    ~ServerScheduler() override;
+    ServerLanes(int jobs, int intervalMs, QObject *parent = nullptr);
+    ~ServerLanes() override;
+
+    // Lanes in which every request starts inside request(): no limit and no interval.
+    static constexpr int kUnlimited = std::numeric_limits<int>::max();
 
     // Nothing starts while this says no: a signal to stop may come between two events.
     void setStartAllowed(std::function<bool()> allowed);
@@ -52,3 +58,10 @@ private:
     std::map<QByteArray, std::unique_ptr<Server>> m_servers;
     bool m_stopped = false;
 };
+
+class QUrl;
+
+// The lane key of a WHOIS server ("host:port") and of an RDAP service ("https://host:port"),
+// the latter never equal to the former since it carries a scheme.
+QByteArray WhoisLaneKey(const QByteArray &host, quint16 port);
+QByteArray RdapLaneKey(const QUrl &base);

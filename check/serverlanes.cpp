@@ -1,15 +1,17 @@
-#include "cli/serverscheduler.h"
+#include "check/serverlanes.h"
 
-ServerScheduler::ServerScheduler(int jobs, int intervalMs, QObject *parent)
+#include <QUrl>
+
+ServerLanes::ServerLanes(int jobs, int intervalMs, QObject *parent)
     : QObject(parent), m_jobs(jobs), m_intervalMs(intervalMs) {}
 
-ServerScheduler::~ServerScheduler() = default;
+ServerLanes::~ServerLanes() = default;
 
-void ServerScheduler::setStartAllowed(std::function<bool()> allowed) {
+void ServerLanes::setStartAllowed(std::function<bool()> allowed) {
     m_startAllowed = std::move(allowed);
 }
 
-void ServerScheduler::request(const QByteArray &server, quint64 order, Start start) {
+void ServerLanes::request(const QByteArray &server, quint64 order, Start start) {
     if (m_stopped)
         return;
     Server &s = ServerFor(server);
@@ -17,14 +19,14 @@ void ServerScheduler::request(const QByteArray &server, quint64 order, Start sta
     Pump(s);
 }
 
-void ServerScheduler::release(const QByteArray &server) {
+void ServerLanes::release(const QByteArray &server) {
     Server &s = ServerFor(server);
     if (s.running > 0)
         --s.running;
     Pump(s);
 }
 
-void ServerScheduler::stop() {
+void ServerLanes::stop() {
     m_stopped = true;
     for (auto &entry : m_servers) {
         entry.second->intervalTimer.stop();
@@ -32,14 +34,14 @@ void ServerScheduler::stop() {
     }
 }
 
-int ServerScheduler::waitingCount() const {
+int ServerLanes::waitingCount() const {
     int count = 0;
     for (const auto &entry : m_servers)
         count += static_cast<int>(entry.second->waiting.size());
     return count;
 }
 
-ServerScheduler::Server &ServerScheduler::ServerFor(const QByteArray &key) {
+ServerLanes::Server &ServerLanes::ServerFor(const QByteArray &key) {
     std::unique_ptr<Server> &slot = m_servers[key];
     if (!slot) {
         slot = std::make_unique<Server>();
@@ -51,7 +53,7 @@ ServerScheduler::Server &ServerScheduler::ServerFor(const QByteArray &key) {
     return *slot;
 }
 
-void ServerScheduler::Pump(Server &s) {
+void ServerLanes::Pump(Server &s) {
     while (!m_stopped && s.running < m_jobs && !s.waiting.empty()) {
         if (m_startAllowed && !m_startAllowed()) {
             stop();
@@ -72,4 +74,14 @@ void ServerScheduler::Pump(Server &s) {
         s.lastStart.start();
         start();
     }
+}
+
+QByteArray WhoisLaneKey(const QByteArray &host, quint16 port) {
+    return host + ':' + QByteArray::number(port);
+}
+
+QByteArray RdapLaneKey(const QUrl &base) {
+    const bool http = base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    return base.scheme().toLower().toLatin1() + "://" + base.host().toLatin1() + ':' +
+           QByteArray::number(base.port(http ? 80 : 443));
 }

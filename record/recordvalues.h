@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The value forms of a record's fields, shared by the WHOIS and RDAP extraction. Each takes
+// the text of one value as the answer gives it and returns the program's form, or an empty
+// result when the text is not such a value: nothing is guessed.
+
+// A date or date and time as ISO 8601: "2019-10-04", "2019-10-04T05:05:04",
+// "2019-10-04T05:05:04.25Z", "2019-10-04T05:05:04-07:00". The registry's offset is kept and
+// none is added; jst says that a time without an offset is Japan time (+09:00), as the .jp
+// registry's are. Read: year-first dates with '-', '/' or '.' (also "2012. 05. 19."),
+// YYYYMMDD, day-first dates with '.' ("15.12.2015"), "22-Oct-2017" and "30th April 2003";
+// then an optional time after 'T', "-T", " at " or a blank, and an offset ("Z", "+03",
+// "-0700", "+01:00", "UTC", "GMT", "(JST)", "(GMT+0:00)"). Month-day order that cannot be
+// told ("01/03/2022") is not read. Text after the date and time, past a blank, is ignored.
+QString NormalizeRecordDate(QStringView text, bool jst = false);
+
+// The calendar date of a value NormalizeRecordDate returned, in the registry's own offset.
+QDate RecordDateOf(const QString &isoDate);
+
+// One status: the EPP code when the text names one in any spelling
+// ("clientTransferProhibited", "client transfer prohibited", "CLIENT_TRANSFER_PROHIBITED",
+// "Transfer Prohibited by Registrar"), else the registry's word in lower case ("active",
+// "connected"). A URL, a " - explanation" and a trailing "(...)" after the status are left
+// out. Empty when nothing is left.
+QString NormalizeRecordStatus(QStringView text);
+
+// Whether code is one of EPP's domain status codes.
+bool IsEppStatus(QStringView code);
+
+// A name server's host name from a value that may carry addresses or marks after it
+// ("ns1.example.net 192.0.2.1", "ns1.example.net. [OK]"): lower case, without the root dot.
+// Empty when the first word is not a host name.
+QString NormalizeNameserver(QStringView text);
+
+// Whether a DNSSEC value says signed (true) or unsigned (false): "yes", "signedDelegation",
+// "signed" / "no", "unsigned", "Unsigned delegation, ...", "Inactive". Empty when unclear.
+std::optional<bool> ParseDnssecValue(QStringView text);
+
+// The text with each control character turned into a blank, blanks squeezed and the ends
+// trimmed: a value never holds a control character.
+QString CleanRecordText(QStringView text);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+// Where a top-level domain's RDAP service is known from.
+enum class RdapSource : quint8 {
+    None,          // no RDAP service known
+    Iana,          // IANA's bootstrap lists it
+    Supplemental,  // the registry runs it but IANA does not list it
+};
+
+// What the program knows of one delegated top-level domain.
+struct TldFacts {
+    QString type;  // "gtld", "cctld", "infrastructure"; empty when only a bootstrap named it
+    QByteArray whoisHost;  // its registry's WHOIS server; empty when there is none
+    QUrl rdapBase;         // its RDAP service, ending in '/'; empty when there is none
+    RdapSource rdapSource = RdapSource::None;
+};
+
+// The RDAP services of an IANA bootstrap file for DNS (RFC 9224), HTTPS only.
+struct RdapBootstrap {
+    QString publication;          // its "publication" member, as it stands
+    QHash<QString, QUrl> bases;   // A-label TLD in lower case -> the first HTTPS base URL
+    QStringList droppedNotHttps;  // TLDs whose every URL was something other than https://
+};
+
+// Checks the shape of a bootstrap file: a JSON object whose "services" is a list of
+// [[labels...], [urls...], ...] with strings in both. A file of another shape, or left with no
+// HTTPS service, gives nullopt and *error (when given) says why. A service whose every URL is
+// plain http:// (or anything but https://) is dropped, since its answers could be rewritten on
+// the way; a base lacking its final '/' gets one.
+std::optional<RdapBootstrap> ParseRdapBootstrap(const QByteArray &json, QString *error = nullptr);
+
+// The per-TLD table: each delegated top-level domain with its WHOIS server and RDAP service.
+// A value type, cheap to copy (implicitly shared). Lookups are by hash.
+class RegistryData {
+public:
+    RegistryData() = default;
+
+    // The snapshot built into the program (registry/data/tlds.tsv), read and parsed on the first
+    // call only, so that a start that checks nothing pays nothing. Thread-safe.
+    static const RegistryData &builtIn();
+
+    // Parses a snapshot in the format make-registry-snapshot.py writes.
+    static std::optional<RegistryData> fromSnapshot(const QByteArray &text,
+                                                    QString *error = nullptr);
+
+    // The built-in snapshot with a given bootstrap file in place of its IANA part (the
+    // companion's --bootstrap FILE). nullopt, with *error, when the file cannot be read or is
+    // not a bootstrap.
+    static std::optional<RegistryData> withBootstrapFile(const QString &path,
+                                                         QString *error = nullptr);
+
+    // The built-in snapshot with the cached bootstrap copy in cacheDirectory (empty: the
+    // program's cache directory, see BootstrapCacheDirectory) in place of its IANA part; the
+    // snapshot alone when there is no usable copy.
+    static RegistryData withCachedBootstrap(const QString &cacheDirectory = QString());
+
+    // The facts of a top-level domain (A-label, lower case, no dot); nullptr when it is not
+    // delegated.
+    const TldFacts *find(const QString &tld) const {
+        const auto it = m_tlds.constFind(tld);
+        return it == m_tlds.constEnd() ? nullptr : &it.value();
+    }
+    qsizetype size() const { return m_tlds.size(); }
+    // The publication date of the bootstrap whose services the IANA part holds.
+    QString bootstrapPublication() const { return m_publication; }
+
+    // Replaces the IANA part of the RDAP facts with the bootstrap's: services only IANA listed
+    // and the bootstrap no longer does are gone, a supplemental service that IANA now lists
+    // becomes IANA's, and a TLD only the bootstrap names is added. WHOIS servers and the
+    // remaining supplemental services stay.
+    void applyBootstrap(const RdapBootstrap &bootstrap);
+
+private:
+    QHash<QString, TldFacts> m_tlds;
+    QString m_publication;
+};

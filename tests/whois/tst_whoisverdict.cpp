@@ -1,0 +1,493 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "whois/whoisresult.h"
+#include "whois/whoisrules.h"
+#include "whois/whoisverdict.h"
+
+namespace {
+
+const QString kNotRecord = QStringLiteral("not a record: ");
+const QString kBoth = QStringLiteral("the answer holds both a record and a not-found line");
+
+QByteArray Utf8(const char16_t *text) {
+    return QString::fromUtf16(text).toUtf8();
+}
+
+// Terms of use in the shape many registries append to every answer, records and not-found
+// answers alike; they speak of excessive querying and of rights reserved.
+const QByteArray kTerms =
+    ">>> Last update of WHOIS database: 2026-03-14T09:26:53Z <<<\n"
+    "\n"
+    "TERMS OF USE: You are not authorized to access or query our WHOIS database\n"
+    "through the use of high-volume, automated, electronic processes. Excessive querying\n"
+    "of the database will lead to the suspension of access. The registry reserves the right\n"
+    "to modify these terms; see whether a name is available for registration at any time.\n"
+    "Copyright (c) 2026 Example Registry. All rights reserved.\n";
+
+// The registry-neutral record layout most gTLD registries send.
+QByteArray IcannRecord(const QByteArray &name) {
+    return "Domain Name: " + name +
+           "\n"
+           "Registry Domain ID: D1234567-EXAMPLE\n"
+           "Registrar WHOIS Server: whois.registrar.example\n"
+           "Updated Date: 2026-01-05T10:00:00Z\n"
+           "Creation Date: 2011-02-03T04:05:06Z\n"
+           "Registrar: Example Registrar, Inc.\n"
+           "Domain Status: clientTransferProhibited "
+           "https://icann.org/epp#clientTransferProhibited\n"
+           "Name Server: NS1.EXAMPLE.NET\n"
+           "DNSSEC: unsigned\n" +
+           kTerms;
+}
+
+}  // namespace
+
+// The verdict on an answer by the rules of the queried name's TLD.
+class TestWhoisVerdict : public QObject {
+    Q_OBJECT
+private slots:
+    void verdicts_data();
+    void verdicts();
+    void rulesByTld_data();
+    void rulesByTld();
+    void outcome();
+    void realWorldTlds_data();
+    void realWorldTlds();
+};
+
+void TestWhoisVerdict::verdicts_data() {
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("rateLimited");
+
+    const QString none;
+    const int match = RESULT_MATCH;
+    const int free = RESULT_NO_MATCH;
+    const int error = RESULT_ERROR;
+    const auto row = [](const char *tag) -> QTestData & { return QTest::newRow(tag); };
+
+    // Generic gTLD layouts.
+    row("org: taken, ICANN layout, terms mention excessive querying")
+        << "org" << QByteArray("example.org") << IcannRecord("EXAMPLE.ORG") << match << none
+        << false;
+    row("org: free, Domain not found.") << "org" << QByteArray("free-name.org")
+                                        << "Domain not found.\n" + kTerms << free << none << false;
+    row("aero: free, NOT FOUND") << "aero" << QByteArray("free-name.aero") << "NOT FOUND\n" + kTerms
+                                 << free << none << false;
+    row("biz: free, No Data Found") << "biz" << QByteArray("free-name.biz")
+                                    << "No Data Found\n" + kTerms << free << none << false;
+    row("berlin: free, The queried object does not exist")
+        << "berlin" << QByteArray("free-name.berlin")
+        << "The queried object does not exist: no matching objects found\n" + kTerms << free << none
+        << false;
+    row("wales: free, has not been registered")
+        << "wales" << QByteArray("free-name.wales")
+        << "This domain name has not been registered.\n" + kTerms << free << none << false;
+    row("by: free, Object does not exist")
+        << "by" << QByteArray("free-name.by") << QByteArray("Object does not exist\r\n") << free
+        << none << false;
+    row("love: free, is available for registration at the end of the line")
+        << "love" << QByteArray("free-name.love")
+        << ">>> Domain free-name.love is available for registration\n" + kTerms << free << none
+        << false;
+    row("br: free, No match for in a comment line")
+        << "br" << QByteArray("free-name.br")
+        << QByteArray("% Copyright (c) Example\n%\n% No match for free-name.br\n%\n") << free
+        << none << false;
+    row("ir: free, no entries found in a comment line")
+        << "ir" << QByteArray("free-name.ir")
+        << QByteArray("% This is the Whois server.\n%ERROR:101: no entries found\n") << free << none
+        << false;
+    row("se: free, domain \"X\" not found.")
+        << "se" << QByteArray("free-name.se")
+        << QByteArray("# Copyright\n# All rights reserved.\ndomain \"free-name.se\" not found.\n")
+        << free << none << false;
+
+    // ccTLD layouts of a record.
+    row("at: domain: X") << "at" << QByteArray("example.at")
+                         << QByteArray(
+                                "% Copyright (c)2026 by Example\n%\ndomain:         example.at\n"
+                                "registrant:     EX1234-NICAT\nnserver:        ns1.example.at\n")
+                         << match << none << false;
+    row("dk: Domain: X, upper-case query") << "dk" << QByteArray("EXAMPLE.DK")
+                                           << QByteArray(
+                                                  "# Hello 192.0.2.1.\n#\nDomain:      "
+                                                  "         example.dk\nStatus:    Active\n")
+                                           << match << none << false;
+    row("uk: Domain name: with the name on the next line")
+        << "uk" << QByteArray("example.uk")
+        << QByteArray(
+               "\n    Domain name:\n        example.uk\n\n    Registrar:\n        Example "
+               "Ltd\n")
+        << match << none << false;
+    row("tk: Domain name: next line, name then words")
+        << "tk" << QByteArray("example.tk")
+        << QByteArray("\n   Domain name:\n      EXAMPLE.TK is Active\n\n   Owner contact:\n")
+        << match << none << false;
+    row("fi: dotted label") << "fi" << QByteArray("example.fi")
+                            << QByteArray(
+                                   "domain.............: example.fi\nstatus.............: "
+                                   "Registered\n")
+                            << match << none << false;
+    row("nz: domain_name with 200 Active")
+        << "nz" << QByteArray("example.nz")
+        << QByteArray(
+               "version: 8.7\ndomain_name: example.nz\nquery_status: 200 Active\n"
+               "domain_dateregistered: 2010-01-01T00:00:00+13:00\n")
+        << match << none << false;
+    row("ch: label and tab") << "ch" << QByteArray("example.ch")
+                             << QByteArray("Domain name\texample.ch\n\nRegistrar\tExample AG\n")
+                             << match << none << false;
+    row("bracketed label") << "xyz" << QByteArray("example.xyz")
+                           << QByteArray("[Domain Name]   EXAMPLE.XYZ\n[Status]   Active\n")
+                           << match << none << false;
+    row("se: ACE name with its Unicode form after it")
+        << "se" << QByteArray("xn--fl-fka.se")
+        << QByteArray("state:            active\ndomain:           xn--fl-fka.se (f\xc3\xb6l.se)\n")
+        << match << none << false;
+    row("record in Unicode form, query in ACE")
+        << "org" << QByteArray("xn--fl-fka.org") << IcannRecord("F\xc3\x96L.ORG") << match << none
+        << false;
+    row("query in Unicode form, record in ACE")
+        << "org" << QByteArray("f\xc3\xb6l.org") << IcannRecord("XN--FL-FKA.ORG") << match << none
+        << false;
+    row("kr: query : X followed by fields")
+        << "kr" << QByteArray("example.kr")
+        << Utf8(
+               u"query : example.kr\n\n\n# KOREAN(UTF8)\n\n도메인이름                  : "
+               u"example.kr\n등록인                      : 예시\n")
+        << match << none << false;
+    row("kr: the echo alone, English not-found sentence")
+        << "kr" << QByteArray("free-name.kr")
+        << Utf8(
+               u"query : free-name.kr\n\n# KOREAN(UTF8)\n\n상기 도메인이름은 등록되어 있지 "
+               u"않습니다.\n\n# ENGLISH\n\nThe requested domain was not found in the Registry.\n")
+        << free << none << false;
+    row("kr: the echo alone, nothing else")
+        << "kr" << QByteArray("example.kr") << QByteArray("query : example.kr\n\n# KOREAN(UTF8)\n")
+        << error << kNotRecord + "query : example.kr" << false;
+
+    // Free answers in a record's shape: the registry's own status decides.
+    row("de: Domain: X then Status: free")
+        << "de" << QByteArray("free-name.de") << QByteArray("Domain: free-name.de\nStatus: free\n")
+        << free << none << false;
+    row("de: taken") << "de" << QByteArray("example.de")
+                     << QByteArray(
+                            "Domain: example.de\nNserver: ns1.example.net\nStatus: "
+                            "connect\nChanged: 2026-01-01T00:00:00+01:00\n")
+                     << match << none << false;
+    row("it: Status: AVAILABLE") << "it" << QByteArray("free-name.it")
+                                 << QByteArray(
+                                        "Domain:             free-name.it\nStatus:        "
+                                        "     AVAILABLE\r\n")
+                                 << free << none << false;
+    row("eu: Status: AVAILABLE after the terms")
+        << "eu" << QByteArray("free-name.eu")
+        << QByteArray(
+               "% The WHOIS service is provided by the registry.\n\nDomain: free-name.eu\n"
+               "Script: LATIN\n\nStatus: AVAILABLE\n")
+        << free << none << false;
+    row("it: taken, Status: ok") << "it" << QByteArray("example.it")
+                                 << QByteArray(
+                                        "Domain:             example.it\nStatus:             ok\n")
+                                 << match << none << false;
+    row("ai: Domain Status: No Object Found")
+        << "ai" << QByteArray("free-name.ai")
+        << "Domain Name: free-name.ai\nDomain Status: No Object Found\n" + kTerms << free << none
+        << false;
+    row("cx: taken") << "cx" << QByteArray("example.cx") << IcannRecord("example.cx") << match
+                     << none << false;
+    row("nz: domain_name with 220 Available")
+        << "nz" << QByteArray("free-name.nz")
+        << QByteArray("domain_name: free-name.nz\nquery_status: 220 Available\n") << free << none
+        << false;
+    row("nl: X is free") << "nl" << QByteArray("free-name.nl")
+                         << QByteArray("free-name.nl is free\n") << free << none << false;
+    row("cn: No matching record.")
+        << "cn" << QByteArray("free-name.cn") << QByteArray("No matching record.\r\n") << free
+        << none << false;
+    row("ch: The domain name is not registered.")
+        << "ch" << QByteArray("free-name.ch") << QByteArray("The domain name is not registered.\n")
+        << free << none << false;
+    row("ru: No entries found for the selected source(s).")
+        << "ru" << QByteArray("free-name.ru")
+        << QByteArray("% TCI Whois Service.\n\nNo entries found for the selected source(s).\n")
+        << free << none << false;
+    // A free answer in a record's shape from a registry without rules of its own is never
+    // read as taken.
+    row("unknown TLD: record shape with Status: free") << "zz" << QByteArray("free-name.zz")
+                                                       << QByteArray(
+                                                              "Domain: free-name.zz\nStatus: "
+                                                              "free\n")
+                                                       << error << kBoth << false;
+    row("unknown TLD: record shape with No Object Found")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("Domain Name: free-name.zz\nDomain Status: No Object Found\n") << error
+        << kBoth << false;
+    // A wording of one registry is no verdict for another.
+    row("de: a generic not-found wording is not DENIC's")
+        << "de" << QByteArray("free-name.de") << QByteArray("Domain not found.\n") << error
+        << kNotRecord + "Domain not found." << false;
+    row("org: a record then a not-found line")
+        << "org" << QByteArray("example.org") << IcannRecord("EXAMPLE.ORG") + "NOT FOUND\n"
+        << error << kBoth << false;
+
+    // A record of another name.
+    row("org: record of another name")
+        << "org" << QByteArray("example.org") << IcannRecord("OTHER-EXAMPLE.ORG") << error
+        << QStringLiteral("the record is of another name: OTHER-EXAMPLE.ORG") << false;
+    row("de: record of another name")
+        << "de" << QByteArray("example.de")
+        << QByteArray("Domain: example.de.evil\nStatus: connect\n") << error
+        << QStringLiteral("the record is of another name: example.de.evil") << false;
+    row("a name that only begins with the queried one")
+        << "io" << QByteArray("example.io") << QByteArray("Domain Name: example.io.other.net\n")
+        << error << QStringLiteral("the record is of another name: example.io.other.net") << false;
+
+    // Reserved, blocked, premium.
+    row("reserved: Status: reserved")
+        << "xyz" << QByteArray("nic.xyz")
+        << "Domain Name: nic.xyz\nDomain Status: Reserved\n" + kTerms << error
+        << QStringLiteral("reserved: Domain Status: Reserved") << false;
+    row("reserved: the name is reserved")
+        << "org" << QByteArray("reserved.org")
+        << "The domain reserved.org is reserved by the registry.\n" + kTerms << error
+        << QStringLiteral(
+               "reserved: The domain reserved.org is reserved by "
+               "the registry.")
+        << false;
+    row("blocked") << "shop" << QByteArray("brand.shop")
+                   << QByteArray("This name is blocked under a trademark protection service.\n")
+                   << error
+                   << QStringLiteral(
+                          "blocked: This name is blocked under a trademark protection service.")
+                   << false;
+    row("premium") << "app" << QByteArray("cars.app")
+                   << QByteArray("Domain cars.app is a premium domain name.\nNOT FOUND\n") << error
+                   << QStringLiteral("premium: Domain cars.app is a premium domain name.") << false;
+    row("not available for registration")
+        << "au" << QByteArray("nic.au")
+        << QByteArray("NOT FOUND\nThis name is not available for registration.\n") << error
+        << QStringLiteral(
+               "not available for registration: This name is not available for registration.")
+        << false;
+    row("de: own not-found decides over a reserved wording elsewhere")
+        << "de" << QByteArray("free-name.de")
+        << QByteArray(
+               "% Some names are blocked for reasons; this one is reserved.\n"
+               "Domain: free-name.de\nStatus: free\n")
+        << free << none << false;
+
+    // Rate limits count only without a record and without a not-found wording.
+    row("rate: limit exceeded") << "de" << QByteArray("example.de")
+                                << QByteArray(
+                                       "% Error: 55000000002 Connection refused; access control "
+                                       "limit exceeded\n")
+                                << error
+                                << QStringLiteral(
+                                       "rate limited: % Error: 55000000002 Connection refused; "
+                                       "access control limit exceeded")
+                                << true;
+    row("rate: Too many requests")
+        << "io" << QByteArray("example.io") << QByteArray("\r\nToo many requests, slow down.\r\n")
+        << error << QStringLiteral("rate limited: Too many requests, slow down.") << true;
+    row("rate: quota exceeded") << "eu" << QByteArray("example.eu")
+                                << QByteArray("-7: %Query quota of 100 per hour exceeded\n")
+                                << error
+                                << QStringLiteral(
+                                       "rate limited: -7: %Query quota of 100 per hour exceeded")
+                                << true;
+    row("rate: Query rate of")
+        << "pl" << QByteArray("example.pl")
+        << QByteArray("Query rate of 10 per minute is over the limit.\n") << error
+        << QStringLiteral("rate limited: Query rate of 10 per minute is over the limit.") << true;
+    row("rate: excessive querying notice alone")
+        << "org" << QByteArray("example.org")
+        << QByteArray("WHOIS LIMIT: excessive querying from your address.\n") << error
+        << QStringLiteral("rate limited: WHOIS LIMIT: excessive querying from your address.")
+        << true;
+    row("rate: try again later") << "co" << QByteArray("example.co")
+                                 << QByteArray("Server busy. Please try again later.\n") << error
+                                 << QStringLiteral(
+                                        "rate limited: Server busy. Please try again later.")
+                                 << true;
+    row("rate wording in a not-found answer's terms")
+        << "org" << QByteArray("free-name.org")
+        << QByteArray(
+               "NOT FOUND\nDo not query too often; "
+               "limit exceeded queries are dropped.\n")
+        << free << none << false;
+    row("com: connection limit") << "com" << QByteArray("example.com")
+                                 << QByteArray(
+                                        "Your connection limit exceeded. Please slow down and try "
+                                        "again later.\r\n")
+                                 << error
+                                 << QStringLiteral(
+                                        "rate limited: Your connection limit exceeded. Please "
+                                        "slow down and try again later.")
+                                 << true;
+
+    // Everything else.
+    row("unknown text") << "io" << QByteArray("example.io")
+                        << QByteArray("\n  Welcome to the server.\nType help for help.\n") << error
+                        << kNotRecord + "Welcome to the server." << false;
+    row("empty") << "io" << QByteArray("example.io") << QByteArray() << error
+                 << QStringLiteral("empty answer") << false;
+
+    // .com/.net and .jp keep their rules: the queried name is not looked for.
+    row("com: taken") << "com" << QByteArray("example.com")
+                      << QByteArray("   Domain Name: EXAMPLE.COM\r\n   Registrar: X\r\n") << match
+                      << none << false;
+    row("net: free") << "net" << QByteArray("free-name.net")
+                     << QByteArray("No match for \"FREE-NAME.NET\".\r\n") << free << none << false;
+    row("com: a record and a No match line") << "com" << QByteArray("example.com")
+                                             << QByteArray(
+                                                    "   Domain Name: EXAMPLE.COM\r\nNo match for "
+                                                    "\"EXAMPLE.COM\".\r\n")
+                                             << error << kBoth << false;
+    row("co.jp: a record and a No match line")
+        << "co.jp" << QByteArray("example.co.jp")
+        << QByteArray("No match!!\nDomain Information:\na. [Domain Name]   EXAMPLE.CO.JP\n")
+        << error << kBoth << false;
+    row("jp: free") << "jp" << QByteArray("free-name.jp") << QByteArray("[ notice ]\nNo match!!\n")
+                    << free << none << false;
+}
+
+void TestWhoisVerdict::verdicts() {
+    QFETCH(QString, tld);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    QFETCH(bool, rateLimited);
+
+    const WhoisVerdict verdict = JudgeWhois(answer, tld, name);
+    QCOMPARE(verdict.nResult, result);
+    QCOMPARE(verdict.strReason, reason);
+    QCOMPARE(verdict.bRateLimited, rateLimited);
+    QString why = QStringLiteral("left over");
+    QCOMPARE(JudgeWhoisAnswer(answer, tld, name, &why), result);
+    QCOMPARE(why, reason);
+    // Line ends and the letter case of the TLD change nothing.
+    QByteArray crlf = answer;
+    crlf.replace("\r\n", "\n").replace("\n", "\r\n");
+    QCOMPARE(JudgeWhoisAnswer(crlf, tld.toUpper(), name), result);
+}
+
+// Which rules a TLD gets: its own, found whatever its letter case and from the last label of
+// a longer suffix, and the generic set for every other.
+void TestWhoisVerdict::rulesByTld_data() {
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QByteArray>("freeLine");
+
+    QTest::newRow("de") << "de" << true << QByteArray("Status: free");
+    QTest::newRow("DE") << "DE" << true << QByteArray("Status: free");
+    QTest::newRow("eu") << "eu" << true << QByteArray("Status: AVAILABLE");
+    QTest::newRow("gs") << "gs" << true << QByteArray("Domain Status: No Object Found");
+    QTest::newRow("xn--p1ai") << "xn--p1ai" << true
+                              << QByteArray("No entries found for the selected source(s).");
+    QTest::newRow("com.au: generic") << "com.au" << false << QByteArray("NOT FOUND");
+    QTest::newRow("unknown") << "example" << false << QByteArray("No Data Found");
+    QTest::newRow("empty") << "" << false << QByteArray("No match for \"X\".");
+}
+
+void TestWhoisVerdict::rulesByTld() {
+    QFETCH(QString, tld);
+    QFETCH(bool, own);
+    QFETCH(QByteArray, freeLine);
+
+    const WhoisRules &rules = WhoisRulesFor(tld);
+    QCOMPARE(&rules == &GenericWhoisRules(), !own);
+    QCOMPARE(rules.ownNotFound, own);
+    bool free = false;
+    for (const WhoisPhrase &phrase : rules.notFound)
+        free = free || PhraseInLine(phrase, NormalWhoisLine(freeLine));
+    QVERIFY(free);
+    if (own)
+        QVERIFY(WhoisRuleTlds().contains(tld.toLower()));
+    // Every TLD in the table finds its own entry.
+    for (const QString &listed : WhoisRuleTlds())
+        QVERIFY2(&WhoisRulesFor(listed) != &GenericWhoisRules(), qPrintable(listed));
+}
+
+// The outcome of a transaction gets the verdict and tells a rate limit apart.
+void TestWhoisVerdict::outcome() {
+    WhoisOutcome outcome;
+    outcome.received = "Too many requests\n";
+    outcome.bConnected = true;
+    JudgeWhoisOutcome(outcome, QStringLiteral("io"), "example.io");
+    QCOMPARE(outcome.nResult, int(RESULT_ERROR));
+    QCOMPARE(outcome.strReason, QStringLiteral("rate limited: Too many requests"));
+    QVERIFY(outcome.bRateLimited);
+    QCOMPARE(outcome.nRetryAfterSeconds, -1);
+    QCOMPARE(outcome.received, QByteArray("Too many requests\n"));
+
+    outcome.received = "Domain: example.de\nStatus: connect\n";
+    JudgeWhoisOutcome(outcome, QStringLiteral("de"), "example.de");
+    QCOMPARE(outcome.nResult, int(RESULT_MATCH));
+    QVERIFY(outcome.strReason.isEmpty());
+    QVERIFY(!outcome.bRateLimited);
+}
+
+// Answers of many registries, read where they are kept beside the source tree (they belong to
+// another project and are not part of this one). Each must get the verdict its manifest gives.
+void TestWhoisVerdict::realWorldTlds_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("result");
+
+    const QDir dir(QStringLiteral(FELDARIN_REALWORLD_TLDS_DIR));
+    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
+    if (!manifest.open(QIODevice::ReadOnly))
+        QSKIP("no real answers of many TLDs beside the source tree");
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(manifest.readAll(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    const QJsonArray fixtures = document.object().value(QStringLiteral("fixtures")).toArray();
+    QVERIFY(!fixtures.isEmpty());
+
+    for (const QJsonValue &value : fixtures) {
+        const QJsonObject fixture = value.toObject();
+        const QString id = fixture.value(QStringLiteral("id")).toString();
+        const QString expected = fixture.value(QStringLiteral("expected")).toString();
+        int result = -1;
+        if (expected == QLatin1String("MATCH"))
+            result = RESULT_MATCH;
+        else if (expected == QLatin1String("NO MATCH"))
+            result = RESULT_NO_MATCH;
+        else if (expected == QLatin1String("ERROR"))
+            result = RESULT_ERROR;
+        QVERIFY2(result >= 0, qPrintable(id));
+        QTest::newRow(qPrintable(id))
+            << dir.filePath(fixture.value(QStringLiteral("file")).toString())
+            << fixture.value(QStringLiteral("tld")).toString()
+            << fixture.value(QStringLiteral("domain")).toString().toUtf8() << result;
+    }
+}
+
+void TestWhoisVerdict::realWorldTlds() {
+    QFETCH(QString, file);
+    QFETCH(QString, tld);
+    QFETCH(QByteArray, name);
+    QFETCH(int, result);
+
+    QFile answer(file);
+    QVERIFY2(answer.open(QIODevice::ReadOnly), qPrintable(file));
+    const WhoisVerdict verdict = JudgeWhois(answer.readAll(), tld, name);
+    QVERIFY2(verdict.nResult == result, qPrintable(verdict.strReason));
+    QCOMPARE(verdict.strReason.isEmpty(), result != RESULT_ERROR);
+    QVERIFY(!verdict.bRateLimited);
+}
+
+QTEST_GUILESS_MAIN(TestWhoisVerdict)
+#include "tst_whoisverdict.moc"

@@ -1,0 +1,159 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>FELDARINのﾊﾞｰｼﾞｮﾝ情報</source>
+        <translation>About FELDARIN</translation>
+    </message>
+    <message>
+        <source>FELDARIN のｱｲｺﾝ</source>
+        <translation>FELDARIN icon</translation>
+    </message>
+    <message>
+        <source>ドメイン名登録チェッカー</source>
+        <translation>Domain name registration checker</translation>
+    </message>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報を閉じます</source>
+        <translation>Closes the About box</translation>
+    </message>
+</context>
+<context>
+    <name>CAnswerDlg</name>
+    <message>
+        <source>%1のﾚｽﾎﾟﾝｽ</source>
+        <translation>Response for %1</translation>
+    </message>
+    <message>
+        <source>ドメイン</source>
+        <translation>Domain</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>理由</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>ﾚｽﾎﾟﾝｽ</source>
+        <translation>Response</translation>
+    </message>
+    <message>
+        <source>ｻｰﾊﾞｰの答えの全文、読み取り専用</source>
+        <translation>The server's whole answer, read-only</translation>
+    </message>
+</context>
+<context>
+    <name>CDomainCheckDlg</name>
+    <message>
+        <source>TSV (ﾀﾌﾞ区切り) (*.tsv)</source>
+        <translation>TSV (tab-separated) (*.tsv)</translation>
+    </message>
+    <message>
+        <source>CSV (ｶﾝﾏ区切り) (*.csv)</source>
+        <translation>CSV (comma-separated) (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON Lines (*.jsonl)</source>
+        <translation>JSON Lines (*.jsonl)</translation>
+    </message>
+    <message>
+        <source>入力した名前を調べます</source>
+        <translation>Checks the name typed</translation>
+    </message>
+    <message>
+        <source>結果一覧</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>調べた名前ごとに、番号、時刻、名前、結果、ﾚｽﾎﾟﾝｽ</source>
+        <translation>One row per checked name: number, time, name, result and response</translation>
+    </message>
+    <message>
+        <source>英数字だけの名前を %1 を付けて調べます</source>
+        <translation>Checks a bare name with %1</translation>
+    </message>
+    <message>
+        <source>ドメイン名 or 英数字入力</source>
+        <translation>Domain name or bare name</translation>
+    </message>
+    <message>
+        <source>調べるドメイン名、または各ｻﾌｨｯｸｽを付けて調べる英数字だけの名前</source>
+        <translation>The domain name to check, or a bare name to check with each ticked suffix</translation>
+    </message>
+    <message>
+        <source>ﾚｽﾎﾟﾝｽを表示(&amp;V)...</source>
+        <translation>&amp;View Response...</translation>
+    </message>
+    <message>
+        <source>選択した行をｺﾋﾟｰ(&amp;C)</source>
+        <translation>&amp;Copy Selected Rows</translation>
+    </message>
+    <message>
+        <source>ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&amp;R)</source>
+        <translation>Copy &amp;Response</translation>
+    </message>
+    <message>
+        <source>一覧を保存(&amp;S)...</source>
+        <translation>&amp;Save List...</translation>
+    </message>
+    <message>
+        <source>一覧をｸﾘｱ(&amp;L)</source>
+        <translation>C&amp;lear List</translation>
+    </message>
+    <message>
+        <source>一覧を保存</source>
+        <translation>Save List</translation>
+    </message>
+    <message>
+        <source>一覧を保存できませんでした。
+%1
+%2</source>
+        <translation>The list could not be saved.
+%1
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>Resource</name>
+    <message>
+        <source>FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&amp;A)...</source>
+        <translation>&amp;About FELDARIN...</translation>
+    </message>
+    <message>
+        <source>Windows ｿｹｯﾄの初期化に失敗しました。</source>
+        <translation>Windows sockets initialization failed.</translation>
+    </message>
+</context>
+<context>
+    <name>ResultListModel</name>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>ドメイン</source>
+        <translation>Domain</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>レスポンス</source>
+        <translation>Response</translation>
+    </message>
+    <message>
+        <source>…全文はﾀﾞﾌﾞﾙｸﾘｯｸで表示</source>
+        <translation>… double-click for the whole answer</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,244 @@
+#include "whois/whoisrules.h"
+
+#include <QHash>
+#include <string_view>
+
+// The rules live in code rather than in a data file: the table is checked by the compiler,
+// cannot fail to load or parse at run time, and reaches the fuzzer and the tests without a
+// resource to initialise in the static core library.
+
+namespace {
+
+using At = PhraseAt;
+
+WhoisPhrase P(const char *text, At at = At::Anywhere) {
+    return WhoisPhrase{QByteArray(text), at, QString()};
+}
+
+WhoisPhrase R(const char *kind, const char *text, At at = At::Anywhere) {
+    return WhoisPhrase{QByteArray(text), at, QString::fromLatin1(kind)};
+}
+
+WhoisRules MakeGeneric() {
+    WhoisRules rules;
+    // The common wordings of the field, and the record-shaped free answers of several
+    // registry systems ("Status: free", "Status: AVAILABLE", "Domain Status: No Object
+    // Found"), so that such an answer from a registry without rules of its own is never
+    // taken for a record.
+    rules.notFound = {
+        P("no match for"),
+        P("not found"),
+        P("no data found"),
+        P("the queried object does not exist"),
+        P("object does not exist"),
+        P("not been registered"),
+        P("is not registered"),
+        P("no entries found"),
+        // Only as the end of a line: terms of use speak of whether a name "is available for
+        // registration" in the middle of a sentence.
+        P("is available for registration", At::LineEnd),
+        P("status: no object found", At::LineEnd),
+        P("status: free", At::LineEnd),
+        P("status: available", At::LineEnd),
+    };
+    rules.recordLabels = {"domain name", "domain", "domain_name"};
+    // Worded about the name itself: "All rights reserved" and "premium registry lock" stand
+    // in many records.
+    rules.reserved = {
+        R("reserved", "is reserved"),
+        R("reserved", "has been reserved"),
+        R("reserved", "reserved by registry"),
+        R("reserved", "reserved by the registry"),
+        R("reserved", "status: reserved", At::LineEnd),
+        R("not available for registration", "not available for registration"),
+        R("blocked", "is blocked"),
+        R("blocked", "has been blocked"),
+        R("blocked", "status: blocked", At::LineEnd),
+        R("premium", "is a premium"),
+        R("premium", "premium domain"),
+    };
+    rules.rateLimited = {
+        P("limit exceeded"),     P("too many requests"), P("quota*exceeded"),
+        P("excessive querying"), P("query rate of"),     P("try again later"),
+    };
+    return rules;
+}
+
+struct Entry {
+    QStringList tlds;
+    WhoisRules rules;
+};
+
+WhoisRules Classic(WhoisRegistry registry) {
+    WhoisRules rules;
+    rules.classic = registry;
+    return rules;
+}
+
+WhoisRules NotFound(QList<WhoisPhrase> phrases) {
+    WhoisRules rules;
+    rules.notFound = std::move(phrases);
+    return rules;
+}
+
+QList<Entry> MakeEntries() {
+    const auto tlds = [](std::initializer_list<const char *> names) {
+        QStringList list;
+        for (const char *name : names)
+            list.append(QString::fromLatin1(name));
+        return list;
+    };
+    WhoisRules korea = NotFound({P("not found"), P("등록되어 있지 않습니다")});
+    korea.recordLabels = {"도메인이름"};
+    korea.echoLabels = {"query"};
+    return {
+        {tlds({"com", "net"}), Classic(WhoisRegistry::ComNet)},
+        {tlds({"jp"}), Classic(WhoisRegistry::Jp)},
+        // DENIC answers a free name with a record shape: "Domain: X", "Status: free".
+        {tlds({"de"}), NotFound({P("status: free", At::WholeLine)})},
+        {tlds({"it", "eu"}), NotFound({P("status: available", At::WholeLine)})},
+        // The CoCCA registry system: "Domain Name: X", "Domain Status: No Object Found".
+        {tlds({"ai", "cx", "gs"}), NotFound({P("domain status: no object found", At::WholeLine)})},
+        {tlds({"cn"}), NotFound({P("no matching record")})},
+        {tlds({"ru", "su", "xn--p1ai"}), NotFound({P("no entries found")})},
+        // AFNIC's servers answer for these.
+        {tlds({"fr", "pm", "re", "tf", "wf", "yt"}), NotFound({P("no entries found")})},
+        {tlds({"nl"}), NotFound({P("is free", At::LineEnd)})},
+        {tlds({"ch", "li"}), NotFound({P("the domain name is not registered")})},
+        {tlds({"hu"}), NotFound({P("no match", At::LineEnd)})},
+        {tlds({"int"}), NotFound({P("returned 0 objects"), P("does not have any data for")})},
+        {tlds({"kz"}), NotFound({P("nothing found for this query")})},
+        // "query_status: 220 Available" beside "domain_name: X"; a record says "200 Active".
+        {tlds({"nz"}), NotFound({P("query_status: 220", At::LineStart)})},
+        {tlds({"pl"}), NotFound({P("no information available about domain name")})},
+        {tlds({"tk"}), NotFound({P("domain name not known")})},
+        {tlds({"kr"}), korea},
+    };
+}
+
+struct Table {
+    WhoisRules generic = MakeGeneric();
+    QList<WhoisRules> rules;
+    QHash<QString, qsizetype> index;
+    QStringList tlds;
+
+    Table() {
+        for (Entry &entry : MakeEntries()) {
+            WhoisRules merged = std::move(entry.rules);
+            merged.recordLabels = generic.recordLabels + merged.recordLabels;
+            merged.reserved = generic.reserved + merged.reserved;
+            merged.rateLimited = generic.rateLimited + merged.rateLimited;
+            merged.ownNotFound = !merged.notFound.isEmpty();
+            if (!merged.ownNotFound)
+                merged.notFound = generic.notFound;
+            rules.append(std::move(merged));
+            for (const QString &tld : entry.tlds) {
+                index.insert(tld, rules.size() - 1);
+                tlds.append(tld);
+            }
+        }
+        tlds.sort();
+    }
+};
+
+const Table &TheTable() {
+    static const Table table;
+    return table;
+}
+
+bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The first place of needle in haystack from `from` on, or -1. The standard library's search
+// (memchr, then memcmp) is several times faster on these short lines than Qt's.
+qsizetype Find(QByteArrayView haystack, QByteArrayView needle, qsizetype from) {
+    const std::string_view in(haystack.data(), static_cast<size_t>(haystack.size()));
+    const size_t at = in.find(std::string_view(needle.data(), static_cast<size_t>(needle.size())),
+                              static_cast<size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
+}  // namespace
+
+const WhoisRules &WhoisRulesFor(QStringView tld) {
+    const Table &table = TheTable();
+    const qsizetype dot = tld.lastIndexOf(QLatin1Char('.'));
+    const QString last = (dot < 0 ? tld : tld.sliced(dot + 1)).toString().toLower();
+    const auto it = table.index.constFind(last);
+    return it == table.index.constEnd() ? table.generic : table.rules.at(*it);
+}
+
+const WhoisRules &GenericWhoisRules() {
+    return TheTable().generic;
+}
+
+const QStringList &WhoisRuleTlds() {
+    return TheTable().tlds;
+}
+
+QByteArray NormalWhoisLine(QByteArrayView line) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end &&
+           (IsBlankByte(line.at(begin)) || line.at(begin) == '%' || line.at(begin) == '#' ||
+            line.at(begin) == '>' || line.at(begin) == '*' || line.at(begin) == ';'))
+        ++begin;
+    while (end > begin &&
+           (IsBlankByte(line.at(end - 1)) || line.at(end - 1) == '.' || line.at(end - 1) == '!'))
+        --end;
+    // Written through the buffer: appending byte by byte costs most of a verdict's time.
+    QByteArray normal(end - begin, Qt::Uninitialized);
+    char *out = normal.data();
+    qsizetype n = 0;
+    bool blank = false;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char c = line.at(i);
+        if (IsBlankByte(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank)
+            out[n++] = ' ';
+        blank = false;
+        out[n++] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    normal.truncate(n);
+    return normal;
+}
+
+bool PhraseInLine(const WhoisPhrase &phrase, QByteArrayView normalLine) {
+    const QByteArrayView text(phrase.text);
+    qsizetype pos = 0;
+    qsizetype partBegin = 0;
+    bool first = true;
+    while (true) {
+        qsizetype partEnd = text.indexOf('*', partBegin);
+        const bool last = partEnd < 0;
+        if (last)
+            partEnd = text.size();
+        const QByteArrayView part = text.sliced(partBegin, partEnd - partBegin);
+        const bool atStart =
+            first && (phrase.at == PhraseAt::LineStart || phrase.at == PhraseAt::WholeLine);
+        const bool atEnd =
+            last && (phrase.at == PhraseAt::LineEnd || phrase.at == PhraseAt::WholeLine);
+        qsizetype found;
+        if (atEnd) {
+            // The last part must close the line; a part that also opens it must be all of it.
+            found = normalLine.size() - part.size();
+            if (found < pos || normalLine.sliced(found) != part)
+                return false;
+        } else {
+            found = Find(normalLine, part, pos);
+            if (found < 0)
+                return false;
+        }
+        if (atStart && found != 0)
+            return false;
+        pos = found + part.size();
+        if (last)
+            return true;
+        first = false;
+        partBegin = partEnd + 1;
+    }
+}
