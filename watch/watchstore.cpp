@@ -1,6 +1,7 @@
 #include "watch/watchstore.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -338,12 +339,20 @@ WatchStore::~WatchStore() {
 }
 
 QString WatchStore::defaultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/watch.sqlite");
+    // The window's data folder, whichever program asks: both share one list. The location
+    // follows the application's name, which the companion sets to its own.
+    QCoreApplication *const app = QCoreApplication::instance();
+    const QString name = QCoreApplication::applicationName();
+    if (app)
+        QCoreApplication::setApplicationName(QStringLiteral("feldarin"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (app)
+        QCoreApplication::setApplicationName(name);
+    return folder + QStringLiteral("/watch.sqlite");
 }
 
 bool WatchStore::fail(const QString &what) const {
-    m_error = QStringLiteral("watch list %1: %2").arg(QDir::toNativeSeparators(m_path), what);
+    m_error = QStringLiteral("watch list file %1: %2").arg(QDir::toNativeSeparators(m_path), what);
     return false;
 }
 

@@ -86,7 +86,8 @@ public:
     WatchStore(const WatchStore &) = delete;
     WatchStore &operator=(const WatchStore &) = delete;
 
-    // watch.sqlite in the application's data folder.
+    // watch.sqlite in the window's application data folder (QStandardPaths::AppDataLocation of
+    // the application "feldarin"), the same for the companion.
     static QString defaultPath();
 
     // Opens the list, creating it when the file is missing or empty. A file that is not a

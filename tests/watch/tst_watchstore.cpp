@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,7 @@ private slots:
     void eventsOnceAcrossRuns();
     void storedEvents();
     void namesAreData();
+    void defaultPathIsTheWindows();
 
 private:
     QString freshPath();
@@ -553,6 +555,19 @@ void TestWatchStore::namesAreData() {
     QVERIFY(!store.find("x"));
     QCOMPARE(store.remove({"%"}), 0);
     QCOMPARE(store.list().size(), 2);
+}
+
+// Both programs find one list, whatever name the one asking gives itself.
+void TestWatchStore::defaultPathIsTheWindows() {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
+    const QString fromCompanion = WatchStore::defaultPath();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("feldarin-cli"));
+    QCoreApplication::setApplicationName(QStringLiteral("feldarin"));
+    QCOMPARE(WatchStore::defaultPath(), fromCompanion);
+    QVERIFY2(fromCompanion.endsWith(QLatin1String("/feldarin/watch.sqlite")),
+             qPrintable(fromCompanion));
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 QTEST_GUILESS_MAIN(TestWatchStore)
