@@ -5,8 +5,8 @@
 
 #include "check/domainname.h"
 #include "check/rowtext.h"
-#include "check/serverplan.h"
 #include "cli/clioptions.h"
+#include "registry/checkplan.h"
 
 namespace {
 
@@ -107,13 +107,12 @@ struct PlannedName {
 
 // Every full name the typed names stand for, planned as a batch plans them.
 QList<PlannedName> PlanNames(const QStringList &typed, const CliOptions &options) {
-    const RdapConfig rdap = FallbackRdapConfig(options);
+    const QStringList suffixes = SuffixesToTry(options.suffixes, options.tlds);
     QList<PlannedName> planned;
     for (const QString &text : typed) {
-        for (const QString &full : NamesToCheck(text, options.suffixes)) {
-            const CheckPlan plan = PlanFromServerTable(
-                full, options.config.servers,
-                options.protocol == CheckProtocol::Whois ? nullptr : &rdap, options.protocol);
+        for (const QString &full : NamesToCheck(text, suffixes)) {
+            const CheckPlan plan =
+                PlanCheck(full, options.registries, options.overrides, options.protocol);
             planned.append(PlannedName{plan.shown, plan.sent, plan.reason});
         }
     }
