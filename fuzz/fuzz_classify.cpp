@@ -1,14 +1,18 @@
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
 #include "whois/whoisclassify.h"
 #include "whois/whoisresult.h"
+#include "whois/whoisrules.h"
+#include "whois/whoisverdict.h"
 
 namespace {
 
 const QString kNotRecord = QStringLiteral("not a record: ");
+const QString kBoth = QStringLiteral("the answer holds both a record and a not-found line");
 
 bool OneCleanLine(const QString &reason) {
     for (const QChar c : reason) {
@@ -18,24 +22,35 @@ bool OneCleanLine(const QString &reason) {
     return true;
 }
 
-}  // namespace
+// A reason names what happened in a few words and quotes at most one line of the answer.
+bool ShortReason(const QString &reason) {
+    return !reason.isEmpty() && reason.size() <= 64 + 2 * kReasonExcerptChars &&
+           OneCleanLine(reason);
+}
 
-// Feeds arbitrary bytes to the classification under each registry's rules and checks what
-// must hold for any answer.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const auto inputSize = static_cast<qsizetype>(size);
-    // fromRawData reads libFuzzer's exactly sized buffer, so AddressSanitizer sees any read
-    // past the last byte.
-    const QByteArray answer =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), inputSize);
+// The queried name from the input: lower-case host-name bytes, or a fixed name.
+QByteArray NameFrom(const QByteArray &bytes) {
+    QByteArray name;
+    for (const char c : bytes) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')
+            name.append(c);
+    }
+    while (name.startsWith('.'))
+        name.remove(0, 1);
+    while (name.endsWith('.'))
+        name.chop(1);
+    return name.isEmpty() ? QByteArrayLiteral("example.test") : name;
+}
+
+void CheckClassify(const QByteArray &answer) {
     // A blank first line changes neither the lines that count nor the first non-blank one.
     const QByteArray shifted = "\r\n" + answer;
-    // A "No match" line anywhere settles the verdict as free, whatever follows.
+    // A "No match" line makes an answer free, or no verdict beside a record; never taken.
     const QByteArray free = answer + "\nNo match for \"X\".";
 
-    int noMatches = 0;
+    int withoutRegistry = -1;
     for (const WhoisRegistry registry :
-         {WhoisRegistry::ComNet, WhoisRegistry::Jp, WhoisRegistry::None}) {
+         {WhoisRegistry::None, WhoisRegistry::ComNet, WhoisRegistry::Jp}) {
         QString reason = QStringLiteral("stale");
         const int result = ClassifyResponse(answer, registry, &reason);
         if (result != RESULT_ERROR && result != RESULT_MATCH && result != RESULT_NO_MATCH)
@@ -45,27 +60,89 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // A reason after ERROR and only then: short, one line, never empty.
         if ((result == RESULT_ERROR) == reason.isEmpty())
             __builtin_trap();
-        if (result == RESULT_ERROR && !answer.isEmpty()) {
-            if (!reason.startsWith(kNotRecord) ||
-                reason.size() > kNotRecord.size() + 2 * kReasonExcerptChars ||
-                !OneCleanLine(reason))
-                __builtin_trap();
-        }
-        // No registry's rules take an answer for a record unless the registry is known.
-        if (registry == WhoisRegistry::None && result == RESULT_MATCH)
+        if (result == RESULT_ERROR && !answer.isEmpty() &&
+            ((!reason.startsWith(kNotRecord) && reason != kBoth) || !ShortReason(reason)))
             __builtin_trap();
-        if (result == RESULT_NO_MATCH)
-            ++noMatches;
+        // No registry's rules take an answer for a record unless the registry is known.
+        if (registry == WhoisRegistry::None) {
+            if (result == RESULT_MATCH || reason == kBoth)
+                __builtin_trap();
+            withoutRegistry = result;
+        } else if (result == RESULT_NO_MATCH && withoutRegistry != RESULT_NO_MATCH) {
+            // "No match" is the same for every registry; only a record can stand against it.
+            __builtin_trap();
+        } else if (withoutRegistry == RESULT_NO_MATCH && result != RESULT_NO_MATCH &&
+                   reason != kBoth) {
+            __builtin_trap();
+        }
 
         QString shiftedReason;
         if (!answer.isEmpty() && (ClassifyResponse(shifted, registry, &shiftedReason) != result ||
                                   shiftedReason != reason))
             __builtin_trap();
-        if (ClassifyResponse(free, registry) != RESULT_NO_MATCH)
+        QString freeReason;
+        const int freeResult = ClassifyResponse(free, registry, &freeReason);
+        if (freeResult != RESULT_NO_MATCH && !(freeResult == RESULT_ERROR && freeReason == kBoth))
             __builtin_trap();
     }
-    // "No match" is the same for every registry.
-    if (noMatches != 0 && noMatches != 3)
+}
+
+void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &answer) {
+    const WhoisVerdict verdict = JudgeWhois(answer, tld, name);
+    if (verdict.nResult != RESULT_ERROR && verdict.nResult != RESULT_MATCH &&
+        verdict.nResult != RESULT_NO_MATCH)
         __builtin_trap();
+    if ((verdict.nResult == RESULT_ERROR) != !verdict.strReason.isEmpty())
+        __builtin_trap();
+    if (verdict.nResult == RESULT_ERROR && !ShortReason(verdict.strReason))
+        __builtin_trap();
+    if (verdict.bRateLimited && (verdict.nResult != RESULT_ERROR ||
+                                 !verdict.strReason.startsWith(QLatin1String("rate limited: "))))
+        __builtin_trap();
+    QString reason = QStringLiteral("stale");
+    if (JudgeWhoisAnswer(answer, tld, name, &reason) != verdict.nResult ||
+        reason != verdict.strReason)
+        __builtin_trap();
+
+    const WhoisRules &rules = WhoisRulesFor(tld);
+    if (rules.classic != WhoisRegistry::None)
+        return;
+    if (rules.ownNotFound) {
+        // The registry's own not-found status decides, whatever stands around it.
+        for (const WhoisPhrase &phrase : rules.notFound) {
+            QByteArray line = phrase.text;
+            line.replace('*', ' ');
+            if (JudgeWhois(answer + "\n" + line + "\n", tld, name).nResult != RESULT_NO_MATCH)
+                __builtin_trap();
+        }
+    } else {
+        // A record of the name is never read as free by the generic wordings.
+        if (JudgeWhois(answer + "\nDomain Name: " + name + "\n", tld, name).nResult ==
+            RESULT_NO_MATCH)
+            __builtin_trap();
+    }
+}
+
+}  // namespace
+
+// The first byte picks a TLD of the rules table (or one without rules of its own), the bytes up
+// to the first line feed are the queried name, and the rest is the answer. The long-standing
+// classification is checked on the answer under each of its registries too.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0)
+        return 0;
+    const QStringList &tlds = WhoisRuleTlds();
+    const qsizetype pick = data[0] % (tlds.size() + 1);
+    const QString tld = pick < tlds.size() ? tlds.at(pick) : QStringLiteral("example");
+    // fromRawData reads libFuzzer's exactly sized buffer, so AddressSanitizer sees any read
+    // past the last byte.
+    const QByteArray rest = QByteArray::fromRawData(reinterpret_cast<const char *>(data) + 1,
+                                                    static_cast<qsizetype>(size - 1));
+    const qsizetype lf = rest.indexOf('\n');
+    const QByteArray name = NameFrom(lf < 0 ? QByteArray() : rest.first(qMin<qsizetype>(lf, 253)));
+    const QByteArray answer =
+        lf < 0 ? rest : QByteArray::fromRawData(rest.constData() + lf + 1, rest.size() - lf - 1);
+    CheckClassify(answer);
+    CheckVerdict(tld, name, answer);
     return 0;
 }

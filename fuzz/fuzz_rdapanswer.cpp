@@ -1,4 +1,5 @@
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 #include <QUrl>
 #include <cstddef>
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
 
-    const WhoisOutcome record = JudgeRdapAnswer(200, {}, body, "example.com", kSource);
+    const WhoisOutcome record =
+        JudgeRdapAnswer(200, {}, "application/rdap+json", body, "example.com", kSource);
     if (!record.bConnected)
         __builtin_trap();
     if (record.nResult == RESULT_MATCH) {
@@ -58,11 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         __builtin_trap();
     }
 
-    // The status decides before the body: 404 is free, any other status an error.
-    if (JudgeRdapAnswer(404, {}, body, "example.com", kSource).nResult != RESULT_NO_MATCH)
+    // A 404 is free or an error, never taken; free only for an empty body or a JSON object.
+    const WhoisOutcome missing =
+        JudgeRdapAnswer(404, {}, body.left(100), body, "example.com", kSource);
+    if (missing.nResult == RESULT_NO_MATCH) {
+        if (!body.trimmed().isEmpty() && !QJsonDocument::fromJson(body).isObject())
+            __builtin_trap();
+    } else if (missing.nResult != RESULT_ERROR || !OneCleanLine(missing.strReason) ||
+               missing.bRateLimited) {
         __builtin_trap();
-    const WhoisOutcome limited = JudgeRdapAnswer(429, body.left(200), body, "example.com", kSource);
-    if (limited.nResult != RESULT_ERROR || !OneCleanLine(limited.strReason))
+    }
+    // Any other status decides before the body: 429 is a rate limit with a bounded wait.
+    const WhoisOutcome limited =
+        JudgeRdapAnswer(429, body.left(200), {}, body, "example.com", kSource);
+    if (limited.nResult != RESULT_ERROR || !OneCleanLine(limited.strReason) ||
+        !limited.bRateLimited || limited.nRetryAfterSeconds < -1 ||
+        limited.nRetryAfterSeconds > kMaxRetryAfterSeconds)
         __builtin_trap();
     return 0;
 }

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 targets=(
   "jisconvert:ConvertJisResponse"
   "recodeutf8:RecodeUtf8Response"
-  "classify:ClassifyResponse"
+  "classify:JudgeWhoisAnswer"
   "request:BuildWhoisRequest"
   "decodeanswer:DecodeAnswer"
   "rdapanswer:JudgeRdapAnswer"

@@ -228,7 +228,8 @@ void RdapLookup::OnFinished() {
     OnReadyRead();  // whatever is left of the body
     if (!m_running)
         return;
-    Decide(JudgeRdapAnswer(code, reply->rawHeader("Retry-After"), m_body, m_ascii, reply->url()));
+    Decide(JudgeRdapAnswer(code, reply->rawHeader("Retry-After"), reply->rawHeader("Content-Type"),
+                           m_body, m_ascii, reply->url()));
 }
 
 void RdapLookup::Fail(const QString &reason) {

@@ -43,7 +43,53 @@ QString StatusReason(int httpStatus, const QByteArray &body) {
     return reason;
 }
 
+// A domain name as compared: its ACE form in lower case. QUrl::toAce gives nothing for a
+// name it cannot convert; the name is then compared as it stands.
+QString ComparableName(const QString &name) {
+    const QByteArray ace = QUrl::toAce(name);
+    return (ace.isEmpty() ? name : QString::fromLatin1(ace)).toLower();
+}
+
+// The body of a 404 that says "no such object" in RDAP's terms: nothing, or a JSON error
+// object. A web server's error page says only that the URL is wrong.
+bool IsRdapNotFoundBody(const QByteArray &body) {
+    if (body.trimmed().isEmpty())
+        return true;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    return object.isEmpty() || object.contains(QLatin1String("errorCode")) ||
+           object.contains(QLatin1String("title")) || object.contains(QLatin1String("description"));
+}
+
 }  // namespace
+
+int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now) {
+    const QByteArray value = retryAfter.trimmed();
+    if (value.isEmpty())
+        return -1;
+    bool digits = true;
+    for (const char c : value)
+        digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        // A number too long for any integer is a wait longer than the cap.
+        bool ok = false;
+        const qulonglong seconds = value.toULongLong(&ok);
+        return !ok || seconds > qulonglong(kMaxRetryAfterSeconds) ? kMaxRetryAfterSeconds
+                                                                  : int(seconds);
+    }
+    // An HTTP date ("Fri, 18 Dec 2026 14:00:00 GMT") is an RFC 2822 date whose zone is the
+    // name GMT, which Qt reads only as a numeric offset.
+    QString date = QString::fromLatin1(value);
+    if (date.endsWith(QLatin1String(" GMT")) || date.endsWith(QLatin1String(" UTC")))
+        date = date.chopped(3) + QLatin1String("+0000");
+    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    if (!at.isValid())
+        return -1;
+    const qint64 seconds = now.secsTo(at);
+    return int(qBound(qint64(0), seconds, qint64(kMaxRetryAfterSeconds)));
+}
 
 QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *reason) {
     const auto fail = [reason](const char *why) {
@@ -101,8 +147,15 @@ bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to) {
     return toHttps || !fromHttps;
 }
 
-WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter, const QByteArray &body,
+WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
+                             const QByteArray &contentType, const QByteArray &body,
                              const QByteArray &asciiName, const QUrl &answeredUrl) {
+    if (httpStatus == 404 && !IsRdapNotFoundBody(body)) {
+        const QString type = ServerText(QString::fromLatin1(contentType));
+        return Error(QStringLiteral("404 that is not an RDAP answer (%1)")
+                         .arg(type.isEmpty() ? QStringLiteral("no content type") : type),
+                     body);
+    }
     if (httpStatus == 404) {
         WhoisOutcome outcome;
         outcome.nResult = RESULT_NO_MATCH;
@@ -115,7 +168,11 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter, const
         const QString after = ServerText(QString::fromLatin1(retryAfter));
         if (!after.isEmpty())
             reason += QStringLiteral(", Retry-After: %1").arg(after);
-        return Error(reason, body);
+        WhoisOutcome outcome = Error(reason, body);
+        outcome.bRateLimited = true;
+        outcome.nRetryAfterSeconds =
+            RdapRetryAfterSeconds(retryAfter, QDateTime::currentDateTimeUtc());
+        return outcome;
     }
     if (httpStatus != 200)
         return Error(StatusReason(httpStatus, body), body);
@@ -140,15 +197,23 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter, const
                      body);
 
     const QString ldhName = object.value(QLatin1String("ldhName")).toString();
-    if (ldhName.compare(QLatin1String(asciiName), Qt::CaseInsensitive) != 0)
-        return Error(ldhName.isEmpty() ? QStringLiteral("answer names no ldhName")
-                                       : QStringLiteral("answer is for \"%1\", not \"%2\"")
-                                             .arg(ServerText(ldhName), QLatin1String(asciiName)),
+    const QString unicodeName = object.value(QLatin1String("unicodeName")).toString();
+    const QString queried = ComparableName(QString::fromUtf8(asciiName));
+    // The ldhName decides when there is one; unicodeName only stands in for a missing one.
+    const QString &named = ldhName.isEmpty() ? unicodeName : ldhName;
+    if (named.isEmpty() || ComparableName(named) != queried)
+        return Error(named.isEmpty() ? QStringLiteral("answer names no ldhName")
+                                     : QStringLiteral("answer is for \"%1\", not \"%2\"")
+                                           .arg(ServerText(named), QLatin1String(asciiName)),
                      body);
 
+    // The record's text names the domain in the form that was asked, whichever form the
+    // service wrote.
+    QJsonObject shown = object;
+    shown.insert(QLatin1String("ldhName"), QString::fromLatin1(asciiName));
     WhoisOutcome outcome;
     outcome.nResult = RESULT_MATCH;
-    outcome.received = RdapRecordText(object, answeredUrl);
+    outcome.received = RdapRecordText(shown, answeredUrl);
     outcome.bConnected = true;
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
@@ -30,10 +31,24 @@ bool IsPermittedRdapUrl(const QUrl &url);
 bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to);
 
 // The verdict on a finished HTTP exchange for the queried ASCII name:
-// - 200 with a JSON object whose objectClassName is "domain" and whose ldhName is the queried
-//   name, letter case ignored: RESULT_MATCH, received holding the record in WHOIS style;
-// - 404: RESULT_NO_MATCH, received holding `No match for "NAME".`;
+// - 200 with a JSON object whose objectClassName is "domain" and whose ldhName (or
+//   unicodeName) is the queried name, letter case and IDNA form ignored (the ACE forms are
+//   compared): RESULT_MATCH, received holding the record in WHOIS style;
+// - 404 whose body is empty or an RDAP error object (errorCode, title or description, or an
+//   empty JSON object): RESULT_NO_MATCH, received holding `No match for "NAME".`; any other
+//   404 (a web server's error page, a wrong base URL) is RESULT_ERROR "404 that is not an
+//   RDAP answer" with its content type;
+// - 429: RESULT_ERROR "rate limited", bRateLimited set and nRetryAfterSeconds from
+//   retryAfter (see RdapRetryAfterSeconds);
 // - anything else: RESULT_ERROR with a reason, received holding the body as it came.
 // Both texts end in a line naming answeredUrl. bConnected is set: a server answered.
-WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter, const QByteArray &body,
+WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
+                             const QByteArray &contentType, const QByteArray &body,
                              const QByteArray &asciiName, const QUrl &answeredUrl);
+
+// Longest wait a Retry-After header is taken for, in seconds.
+inline constexpr int kMaxRetryAfterSeconds = 600;
+
+// A Retry-After value in seconds from now: a number of seconds, or an HTTP date (a past date
+// is 0), capped at kMaxRetryAfterSeconds; -1 when it is missing or unreadable.
+int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now);

@@ -65,8 +65,8 @@ struct Utf8Step {
     bool cutByEnd = false;
 };
 
-Utf8Step Utf8StepAt(const QByteArray &bytes, qsizetype i) {
-    const auto lead = static_cast<unsigned char>(bytes.at(i));
+Utf8Step Utf8StepAt(const unsigned char *bytes, qsizetype size, qsizetype i) {
+    const unsigned char lead = bytes[i];
     Utf8Step step;
     if (lead < 0x80) {
         step.length = 1;
@@ -97,12 +97,12 @@ Utf8Step Utf8StepAt(const QByteArray &bytes, qsizetype i) {
         return step;
     }
     for (int k = 1; k <= need; ++k) {
-        if (i + k >= bytes.size()) {
+        if (i + k >= size) {
             step.length = k;
             step.cutByEnd = true;
             return step;
         }
-        const auto c = static_cast<unsigned char>(bytes.at(i + k));
+        const unsigned char c = bytes[i + k];
         if (c < low || c > high) {
             step.length = k;
             return step;
@@ -113,6 +113,13 @@ Utf8Step Utf8StepAt(const QByteArray &bytes, qsizetype i) {
     step.length = need + 1;
     step.wellFormed = true;
     return step;
+}
+
+// The next position at or after i that does not hold ASCII.
+qsizetype SkipAscii(const unsigned char *bytes, qsizetype size, qsizetype i) {
+    while (i < size && bytes[i] < 0x80)
+        ++i;
+    return i;
 }
 
 QString DecodeWellFormedUtf8(QByteArrayView bytes) {
@@ -134,13 +141,15 @@ bool DecodeMostlyUtf8(const QByteArray &bytes, QString *text) {
     }
 
     // Counted first, so that text that is not UTF-8 costs no second decoding.
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
     qsizetype multiByte = 0;
     qsizetype badBytes = 0;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const Utf8Step step = Utf8StepAt(bytes, i);
-        if (step.wellFormed && step.length > 1)
+    for (qsizetype i = SkipAscii(data, size, 0); i < size; i = SkipAscii(data, size, i)) {
+        const Utf8Step step = Utf8StepAt(data, size, i);
+        if (step.wellFormed)
             ++multiByte;
-        else if (!step.wellFormed && !step.cutByEnd)
+        else if (!step.cutByEnd)
             badBytes += step.length;
         i += step.length;
     }
@@ -148,10 +157,10 @@ bool DecodeMostlyUtf8(const QByteArray &bytes, QString *text) {
         return false;
 
     QString out;
-    out.reserve(bytes.size());
+    out.reserve(size);
     qsizetype goodStart = 0;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const Utf8Step step = Utf8StepAt(bytes, i);
+    for (qsizetype i = SkipAscii(data, size, 0); i < size; i = SkipAscii(data, size, i)) {
+        const Utf8Step step = Utf8StepAt(data, size, i);
         if (!step.wellFormed) {
             out += DecodeWellFormedUtf8(QByteArrayView(bytes).sliced(goodStart, i - goodStart));
             out += QChar::ReplacementCharacter;

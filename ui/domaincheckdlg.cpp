@@ -23,6 +23,7 @@
 
 #include "check/domainname.h"
 #include "check/rowtext.h"
+#include "check/typedlines.h"
 #include "text/answertext.h"
 #include "ui/aboutdlg.h"
 #include "ui/answerdlg.h"
@@ -158,6 +159,12 @@ CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, QWidget *pParent)
       m_checker(std::move(config)) {
     CreateControls();
     connect(m_btnCheck, &QPushButton::clicked, this, &CDomainCheckDlg::OnCheck);
+    // During a check the button is disabled and Enter is no dialog key; Enter in the name box
+    // then enters the name for a check after the running one.
+    connect(m_editDomain, &QLineEdit::returnPressed, this, [this] {
+        if (m_bChecking)
+            QueueTypedCheck();
+    });
     connect(&m_checker, &DomainChecker::resultReady, this, &CDomainCheckDlg::AddResultRow);
     OnInitDialog();
 }
@@ -303,6 +310,11 @@ void CDomainCheckDlg::DoDataExchange(bool bSaveAndValidate) {
 }
 
 void CDomainCheckDlg::OnCheck() {
+    if (m_bChecking) {
+        // Not through the button, which a check keeps disabled; a direct call waits its turn.
+        QueueTypedCheck();
+        return;
+    }
     UpdateData(true);
     m_btnCheck->setEnabled(false);
     if (m_strDomain.isEmpty()) {
@@ -313,17 +325,35 @@ void CDomainCheckDlg::OnCheck() {
     m_bChecking = true;
     UpdateListActions();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    if (IsFullName(m_strDomain))
-        CheckDomain(m_strDomain);
-    else
-        CheckAllSuffixes(m_strDomain);
+    // What is typed during the check replaces the checked text instead of running on from it,
+    // and goes to the name box wherever the click on CHECK left the focus.
+    m_editDomain->setFocus();
+    m_editDomain->selectAll();
+    CheckTypedText(m_strDomain);
+    // The box is emptied only while it still shows the text checked: a name typed during the
+    // check is neither lost nor cut.
+    if (m_editDomain->text() == m_strDomain)
+        m_editDomain->clear();
+    // Names entered during the check, each with the ticks it was entered with. A close
+    // request drops those not yet begun: they were asked for after the check that holds the
+    // window.
+    while (!m_pendingChecks.isEmpty() && !m_nDeferredResult) {
+        const PendingCheck next = m_pendingChecks.takeFirst();
+        m_strDomain = next.text;
+        m_bCom = next.flags.com;
+        m_bNet = next.flags.net;
+        m_bJp = next.flags.jp;
+        m_bCoJp = next.flags.coJp;
+        m_bNeJp = next.flags.neJp;
+        CheckTypedText(m_strDomain);
+    }
+    m_pendingChecks.clear();
     QApplication::restoreOverrideCursor();
 
     m_btnCheck->setEnabled(true);
-    m_strDomain.clear();
     m_checker.CloseSocket();
-    // Whatever was typed or clicked during the check gives way to the snapshot.
-    UpdateData(false);
+    // What was typed or ticked during the check stays for the next one.
+    UpdateData(true);
     m_bChecking = false;
     UpdateListActions();
     // The next name can be typed at once, wherever the click on CHECK left the focus.
@@ -334,6 +364,32 @@ void CDomainCheckDlg::OnCheck() {
         m_nDeferredResult.reset();
         QDialog::done(r);
     }
+}
+
+void CDomainCheckDlg::CheckTypedText(const QString &strTyped) {
+    // A pasted list is checked a line at a time, as the companion reads its input.
+    for (const QString &line : SplitTypedLines(strTyped)) {
+        if (IsFullName(line))
+            CheckDomain(line);
+        else
+            CheckAllSuffixes(line);
+    }
+}
+
+void CDomainCheckDlg::QueueTypedCheck() {
+    const QString text = m_editDomain->text();
+    if (text.isEmpty())
+        return;
+    PendingCheck next;
+    next.text = text;
+    next.flags.com = m_checkCom->isChecked();
+    next.flags.net = m_checkNet->isChecked();
+    next.flags.jp = m_checkJp->isChecked();
+    next.flags.coJp = m_checkCoJp->isChecked();
+    next.flags.neJp = m_checkNeJp->isChecked();
+    m_pendingChecks.append(next);
+    // Taken, and so out of the box, which is free for the next name.
+    m_editDomain->clear();
 }
 
 void CDomainCheckDlg::CheckAllSuffixes(QString strDomain) {

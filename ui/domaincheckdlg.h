@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QIcon>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "check/checkresult.h"
 #include "check/domaincheck.h"
+#include "check/domainname.h"
 #include "check/rowformat.h"
 #include "rdap/rdapconfig.h"
 #include "whois/whoisquery.h"
@@ -55,8 +57,10 @@ public:
     void AddResultRow(const CheckResult &result);
 
     // The CHECK command: checks the typed name, or the bare name with each ticked suffix, one
-    // row per name, then leaves the window ready for the next name. Returns when every name is
-    // done; the window keeps repainting and taking input meanwhile.
+    // row per name, and each line of a pasted list in turn, then leaves the window ready for
+    // the next name. Returns when every name is done; the window keeps repainting and taking
+    // input meanwhile. A name entered with Enter during the check is checked after it, in the
+    // same command; text typed and ticks changed during the check stay.
     void OnCheck();
     bool IsChecking() const { return m_bChecking; }
 
@@ -119,6 +123,8 @@ private:
     void OnListContextMenu(const QPoint &pos);
     void UpdateListActions();
     int CurrentRow() const;
+    void CheckTypedText(const QString &strTyped);
+    void QueueTypedCheck();
     void CheckAllSuffixes(QString strDomain);
     void CheckDomain(const QString &strDomain);
 
@@ -141,4 +147,10 @@ private:
 
     bool m_bChecking = false;
     std::optional<int> m_nDeferredResult;  // of a done() held back during a check
+    // Names entered during a check, with the ticks they were entered with.
+    struct PendingCheck {
+        QString text;
+        SuffixFlags flags;
+    };
+    QList<PendingCheck> m_pendingChecks;
 };

@@ -27,11 +27,39 @@ constexpr qsizetype BytesForChars(int chars) {
 
 }  // namespace
 
+bool BreaksLine(QChar c) {
+    switch (c.unicode()) {
+        case 0x0A:    // LF
+        case 0x0B:    // VT
+        case 0x0C:    // FF
+        case 0x0D:    // CR
+        case 0x85:    // NEL
+        case 0x2028:  // LINE SEPARATOR
+        case 0x2029:  // PARAGRAPH SEPARATOR
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString OneLineCellText(QString text) {
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!BreaksLine(c)) {
+            text[out++] = c;
+            continue;
+        }
+        text[out++] = kLineBreakMark;
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;  // CR LF is one line end
+    }
+    text.truncate(out);
+    return text;
+}
+
 QString ResponseCellPreview(const QByteArray &cp932, int maxChars) {
-    QString text = Cp932ToUnicode(cp932.left(BytesForChars(maxChars)));
-    text.replace(QStringLiteral("\r\n"), QString(kLineBreakMark));
-    text.replace(QLatin1Char('\n'), kLineBreakMark);
-    text.replace(QLatin1Char('\r'), kLineBreakMark);
+    QString text = OneLineCellText(Cp932ToUnicode(cp932.left(BytesForChars(maxChars))));
     if (text.size() > maxChars)
         text.truncate(maxChars);
     return text;
@@ -129,9 +157,9 @@ void ResultListModel::AppendRow(const CheckResult &result) {
     if (row.result.strReceived.capacity() > row.result.strReceived.size())
         row.result.strReceived.squeeze();
     for (int i = 0; i < kResponseColumn; ++i)
-        row.cells[i] = Cp932ToUnicode(cells.at(i));
+        row.cells[i] = OneLineCellText(Cp932ToUnicode(cells.at(i)));
     // The name column elides in the middle, so a name too long for any cell keeps both ends.
-    row.cells[2] = DomainCellText(result);
+    row.cells[2] = OneLineCellText(DomainCellText(result));
     if (row.cells[2].size() > kMaxCellChars)
         row.cells[2] = row.cells[2].left(kMaxCellChars / 2) + QChar(0x2026) +
                        row.cells[2].right(kMaxCellChars / 2);

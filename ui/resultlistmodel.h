@@ -43,8 +43,13 @@ private:
     std::vector<Row> m_rows;
 };
 
-// The answer cell: the list text of the answer decoded from code page 932, each line break
-// shown as "⏎" so that the row stays one line high, cut to at most maxChars characters.
+// A cell's text with each character that would break its line (CR LF as one, LF, CR, VT, FF,
+// NEL, U+2028, U+2029) shown as "⏎", so that every row stays one line high, whatever its name
+// or answer holds.
+QString OneLineCellText(QString text);
+
+// The answer cell: the list text of the answer decoded from code page 932, one line as
+// OneLineCellText makes it, cut to at most maxChars characters.
 QString ResponseCellPreview(const QByteArray &cp932, int maxChars);
 
 // The tooltip of the answer cell, as rich text that shows the answer literally: at most the

@@ -1,6 +1,7 @@
 #include "whois/whoisrules.h"
 
 #include <QHash>
+#include <string_view>
 
 // The rules live in code rather than in a data file: the table is checked by the compiler,
 // cannot fail to load or parse at run time, and reaches the fuzzer and the tests without a
@@ -149,6 +150,15 @@ bool IsBlankByte(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// The first place of needle in haystack from `from` on, or -1. The standard library's search
+// (memchr, then memcmp) is several times faster on these short lines than Qt's.
+qsizetype Find(QByteArrayView haystack, QByteArrayView needle, qsizetype from) {
+    const std::string_view in(haystack.data(), static_cast<size_t>(haystack.size()));
+    const size_t at = in.find(std::string_view(needle.data(), static_cast<size_t>(needle.size())),
+                              static_cast<size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
 }  // namespace
 
 const WhoisRules &WhoisRulesFor(QStringView tld) {
@@ -177,8 +187,10 @@ QByteArray NormalWhoisLine(QByteArrayView line) {
     while (end > begin &&
            (IsBlankByte(line.at(end - 1)) || line.at(end - 1) == '.' || line.at(end - 1) == '!'))
         --end;
-    QByteArray normal;
-    normal.reserve(end - begin);
+    // Written through the buffer: appending byte by byte costs most of a verdict's time.
+    QByteArray normal(end - begin, Qt::Uninitialized);
+    char *out = normal.data();
+    qsizetype n = 0;
     bool blank = false;
     for (qsizetype i = begin; i < end; ++i) {
         const char c = line.at(i);
@@ -187,10 +199,11 @@ QByteArray NormalWhoisLine(QByteArrayView line) {
             continue;
         }
         if (blank)
-            normal.append(' ');
+            out[n++] = ' ';
         blank = false;
-        normal.append(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        out[n++] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
+    normal.truncate(n);
     return normal;
 }
 
@@ -216,7 +229,7 @@ bool PhraseInLine(const WhoisPhrase &phrase, QByteArrayView normalLine) {
             if (found < pos || normalLine.sliced(found) != part)
                 return false;
         } else {
-            found = normalLine.indexOf(part, pos);
+            found = Find(normalLine, part, pos);
             if (found < 0)
                 return false;
         }

@@ -333,7 +333,10 @@ void TestDomainCheck::rdapFallback() {
     QVERIFY(rdap.startPlain());
     FakeRdapServer::Reply reply;
     reply.status = rdapStatus;
-    reply.body = "{\"objectClassName\":\"domain\",\"ldhName\":\"" + name + "\"}";
+    // A not-found answer is an RDAP error object; anything else is the domain's record.
+    reply.body = rdapStatus == 404
+                     ? QByteArray("{\"errorCode\":404,\"title\":\"Not Found\"}")
+                     : "{\"objectClassName\":\"domain\",\"ldhName\":\"" + name + "\"}";
     rdap.setDefaultReply(reply);
     if (fallback) {
         RdapConfig config;

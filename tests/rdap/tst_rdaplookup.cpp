@@ -143,6 +143,12 @@ void TestRdapLookup::exchange_data() {
         << int(RESULT_NO_MATCH) << QString() << "No match for \"EXAMPLE.COM\".\r\n" + source
         << QList<QByteArray>{com};
 
+    QTest::newRow("404 with a web page: ERROR naming the content type")
+        << QByteArray("example.com")
+        << QList<Route>{{com, Status(404, "<html>no such page</html>")}} << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (application/rdap+json)")
+        << QByteArray("<html>no such page</html>") << QList<QByteArray>{com};
+
     Reply limited = Status(429, R"({"errorCode":429,"title":"Too Many Requests"})");
     limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("120")));
     QTest::newRow("429 with Retry-After")

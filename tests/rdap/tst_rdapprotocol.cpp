@@ -35,6 +35,12 @@ private slots:
     void permittedRedirect();
     void judge_data();
     void judge();
+    void judgeIdn_data();
+    void judgeIdn();
+    void rateLimit_data();
+    void rateLimit();
+    void retryAfter_data();
+    void retryAfter();
     void recordText();
     void recordTextLeavesOutWhatIsMissing();
     void recordTextKeepsFieldsOnTheirLines();
@@ -197,57 +203,153 @@ void TestRdapProtocol::judge_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("reason");  // the whole reason; empty after MATCH and NO MATCH
+    QTest::addColumn<QByteArray>("contentType");
 
     const QByteArray record = RdapRecord();
     QTest::newRow("200 record, ldhName in upper case")
-        << 200 << QByteArray() << record << int(RESULT_MATCH) << QString();
+        << 200 << QByteArray() << record << int(RESULT_MATCH) << QString()
+        << QByteArray("application/rdap+json");
     QTest::newRow("200 record, ldhName in lower case")
         << 200 << QByteArray() << RdapRecord(QStringLiteral("example.com")) << int(RESULT_MATCH)
-        << QString();
+        << QString() << QByteArray("application/rdap+json");
     QTest::newRow("404 with an RDAP error object: still free")
         << 404 << QByteArray() << QByteArray(R"({"errorCode":404,"title":"Not Found"})")
-        << int(RESULT_NO_MATCH) << QString();
-    QTest::newRow("404 with no body")
-        << 404 << QByteArray() << QByteArray() << int(RESULT_NO_MATCH) << QString();
+        << int(RESULT_NO_MATCH) << QString() << QByteArray("application/rdap+json");
+    QTest::newRow("404 with no body") << 404 << QByteArray() << QByteArray() << int(RESULT_NO_MATCH)
+                                      << QString() << QByteArray("application/rdap+json");
     QTest::newRow("429 with Retry-After in seconds")
         << 429 << QByteArray("30") << QByteArray() << int(RESULT_ERROR)
-        << QStringLiteral("rate limited: HTTP 429, Retry-After: 30");
+        << QStringLiteral("rate limited: HTTP 429, Retry-After: 30")
+        << QByteArray("application/rdap+json");
     QTest::newRow("429 with Retry-After as a date")
         << 429 << QByteArray("Fri, 18 Dec 2026 14:00:00 GMT") << QByteArray() << int(RESULT_ERROR)
-        << QStringLiteral("rate limited: HTTP 429, Retry-After: Fri, 18 Dec 2026 14:00:00 GMT");
+        << QStringLiteral("rate limited: HTTP 429, Retry-After: Fri, 18 Dec 2026 14:00:00 GMT")
+        << QByteArray("application/rdap+json");
     QTest::newRow("429 with control characters in Retry-After")
         << 429 << QByteArray("30\x1b[2J") << QByteArray() << int(RESULT_ERROR)
-        << QStringLiteral("rate limited: HTTP 429, Retry-After: 30 [2J");
+        << QStringLiteral("rate limited: HTTP 429, Retry-After: 30 [2J")
+        << QByteArray("application/rdap+json");
     QTest::newRow("429 without Retry-After")
         << 429 << QByteArray() << QByteArray() << int(RESULT_ERROR)
-        << QStringLiteral("rate limited: HTTP 429");
+        << QStringLiteral("rate limited: HTTP 429") << QByteArray("application/rdap+json");
     QTest::newRow("500 with an RDAP error title")
         << 500 << QByteArray() << QByteArray(R"({"errorCode":500,"title":"Internal error"})")
-        << int(RESULT_ERROR) << QStringLiteral("HTTP 500 (Internal error)");
-    QTest::newRow("503 with an HTML page") << 503 << QByteArray() << QByteArray("<html>busy</html>")
-                                           << int(RESULT_ERROR) << QStringLiteral("HTTP 503");
+        << int(RESULT_ERROR) << QStringLiteral("HTTP 500 (Internal error)")
+        << QByteArray("application/rdap+json");
+    QTest::newRow("503 with an HTML page")
+        << 503 << QByteArray() << QByteArray("<html>busy</html>") << int(RESULT_ERROR)
+        << QStringLiteral("HTTP 503") << QByteArray("application/rdap+json");
     QTest::newRow("204: no record")
-        << 204 << QByteArray() << QByteArray() << int(RESULT_ERROR) << QStringLiteral("HTTP 204");
+        << 204 << QByteArray() << QByteArray() << int(RESULT_ERROR) << QStringLiteral("HTTP 204")
+        << QByteArray("application/rdap+json");
     QTest::newRow("200, empty body")
         << 200 << QByteArray() << QByteArray() << int(RESULT_ERROR)
-        << QStringLiteral("answer is not JSON: illegal value at byte 0");
-    QTest::newRow("200, JSON array") << 200 << QByteArray() << QByteArray("[]") << int(RESULT_ERROR)
-                                     << QStringLiteral("answer is not a JSON object");
+        << QStringLiteral("answer is not JSON: illegal value at byte 0")
+        << QByteArray("application/rdap+json");
+    QTest::newRow("200, JSON array")
+        << 200 << QByteArray() << QByteArray("[]") << int(RESULT_ERROR)
+        << QStringLiteral("answer is not a JSON object") << QByteArray("application/rdap+json");
     QTest::newRow("200, an entity")
         << 200 << QByteArray() << RdapRecord({}, QStringLiteral("entity")) << int(RESULT_ERROR)
-        << QStringLiteral("answer describes \"entity\", not a domain");
+        << QStringLiteral("answer describes \"entity\", not a domain")
+        << QByteArray("application/rdap+json");
     QTest::newRow("200, no objectClassName")
         << 200 << QByteArray() << QByteArray(R"({"ldhName":"EXAMPLE.COM"})") << int(RESULT_ERROR)
-        << QStringLiteral("answer names no objectClassName");
+        << QStringLiteral("answer names no objectClassName") << QByteArray("application/rdap+json");
     QTest::newRow("200, another name")
         << 200 << QByteArray() << RdapRecord(QStringLiteral("EXAMPLE.NET")) << int(RESULT_ERROR)
-        << QStringLiteral("answer is for \"EXAMPLE.NET\", not \"example.com\"");
+        << QStringLiteral("answer is for \"EXAMPLE.NET\", not \"example.com\"")
+        << QByteArray("application/rdap+json");
     QTest::newRow("200, a longer name that ends the same")
         << 200 << QByteArray() << RdapRecord(QStringLiteral("MY-EXAMPLE.COM")) << int(RESULT_ERROR)
-        << QStringLiteral("answer is for \"MY-EXAMPLE.COM\", not \"example.com\"");
+        << QStringLiteral("answer is for \"MY-EXAMPLE.COM\", not \"example.com\"")
+        << QByteArray("application/rdap+json");
     QTest::newRow("200, no ldhName")
         << 200 << QByteArray() << QByteArray(R"({"objectClassName":"domain"})") << int(RESULT_ERROR)
-        << QStringLiteral("answer names no ldhName");
+        << QStringLiteral("answer names no ldhName") << QByteArray("application/rdap+json");
+    // A 404 is "no such domain" only in RDAP's terms: a web server's page for a wrong URL is not.
+    const QByteArray html("text/html; charset=utf-8");
+    QTest::newRow("404, empty JSON object")
+        << 404 << QByteArray() << QByteArray("{}") << int(RESULT_NO_MATCH) << QString()
+        << QByteArray("application/json");
+    QTest::newRow("404, error object with a description only")
+        << 404 << QByteArray() << QByteArray(R"({"description":["Domain not found"]})")
+        << int(RESULT_NO_MATCH) << QString() << QByteArray("application/rdap+json");
+    QTest::newRow("404, blank body, no content type")
+        << 404 << QByteArray() << QByteArray(" \r\n") << int(RESULT_NO_MATCH) << QString()
+        << QByteArray();
+    QTest::newRow("404, HTML page")
+        << 404 << QByteArray() << QByteArray("<html><body>Not Found</body></html>")
+        << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (text/html; charset=utf-8)") << html;
+    QTest::newRow("404, plain text without a content type")
+        << 404 << QByteArray() << QByteArray("File not found") << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (no content type)") << QByteArray();
+    QTest::newRow("404, a JSON object of something else")
+        << 404 << QByteArray() << QByteArray(R"({"status":"down"})") << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (application/json)")
+        << QByteArray("application/json");
+    QTest::newRow("404, a JSON array")
+        << 404 << QByteArray() << QByteArray("[]") << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (application/json)")
+        << QByteArray("application/json");
+    QTest::newRow("404, control characters in the content type")
+        << 404 << QByteArray() << QByteArray("<p>x</p>") << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (text/html x)")
+        << QByteArray("text/html\x1bx");
+
+    // Names in other forms: the ACE forms are compared.
+    const QByteArray rdap("application/rdap+json");
+    QTest::newRow("200, ldhName with full-width letters")
+        << 200 << QByteArray() << RdapRecord(QString::fromUtf16(u"ＥＸＡＭＰＬＥ.com"))
+        << int(RESULT_MATCH) << QString() << rdap;
+    QTest::newRow("200, no ldhName, unicodeName the same")
+        << 200 << QByteArray()
+        << QByteArray(R"({"objectClassName":"domain","unicodeName":"Example.COM"})")
+        << int(RESULT_MATCH) << QString() << rdap;
+    QTest::newRow("200, no ldhName, unicodeName of another name")
+        << 200 << QByteArray()
+        << QByteArray(R"({"objectClassName":"domain","unicodeName":"other.com"})")
+        << int(RESULT_ERROR) << QStringLiteral("answer is for \"other.com\", not \"example.com\"")
+        << rdap;
+    QTest::newRow("200, another ldhName beside a matching unicodeName")
+        << 200 << QByteArray()
+        << QByteArray(
+               R"({"objectClassName":"domain","ldhName":"other.com","unicodeName":"example.com"})")
+        << int(RESULT_ERROR) << QStringLiteral("answer is for \"other.com\", not \"example.com\"")
+        << rdap;
+}
+
+// Internationalised names: the query goes out in ACE form, the service may answer in either.
+void TestRdapProtocol::judgeIdn_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("ldhName in ACE form, upper case")
+        << QByteArray(R"({"objectClassName":"domain","ldhName":"XN--FL-FKA.COM"})")
+        << int(RESULT_MATCH);
+    QTest::newRow("ldhName in U-label form")
+        << QByteArray(R"({"objectClassName":"domain","ldhName":"föl.com"})") << int(RESULT_MATCH);
+    QTest::newRow("ACE ldhName and unicodeName")
+        << QByteArray(
+               R"({"objectClassName":"domain","ldhName":"xn--fl-fka.com","unicodeName":"föl.com"})")
+        << int(RESULT_MATCH);
+    QTest::newRow("unicodeName alone")
+        << QByteArray(R"({"objectClassName":"domain","unicodeName":"FÖL.com"})")
+        << int(RESULT_MATCH);
+    QTest::newRow("another name in U-label form")
+        << QByteArray(R"({"objectClassName":"domain","ldhName":"fol.com"})") << int(RESULT_ERROR);
+}
+
+void TestRdapProtocol::judgeIdn() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, result);
+
+    const WhoisOutcome outcome =
+        JudgeRdapAnswer(200, {}, "application/rdap+json", body, "xn--fl-fka.com", kSource);
+    QCOMPARE(outcome.nResult, result);
+    if (result == RESULT_MATCH)
+        QVERIFY(outcome.received.startsWith("   Domain Name: XN--FL-FKA.COM\r\n"));
 }
 
 void TestRdapProtocol::judge() {
@@ -256,11 +358,14 @@ void TestRdapProtocol::judge() {
     QFETCH(QByteArray, body);
     QFETCH(int, result);
     QFETCH(QString, reason);
+    QFETCH(QByteArray, contentType);
 
-    const WhoisOutcome outcome = JudgeRdapAnswer(status, retryAfter, body, "example.com", kSource);
+    const WhoisOutcome outcome =
+        JudgeRdapAnswer(status, retryAfter, contentType, body, "example.com", kSource);
     QCOMPARE(outcome.nResult, result);
     QCOMPARE(outcome.strReason, reason);
     QVERIFY(outcome.bConnected);
+    QCOMPARE(outcome.bRateLimited, status == 429);
     switch (result) {
         case RESULT_MATCH:
             QVERIFY(outcome.received.startsWith("   Domain Name: EXAMPLE.COM\r\n"));
@@ -272,6 +377,65 @@ void TestRdapProtocol::judge() {
         default:
             QCOMPARE(outcome.received, body);  // kept as it came, for a look at what went wrong
     }
+}
+
+// A 429 tells the lanes above how long the service asked them to wait.
+void TestRdapProtocol::rateLimit_data() {
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("seconds");
+
+    const QByteArray inTwoMinutes =
+        QDateTime::currentDateTimeUtc().addSecs(120).toString(Qt::RFC2822Date).toLatin1();
+    QTest::newRow("seconds") << QByteArray("30") << 30;
+    QTest::newRow("none") << QByteArray() << -1;
+    QTest::newRow("beyond the cap") << QByteArray("86400") << kMaxRetryAfterSeconds;
+    QTest::newRow("a date two minutes ahead") << inTwoMinutes << 120;
+    QTest::newRow("a date long past") << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT") << 0;
+    QTest::newRow("unreadable") << QByteArray("soon") << -1;
+}
+
+void TestRdapProtocol::rateLimit() {
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, seconds);
+
+    const WhoisOutcome outcome =
+        JudgeRdapAnswer(429, retryAfter, "application/rdap+json",
+                        R"({"errorCode":429,"title":"Too Many Requests"})", "example.com", kSource);
+    QCOMPARE(outcome.nResult, int(RESULT_ERROR));
+    QVERIFY(outcome.strReason.startsWith(QLatin1String("rate limited")));
+    QVERIFY(outcome.bRateLimited);
+    // A date is read against the clock: allow the second that may pass meanwhile.
+    QVERIFY2(qAbs(outcome.nRetryAfterSeconds - seconds) <= (seconds > 0 && seconds < 600 ? 1 : 0),
+             qPrintable(QString::number(outcome.nRetryAfterSeconds)));
+}
+
+void TestRdapProtocol::retryAfter_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("seconds");
+
+    QTest::newRow("0") << QByteArray("0") << 0;
+    QTest::newRow("120 with blanks") << QByteArray(" 120 ") << 120;
+    QTest::newRow("600: the cap") << QByteArray("600") << 600;
+    QTest::newRow("601: capped") << QByteArray("601") << 600;
+    QTest::newRow("too long for any integer") << QByteArray(40, '9') << 600;
+    QTest::newRow("negative") << QByteArray("-5") << -1;
+    QTest::newRow("fraction") << QByteArray("1.5") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("HTTP date 90 s ahead") << QByteArray("Fri, 18 Dec 2026 14:01:30 GMT") << 90;
+    QTest::newRow("HTTP date an hour ahead: capped")
+        << QByteArray("Fri, 18 Dec 2026 15:00:00 GMT") << 600;
+    QTest::newRow("HTTP date just past") << QByteArray("Fri, 18 Dec 2026 13:59:59 GMT") << 0;
+    QTest::newRow("date with a numeric zone")
+        << QByteArray("Fri, 18 Dec 2026 14:00:45 +0000") << 45;
+    QTest::newRow("garbage") << QByteArray("Fri, 99 Foo 2026") << -1;
+}
+
+void TestRdapProtocol::retryAfter() {
+    QFETCH(QByteArray, value);
+    QFETCH(int, seconds);
+
+    const QDateTime now(QDate(2026, 12, 18), QTime(14, 0, 0), Qt::UTC);
+    QCOMPARE(RdapRetryAfterSeconds(value, now), seconds);
 }
 
 void TestRdapProtocol::recordText() {

@@ -115,7 +115,14 @@ private slots:
     void namesQueried();
     void emptyNameQueriesNothing();
     void numberingRunsOnAcrossPresses();
-    void inputDuringCheckGivesWayToSnapshot();
+    void inputDuringCheckIsKept();
+    void namesTypedDuringSlowChecks_data();
+    void namesTypedDuringSlowChecks();
+    void namesEnteredDuringCheck_data();
+    void namesEnteredDuringCheck();
+    void cutUtf8AnswerShowsJapanese();
+    void pastedList_data();
+    void pastedList();
     void windowStaysResponsive();
     void aboutBoxDuringCheck();
     void closeDuringCheck_data();
@@ -314,7 +321,7 @@ void TestCheckCommand::numberingRunsOnAcrossPresses() {
                                           QStringLiteral("two.net"), QStringLiteral("three.jp")}));
 }
 
-void TestCheckCommand::inputDuringCheckGivesWayToSnapshot() {
+void TestCheckCommand::inputDuringCheckIsKept() {
     Registries registries;
     QVERIFY(registries.Start(30));
     CDomainCheckDlg dlg(registries.config);
@@ -325,23 +332,241 @@ void TestCheckCommand::inputDuringCheckGivesWayToSnapshot() {
     QString typedMeanwhile;
     int boxesMeanwhile = -1;
     AfterFirstRow(dlg, [&] {
-        // The controls take input while the check goes on...
+        // The controls take input while the check goes on; what is typed replaces the checked
+        // name instead of running on from it.
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("meanwhile"));
         QTest::mouseClick(BoxAt(dlg, 0), Qt::LeftButton);  // COM off
         QTest::mouseClick(BoxAt(dlg, 1), Qt::LeftButton);  // NET on
-        QTest::keyClicks(NameBox(dlg), QStringLiteral("meanwhile"));
         typedMeanwhile = NameBox(dlg)->text();
         boxesMeanwhile = Boxes(dlg);
     });
     Press(dlg, QStringLiteral("snap"));
 
-    QCOMPARE(typedMeanwhile, QStringLiteral("snapmeanwhile"));
+    QCOMPARE(typedMeanwhile, QStringLiteral("meanwhile"));
     QCOMPARE(boxesMeanwhile, int(ALL & ~COM));
-    // ...but the running command keeps its snapshot, and the controls return to it.
+    // The running command keeps its snapshot...
     QCOMPARE(Column(dlg, 2),
              (QStringList{QStringLiteral("snap.com"), QStringLiteral("snap.jp"),
                           QStringLiteral("snap.co.jp"), QStringLiteral("snap.ne.jp")}));
+    // ...and the input made meanwhile stays for the next one.
+    QCOMPARE(NameBox(dlg)->text(), QStringLiteral("meanwhile"));
+    QCOMPARE(Boxes(dlg), int(ALL & ~COM));
+    QVERIFY(dlg.m_btnCheck->isEnabled());
+
+    QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+    QCOMPARE(Column(dlg, 2).mid(4),
+             (QStringList{QStringLiteral("meanwhile.net"), QStringLiteral("meanwhile.jp"),
+                          QStringLiteral("meanwhile.co.jp"), QStringLiteral("meanwhile.ne.jp")}));
     QVERIFY(NameBox(dlg)->text().isEmpty());
-    QCOMPARE(Boxes(dlg), int(ALL & ~NET));
+}
+
+void TestCheckCommand::namesTypedDuringSlowChecks_data() {
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::addColumn<int>("keyIntervalMs");
+    QTest::addColumn<bool>("clickFirst");
+
+    // A check of one name takes longer than typing the next: each Enter falls inside a check.
+    QTest::newRow("every name typed during a check") << 400 << 30 << false;
+    // A check ends while the next name is half typed, as in "b" before the end, "ig11" after.
+    QTest::newRow("checks end in the middle of names") << 100 << 30 << false;
+    QTest::newRow("checks end in the middle of names, the first started with a click")
+        << 100 << 30 << true;
+    QTest::newRow("checks shorter than a keystroke") << 5 << 40 << false;
+}
+
+// Names typed one after another at a steady pace, each followed by Enter, into whatever has
+// the keyboard focus, as a person types them while the server answers late.
+void TestCheckCommand::namesTypedDuringSlowChecks() {
+    QFETCH(int, answerDelayMs);
+    QFETCH(int, keyIntervalMs);
+    QFETCH(bool, clickFirst);
+
+    Registries registries;
+    QVERIFY(registries.Start(answerDelayMs));
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, COM);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    const QString keys = QStringLiteral("big10\rbig11\rbig12\r");
+    qsizetype next = 0;
+    if (clickFirst) {
+        NameBox(dlg)->setText(QStringLiteral("big10"));
+        next = keys.indexOf(QLatin1Char('\r')) + 1;
+    }
+    QStringList focusElsewhere;
+    QTimer typist;
+    typist.setInterval(keyIntervalMs);
+    connect(&typist, &QTimer::timeout, &dlg, [&] {
+        if (next == 0 && clickFirst)
+            return;
+        if (next >= keys.size()) {
+            typist.stop();
+            return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        if (focus != NameBox(dlg))
+            focusElsewhere.append(focus ? focus->objectName() : QStringLiteral("nothing"));
+        QWidget *target = focus ? focus : &dlg;
+        const QChar key = keys.at(next++);
+        if (key == QLatin1Char('\r')) {
+            // From a timer of its own: a timer is not served again while its handler runs,
+            // and the check Enter may start runs inside it until it ends.
+            QTimer::singleShot(0, target, [target] { QTest::keyClick(target, Qt::Key_Return); });
+        } else
+            QTest::keyClicks(target, QString(key));
+    });
+    typist.start();
+    if (clickFirst) {
+        QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(dlg.m_btnCheck, Qt::LeftButton); });
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!typist.isActive() && !dlg.IsChecking(), 20000);
+    QTest::qWait(50);  // no check is left to start
+
+    QCOMPARE(Column(dlg, 2), (QStringList{QStringLiteral("big10.com"), QStringLiteral("big11.com"),
+                                          QStringLiteral("big12.com")}));
+    QCOMPARE(registries.comNet.requests(),
+             (QList<QByteArray>{"big10.com\n", "big11.com\n", "big12.com\n"}));
+    QCOMPARE(Column(dlg, 3), QStringList(3, QStringLiteral("NO MATCH")));
+    QCOMPARE(focusElsewhere, QStringList());
+    QVERIFY(NameBox(dlg)->text().isEmpty());
+    QVERIFY(dlg.m_btnCheck->isEnabled());
+}
+
+// A name entered with Enter during a check is checked after it with the ticks it was entered
+// with; a close request drops the names not yet begun.
+void TestCheckCommand::namesEnteredDuringCheck_data() {
+    QTest::addColumn<bool>("closeMeanwhile");
+    QTest::newRow("checked in turn") << false;
+    QTest::newRow("a close request drops them") << true;
+}
+
+void TestCheckCommand::namesEnteredDuringCheck() {
+    QFETCH(bool, closeMeanwhile);
+    Registries registries;
+    QVERIFY(registries.Start(30));
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, COM | NET);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    QStringList boxTexts;
+    AfterFirstRow(dlg, [&] {
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("second"));
+        QTest::mouseClick(BoxAt(dlg, 1), Qt::LeftButton);  // NET off
+        QTest::mouseClick(BoxAt(dlg, 2), Qt::LeftButton);  // JP on
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+        boxTexts.append(NameBox(dlg)->text());
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("third.net"));
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+        boxTexts.append(NameBox(dlg)->text());
+        QTest::keyClick(NameBox(dlg), Qt::Key_Return);     // an empty box enters nothing
+        QTest::mouseClick(BoxAt(dlg, 0), Qt::LeftButton);  // COM off, after both were entered
+        QTest::keyClicks(NameBox(dlg), QStringLiteral("fourth"));  // typed, not entered
+        if (closeMeanwhile)
+            dlg.close();
+    });
+    int result = -1;
+    connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r; });
+    Press(dlg, QStringLiteral("first"));
+
+    QCOMPARE(boxTexts, (QStringList{QString(), QString()}));
+    QStringList rows{QStringLiteral("first.com"), QStringLiteral("first.net")};
+    if (!closeMeanwhile)
+        rows << QStringLiteral("second.com") << QStringLiteral("second.jp")
+             << QStringLiteral("third.net");
+    QCOMPARE(Column(dlg, 2), rows);
+    QCOMPARE(registries.Connections(), rows.size());
+    QVERIFY(!dlg.IsChecking());
+    QCOMPARE(result, closeMeanwhile ? int(QDialog::Rejected) : -1);
+    // What was typed and ticked last stays.
+    QCOMPARE(NameBox(dlg)->text(), QStringLiteral("fourth"));
+    QCOMPARE(Boxes(dlg), int(JP));
+}
+
+// A .jp record in UTF-8 that lost its last byte on the way, as the size cap or a dropped
+// connection leaves it: the list and the answer view still show its Japanese.
+void TestCheckCommand::cutUtf8AnswerShowsJapanese() {
+    Registries registries;
+    QVERIFY(registries.Start());
+    QByteArray record = QStringLiteral(
+                            u"Domain Information: [ドメイン情報]\n"
+                            u"[Domain Name]                   CUT.JP\n"
+                            u"[登録者名]                      株式会社例")
+                            .toUtf8();
+    record.chop(1);
+    registries.jp.setScriptFor("cut.jp", Script{Behaviour::AnswerAndClose, record});
+    CDomainCheckDlg dlg(registries.config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    Press(dlg, QStringLiteral("cut.jp"));
+
+    QCOMPARE(Column(dlg, 3), QStringList{QStringLiteral("MATCH")});
+    // Flattened to one line as the list holds a taken .jp-family name; '?' for the cut one.
+    QCOMPARE(Column(dlg, 4).first(),
+             QStringLiteral(
+                 u"Domain Information: [ドメイン情報]  [Domain Name] CUT.JP  [登録者名]株式会社?"));
+    QPointer<CAnswerDlg> view = dlg.OnShowAnswer(0);
+    QVERIFY(view);
+    const auto *answer = view->findChild<QPlainTextEdit *>(QStringLiteral("answer"));
+    QVERIFY(answer);
+    QVERIFY2(answer->toPlainText().endsWith(
+                 QStringLiteral(u"[登録者名]                      株式会社\uFFFD")),
+             qPrintable(answer->toPlainText()));
+    QVERIFY(
+        answer->toPlainText().startsWith(QStringLiteral(u"Domain Information: [ドメイン情報]\n")));
+    view->close();
+}
+
+void TestCheckCommand::pastedList_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<QByteArray>>("comNetRequests");
+    QTest::addColumn<QList<QByteArray>>("jpRequests");
+
+    QTest::newRow("three names, CR LF, a blank line among them")
+        << QStringLiteral("alpha.com\r\nbeta\r\n\r\ngamma.jp\r\n")
+        << QStringList{QStringLiteral("alpha.com"), QStringLiteral("beta.com"),
+                       QStringLiteral("beta.net"), QStringLiteral("gamma.jp")}
+        << QList<QByteArray>{"alpha.com\n", "beta.com\n", "beta.net\n"}
+        << QList<QByteArray>{"gamma.jp\n"};
+    QTest::newRow("three names, LF, no last line end")
+        << QStringLiteral("one.jp\ntwo.co.jp\nthree.net")
+        << QStringList{QStringLiteral("one.jp"), QStringLiteral("two.co.jp"),
+                       QStringLiteral("three.net")}
+        << QList<QByteArray>{"three.net\n"} << QList<QByteArray>{"one.jp\n", "two.co.jp\n"};
+    QTest::newRow("one full name with its line end")
+        << QStringLiteral("takenx.com\r\n") << QStringList{QStringLiteral("takenx.com")}
+        << QList<QByteArray>{"takenx.com\n"} << QList<QByteArray>{};
+}
+
+// A list pasted into the name box: one CHECK checks each line's name in turn.
+void TestCheckCommand::pastedList() {
+    QFETCH(QString, pasted);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<QByteArray>, comNetRequests);
+    QFETCH(QList<QByteArray>, jpRequests);
+
+    Registries registries;
+    QVERIFY(registries.Start());
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, COM | NET);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    QApplication::clipboard()->setText(pasted);
+    NameBox(dlg)->setFocus();
+    QTest::keyClick(NameBox(dlg), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(NameBox(dlg)->text(), pasted);  // the box holds the line ends as pasted
+    QTest::keyClick(NameBox(dlg), Qt::Key_Return);
+
+    QCOMPARE(Column(dlg, 2), rows);
+    QCOMPARE(Column(dlg, 3), QStringList(rows.size(), QStringLiteral("NO MATCH")));
+    QCOMPARE(Column(dlg, 0).last(), QStringLiteral("    %1").arg(rows.size()));
+    QCOMPARE(registries.comNet.requests(), comNetRequests);
+    QCOMPARE(registries.jp.requests(), jpRequests);
+    QVERIFY(NameBox(dlg)->text().isEmpty());
 }
 
 void TestCheckCommand::windowStaysResponsive() {
