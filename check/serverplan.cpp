@@ -39,6 +39,7 @@ CheckPlan PlanFromServerTable(const QString &typed, const WhoisServerTable &serv
     plan.tld = whois.registry == WhoisRegistry::Jp ? QStringLiteral("jp") : plan.publicSuffix;
     plan.registry =
         whois.registry == WhoisRegistry::Jp ? QStringLiteral("jp") : QStringLiteral("com-net");
+    plan.gtld = whois.registry == WhoisRegistry::ComNet;  // .com and .net are generic, .jp not
 
     PlanStep server;
     server.protocol = PlanProtocol::Whois;

@@ -76,6 +76,8 @@ CheckRun::~CheckRun() {
 }
 
 void CheckRun::start() {
+    if (m_options.header)
+        m_output.write(FormatHeaderRow(m_options.format, m_options.fields));
     QMetaObject::invokeMethod(this, &CheckRun::Fill, Qt::QueuedConnection);
 }
 
@@ -201,8 +203,9 @@ void CheckRun::WriteDoneRows() {
         const std::unique_ptr<Row> row = std::move(m_rows.front());
         m_rows.pop_front();
         m_progress.clear();
-        m_output.write(FormatOutputRow(
-            m_options.format, MakeOutputRow(row->number, row->result, m_options.response)));
+        m_output.write(FormatOutputRow(m_options.format,
+                                       MakeOutputRow(row->number, row->result, m_options.response),
+                                       m_options.fields));
     }
     m_writing = false;
     // The run ends once the last row is out; rowsWritten() comes back here until then.
