@@ -2,8 +2,10 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 
 #include "check/checkrules.h"
 #include "check/domainname.h"
@@ -19,10 +21,9 @@
 
 namespace {
 
-// Rows held at most: those being checked, those done but waiting for an earlier one, and
-// those handed to the output but not yet written. A reader that stalls thus stops the input
-// once that many wait, and the checks with it.
-constexpr std::size_t kMaxHeldRows = 1024;
+// The time the output has, at the end, to write what it holds and clear the progress line.
+constexpr std::chrono::milliseconds kEndLimit(500);
+
 constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
 
 // The record of a name that never leaves the program.
@@ -59,7 +60,10 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
     // Written rows make room for more names, and the last one ends the run.
-    connect(&m_output, &StandardOutput::rowsWritten, this, &CheckRun::Fill);
+    connect(&m_output, &StandardOutput::rowsWritten, this, [this] {
+        LimitStarts();
+        Fill();
+    });
     connect(&m_output, &StandardOutput::failed, this, [this] {
         if (m_ended)
             return;
@@ -90,7 +94,11 @@ void CheckRun::stop() {
         if (row->check)
             row->check->abort();
     }
-    m_progress.clear();
+    m_output.showProgress(QByteArray());
+}
+
+std::size_t CheckRun::waitingBytes() const {
+    return m_doneBytes + m_output.pendingBytes();
 }
 
 void CheckRun::Fill() {
@@ -100,7 +108,8 @@ void CheckRun::Fill() {
     const QStringList arguments =
         m_options.names.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.names;
     while (!m_inputDone &&
-           m_rows.size() + m_output.pendingRows() + kMaxRowsPerName <= kMaxHeldRows) {
+           m_rows.size() + m_output.pendingRows() + kMaxRowsPerName <= kMaxHeldRows &&
+           waitingBytes() <= kMaxWaitingBytes) {
         if (m_readingStdin) {
             LineSplitter::Line line;
             if (m_stdin->take(line)) {
@@ -184,8 +193,11 @@ void CheckRun::Settle(Row &row, CheckResult result) {
     }
     if (result.nResult != RESULT_MATCH && result.nResult != RESULT_NO_MATCH)
         m_allSettled = false;
-    row.result = std::move(result);
+    // Only the row's text is kept: the answer it holds is not kept twice while it waits.
+    row.text = FormatOutputRow(
+        m_options.format, MakeOutputRow(row.number, result, m_options.response), m_options.fields);
     row.done = true;
+    m_doneBytes += static_cast<std::size_t>(row.text.size());
     if (m_filling)
         return;  // Fill writes when it is done adding
     WriteDoneRows();
@@ -202,12 +214,11 @@ void CheckRun::WriteDoneRows() {
         ShowProgress();
         const std::unique_ptr<Row> row = std::move(m_rows.front());
         m_rows.pop_front();
-        m_progress.clear();
-        m_output.write(FormatOutputRow(m_options.format,
-                                       MakeOutputRow(row->number, row->result, m_options.response),
-                                       m_options.fields));
+        m_doneBytes -= static_cast<std::size_t>(row->text.size());
+        m_output.write(std::move(row->text));
     }
     m_writing = false;
+    LimitStarts();
     // The run ends once the last row is out; rowsWritten() comes back here until then.
     if (m_inputDone && m_rows.empty() && m_output.pendingRows() == 0) {
         End(m_allSettled && m_inputError.isEmpty() ? 0 : 1);
@@ -217,16 +228,29 @@ void CheckRun::WriteDoneRows() {
 }
 
 void CheckRun::ShowProgress() {
-    if (!m_progress.enabled() || m_rows.empty() || m_rows.front()->number == m_progressShown)
+    if (!m_output.progressEnabled() || m_rows.empty() || m_rows.front()->number == m_progressShown)
         return;
     const Row &head = *m_rows.front();
-    m_progress.show(head.name, head.number, m_nextNumber - 1, !m_inputDone);
+    m_output.showProgress(
+        ProgressLine::text(head.name, head.number, m_nextNumber - 1, !m_inputDone));
     m_progressShown = head.number;
+}
+
+void CheckRun::LimitStarts() {
+    if (m_ended)
+        return;
+    // Over the bound nothing starts, as the reader drains what the output holds; but done rows
+    // that wait for the first row not done would never leave without it, so its checks may.
+    quint64 limit = std::numeric_limits<quint64>::max();
+    if (waitingBytes() > kMaxWaitingBytes)
+        limit = m_doneBytes > 0 && !m_rows.empty() ? quint64(m_rows.front()->number) : 0;
+    m_scheduler.setStartLimit(limit);
 }
 
 void CheckRun::End(int exitStatus) {
     m_ended = true;
-    m_progress.clear();
+    // The line is gone before any message below.
+    m_output.finish(kEndLimit);
     if (!m_inputError.isEmpty())
         WriteError(QStringLiteral("cannot read standard input: %1").arg(m_inputError));
     emit finished(exitStatus);

@@ -113,6 +113,8 @@ private slots:
     void usageErrors();
     void helpAndVersion_data();
     void helpAndVersion();
+    void helpAndVersionToFullDevice_data();
+    void helpAndVersionToFullDevice();
     void ipv6Server();
     void progressOnlyOnTerminal();
 
@@ -726,6 +728,26 @@ void TstCli::helpAndVersion() {
     QCOMPARE(m_server->connectionCount(), 0);
 }
 
+void TstCli::helpAndVersionToFullDevice_data() {
+    QTest::addColumn<QString>("option");
+    // The help is longer than a stdio buffer, the version shorter: each fails in its own way.
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("--version") << QStringLiteral("--version");
+}
+
+// A text that could not be written is a failure, whatever its length.
+void TstCli::helpAndVersionToFullDevice() {
+    QFETCH(QString, option);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        QSKIP("no /dev/full here");
+    const CliRun run = RunCli({option}, QByteArray(), [full] { ::dup2(full, STDOUT_FILENO); });
+    ::close(full);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
 void TstCli::ipv6Server() {
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHostIPv6))
@@ -778,7 +800,8 @@ void TstCli::progressOnlyOnTerminal() {
     QVERIFY2(progress.contains("taken.com 2 of 3"), progress.constData());
     // The name's escape sequence is shown defused, never passed to the terminal.
     QVERIFY2(progress.contains("red?[31m.com 3 of 3"), progress.constData());
-    QVERIFY(!progress.contains('\x1b'));
+    // The only escape sequence that reaches the terminal is the line's own erase.
+    QVERIFY2(!QByteArray(progress).replace("\r\x1b[K", "").contains('\x1b'), progress.constData());
     // The rows on standard output carry nothing of the progress line.
     QCOMPARE(Column(run.out, 3), (QByteArrayList{"NO MATCH", "MATCH", "ERROR"}));
     QVERIFY(!run.out.contains(" of 3"));
