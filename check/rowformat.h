@@ -34,6 +34,7 @@ struct OutputRow {
     int attempts = 0;
     QString reason;  // why, after ERROR and TIMEOUT; empty after MATCH and NO MATCH
     QString source;  // "whois" or "rdap": the protocol whose answer decided the row
+    QString sent;    // the name as it went out (ASCII); empty when it never left
     // What the record says; empty unless the verdict is MATCH. (Initialized so that rows
     // written as braced lists may leave it out.)
     RecordFields record = {};
@@ -73,9 +74,9 @@ OutputRow MakeOutputRow(int number, const CheckResult &result,
                         ResponseText response = ResponseText::AsReceived);
 
 // The row as UTF-8, line end included: number, time, domain, verdict, response and reason as
-// TSV or CSV fields, then one field per column; in JSON the keys no, time, domain, verdict,
-// response, attempts, reason, source, and record when the record is not empty (columns are
-// for TSV and CSV only: JSON carries the whole record).
+// TSV or CSV fields, then one field per column; in JSON the keys no, time, domain, sent,
+// verdict, response, attempts, reason, source, and record when the record is not empty
+// (columns are for TSV and CSV only: JSON carries the whole record).
 QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row,
                            const QList<RecordColumn> &columns = {});
 

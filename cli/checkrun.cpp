@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iterator>
@@ -11,11 +12,12 @@
 #include "check/domainname.h"
 #include "check/namecheckjob.h"
 #include "check/rowformat.h"
-#include "check/serverplan.h"
 #include "cli/linesplitter.h"
+#include "cli/planrow.h"
 #include "cli/standardoutput.h"
 #include "cli/stdinreader.h"
 #include "cli/stopsignals.h"
+#include "registry/checkplan.h"
 #include "text/codepage.h"
 #include "whois/whoisserver.h"
 
@@ -26,7 +28,7 @@ constexpr std::chrono::milliseconds kEndLimit(500);
 
 constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
 
-// The record of a name that never leaves the program.
+// The record of a name cut short, which never leaves the program.
 CheckResult Rejected(const QByteArray &domain, const QString &shownName, const QString &reason) {
     CheckResult result = RejectedCheckResult(domain, reason);
     result.strTypedDomain = shownName;
@@ -45,18 +47,11 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
     : QObject(parent),
       m_options(options),
       m_output(output),
-      m_scheduler(options.jobs, options.intervalMs) {
+      m_scheduler(options.jobs, options.intervalMs),
+      m_suffixes(SuffixesToTry(options.suffixes, options.tlds)) {
     m_settings.maxAttempts = options.attempts;
     m_settings.whois = options.config;
-    if (options.protocol != CheckProtocol::Whois) {
-        m_rdap =
-            options.protocol == CheckProtocol::Rdap ? options.rdap : FallbackRdapConfig(options);
-        // One manager for every look-up of the run, so that they share its connections; none
-        // when no service is left to ask (--server without --rdap), as no look-up then sends.
-        if (!m_rdap.comBase.isEmpty() || !m_rdap.netBase.isEmpty())
-            m_network = new QNetworkAccessManager(this);
-        m_settings.rdap = m_rdap;
-    }
+    m_settings.rdap = options.rdap;
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
     // Written rows make room for more names, and the last one ends the run.
@@ -147,21 +142,32 @@ void CheckRun::Fill() {
 }
 
 void CheckRun::AddTypedName(const QString &typed) {
-    for (const QString &fullName : NamesToCheck(typed, m_options.suffixes)) {
-        // The same plan of a typed name as the window's.
-        CheckPlan plan = PlanFromServerTable(
-            fullName, m_options.config.servers,
-            m_options.protocol == CheckProtocol::Whois ? nullptr : &m_rdap, m_options.protocol);
+    for (const QString &fullName : NamesToCheck(typed, m_suffixes)) {
+        CheckPlan plan =
+            PlanCheck(fullName, m_options.registries, m_options.overrides, m_options.protocol);
         Row &row = NewRow(plan.shown);
+        if (m_options.planOnly) {
+            row.planText = FormatPlanRow(m_options.format, plan);
+            CheckResult planned;
+            planned.nResult = plan.isRejected() ? RESULT_ERROR : RESULT_MATCH;
+            Settle(row, std::move(planned));
+            continue;
+        }
         if (plan.isRejected()) {
             CheckResult rejected = RejectedCheckResult(plan);
-            // A name that could be sent but has no service for the only protocol allowed: that
-            // protocol said no.
+            // Under --protocol rdap a name that could go out but has no service: RDAP said no.
             if (m_options.protocol == CheckProtocol::Rdap && !plan.sent.isEmpty())
                 rejected.source = AnswerSource::Rdap;
             Settle(row, std::move(rejected));
             continue;
         }
+        // One manager for every look-up of the run, so that they share its connections; made
+        // with the first plan that may ask RDAP, since a run that never does needs no TLS.
+        const bool asksRdap =
+            std::any_of(plan.steps.cbegin(), plan.steps.cend(),
+                        [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
+        if (asksRdap && !m_network)
+            m_network = new QNetworkAccessManager(this);
         auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
                                              quint64(row.number), m_network, this);
         row.check = check;
@@ -194,8 +200,11 @@ void CheckRun::Settle(Row &row, CheckResult result) {
     if (result.nResult != RESULT_MATCH && result.nResult != RESULT_NO_MATCH)
         m_allSettled = false;
     // Only the row's text is kept: the answer it holds is not kept twice while it waits.
-    row.text = FormatOutputRow(
-        m_options.format, MakeOutputRow(row.number, result, m_options.response), m_options.fields);
+    row.text = m_options.planOnly
+                   ? std::move(row.planText)
+                   : FormatOutputRow(m_options.format,
+                                     MakeOutputRow(row.number, result, m_options.response),
+                                     m_options.fields);
     row.done = true;
     m_doneBytes += static_cast<std::size_t>(row.text.size());
     if (m_filling)

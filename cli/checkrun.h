@@ -56,7 +56,8 @@ private:
         int number = 0;
         QString name;  // for the progress line
         bool done = false;
-        QByteArray text;  // the row as written, once done
+        QByteArray text;      // the row as written, once done
+        QByteArray planText;  // --plan: the row written for the name
         NameCheckJob *check = nullptr;
     };
 
@@ -73,9 +74,9 @@ private:
     const CliOptions m_options;
     StandardOutput &m_output;
     ServerLanes m_scheduler;
-    RdapConfig m_rdap;                           // what the look-ups may ask
     NameCheckSettings m_settings;                // the limits of every check
-    QNetworkAccessManager *m_network = nullptr;  // the look-ups', when any can send
+    QNetworkAccessManager *m_network = nullptr;  // the look-ups', once any may send
+    const QStringList m_suffixes;                // what bare names take, in order
     StdinReader *m_stdin = nullptr;
     std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order
     std::size_t m_doneBytes = 0;              // text of the done rows among them

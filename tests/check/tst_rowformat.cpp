@@ -118,11 +118,13 @@ void TestRowFormat::formats_data() {
     QTest::newRow("json: reason after attempts, then source")
         << OutputFormat::Json
         << QByteArray(
-               "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"MATCH\","
+               "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"sent\":\"x.com\","
+               "\"verdict\":\"MATCH\","
                "\"response\":\"Domain Name: X\\r\\n\",\"attempts\":1,\"reason\":\"\","
                "\"source\":\"whois\"}\n")
         << QByteArray(
-               "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"ERROR\","
+               "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"sent\":\"x.com\","
+               "\"verdict\":\"ERROR\","
                "\"response\":\"\",\"attempts\":6,"
                "\"reason\":\"not a record: \\u001b[2J\\u009b31m\\ta, "
                "\\\"b\\\"\",\"source\":\"rdap\"}\n");
@@ -140,7 +142,8 @@ void TestRowFormat::formats() {
                   QStringLiteral("Domain Name: X\r\n"),
                   1,
                   QString(),
-                  QStringLiteral("whois")};
+                  QStringLiteral("whois"),
+                  QStringLiteral("x.com")};
     QCOMPARE(FormatOutputRow(format, row), taken);
     row = {2,
            QStringLiteral("09:05:07"),
@@ -149,7 +152,8 @@ void TestRowFormat::formats() {
            QString(),
            6,
            QStringLiteral("not a record: \x1b[2J\u009b31m\ta, \"b\""),
-           QStringLiteral("rdap")};
+           QStringLiteral("rdap"),
+           QStringLiteral("x.com")};
     QCOMPARE(FormatOutputRow(format, row), failed);
 }
 
@@ -213,7 +217,8 @@ void TestRowFormat::fields() {
                   QString::fromUtf8(utf8),
                   1,
                   QString(),
-                  QStringLiteral("whois")};
+                  QStringLiteral("whois"),
+                  QStringLiteral("x.com")};
     QCOMPARE(FormatOutputRow(OutputFormat::Csv, row),
              QByteArray("3,09:05:07,x.com,NO MATCH,") + csv + ",\r\n");
     QCOMPARE(FormatOutputRow(OutputFormat::Tsv, row),
@@ -251,11 +256,12 @@ OutputRow TakenRow(const RecordFields &record) {
                      1,
                      QString(),
                      QStringLiteral("whois"),
+                     QStringLiteral("x.com"),
                      record};
 }
 
 const QByteArray kJsonStart =
-    "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"MATCH\","
+    "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"sent\":\"x.com\",\"verdict\":\"MATCH\","
     "\"response\":\"Domain Name: X\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"";
 
 }  // namespace

@@ -171,24 +171,25 @@ void TstCli::formats_data() {
         << QStringLiteral("json")
         << QByteArray(
                "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
-               "\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
+               "\"sent\":\"taken.com\",\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
                "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1,"
                "\"reason\":\"\",\"source\":\"whois\","
                "\"record\":{\"status\":[\"a\\\\b\",\"\\\"c\\\"\"]}}\n"
                "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
-               "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
+               "\"sent\":\"free.net\",\"verdict\":\"NO MATCH\",\"response\":\"No match for "
                "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
-               "\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
+               "\"sent\":\"sjis.com\",\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
                "Owner: 山田\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
-               "\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] YAMADA.CO.JP"
+               "\"sent\":\"yamada.co.jp\",\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] "
+               "YAMADA.CO.JP"
                "\\n[Name] 山田\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
-               "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
+               "\"sent\":\"xn--wgv71a.jp\",\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
                "\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":6,\"time\":\"TIME\",\"domain\":\"bad_.com\","
-               "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"sent\":\"\",\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
                "\"reason\":\"name rejected: not a valid host name\",\"source\":\"whois\"}\n");
 }
 
@@ -492,21 +493,24 @@ void TstCli::rejectedNames_data() {
         << QStringLiteral("tsv")
         << QByteArray(
                "1\tTIME\texa mple.com\tERROR\t\tname rejected: blank inside\n"
-               "2\tTIME\t\U0001F600.com\tERROR\t\tname rejected: not in code page 932\n");
+               "2\tTIME\twww.example.com\tERROR\t\tname rejected: only a name directly under .com "
+               "or .net can be registered\n");
     QTest::newRow("csv: the reason is the sixth field")
         << QStringLiteral("csv")
         << QByteArray(
                "1,TIME,exa mple.com,ERROR,,name rejected: blank inside\r\n"
-               "2,TIME,\U0001F600.com,ERROR,,name rejected: not in code page 932\r\n");
+               "2,TIME,www.example.com,ERROR,,name rejected: only a name directly under .com or "
+               ".net can be registered\r\n");
     QTest::newRow("json: reason, and attempts 0")
         << QStringLiteral("json")
         << QByteArray(
-               "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"verdict\":"
+               "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"sent\":\"\",\"verdict\":"
                "\"ERROR\",\"response\":\"\",\"attempts\":0,"
                "\"reason\":\"name rejected: blank inside\",\"source\":\"whois\"}\n"
-               "{\"no\":2,\"time\":\"TIME\",\"domain\":\"\U0001F600.com\",\"verdict\":"
-               "\"ERROR\",\"response\":\"\",\"attempts\":0,"
-               "\"reason\":\"name rejected: not in code page 932\",\"source\":\"whois\"}\n");
+               "{\"no\":2,\"time\":\"TIME\",\"domain\":\"www.example.com\",\"sent\":\"\","
+               "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"reason\":\"name rejected: only a name directly under .com or .net can be "
+               "registered\",\"source\":\"whois\"}\n");
 }
 
 // A name that must not be sent never reaches a server and is not retried.
@@ -516,7 +520,7 @@ void TstCli::rejectedNames() {
 
     const CliRun run = RunCli(ServerArguments() + QStringList{QStringLiteral("--format"), format,
                                                               QStringLiteral(" exa mple.com"),
-                                                              QStringLiteral("\U0001F600.com")});
+                                                              QStringLiteral("www.example.com")});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QString out = QString::fromUtf8(run.out);
@@ -552,12 +556,15 @@ void TstCli::usageErrors_data() {
         << QStringList{QStringLiteral("--format"), QStringLiteral("xml")}
         << QStringLiteral("--format: unknown format 'xml' (use tsv, csv or json)");
     QTest::newRow("server without registry")
-        << server("127.0.0.1")
-        << QStringLiteral("--server: '127.0.0.1' is not REGISTRY=HOST[:PORT]");
-    QTest::newRow("unknown registry")
-        << server("org=127.0.0.1") << QStringLiteral("unknown registry 'org'");
-    QTest::newRow("registry in capitals")
-        << server("JP=127.0.0.1") << QStringLiteral("unknown registry 'JP'");
+        << server("127.0.0.1") << QStringLiteral("--server: '127.0.0.1' is not SUFFIX=HOST[:PORT]");
+    QTest::newRow("not a public suffix")
+        << server("example=127.0.0.1") << QStringLiteral("--server: not a public suffix: example");
+    QTest::newRow("a private suffix is no registry's")
+        << server("github.io=127.0.0.1")
+        << QStringLiteral("--server: not a public suffix: github.io");
+    QTest::newRow("a name below a suffix")
+        << server("example.co.uk=127.0.0.1")
+        << QStringLiteral("--server: not a public suffix: example.co.uk");
     QTest::newRow("empty host") << server("jp=")
                                 << QStringLiteral("--server jp: the host is empty");
     QTest::newRow("empty host with port")
@@ -623,9 +630,18 @@ void TstCli::usageErrors_data() {
     QTest::newRow("unknown protocol")
         << number("--protocol", "http")
         << QStringLiteral("--protocol: unknown protocol 'http' (use whois, rdap or auto)");
-    QTest::newRow("RDAP service for another suffix")
-        << number("--rdap", "jp=https://rdap.example/")
-        << QStringLiteral("--rdap: 'jp=https://rdap.example/' is not com=URL or net=URL");
+    QTest::newRow("RDAP service without a suffix")
+        << number("--rdap", "https://rdap.example/")
+        << QStringLiteral("--rdap: 'https://rdap.example/' is not SUFFIX=URL");
+    QTest::newRow("RDAP service for a private suffix")
+        << number("--rdap", "blogspot.com=https://rdap.example/")
+        << QStringLiteral("--rdap: not a public suffix: blogspot.com");
+    QTest::newRow("a TLD that is no public suffix")
+        << number("--tld", "io,example") << QStringLiteral("--tld: not a public suffix: example");
+    QTest::newRow("an empty TLD in the list")
+        << number("--tld", "io,,dev") << QStringLiteral("--tld: not a public suffix: ");
+    QTest::newRow("a bootstrap file that is not there")
+        << number("--bootstrap", "/nonexistent/dns.json") << QStringLiteral("--bootstrap: ");
     QTest::newRow("RDAP service that is no URL")
         << number("--rdap", "com=rdap example")
         << QStringLiteral("--rdap com: 'rdap example' is not a URL of an RDAP service");
@@ -651,6 +667,9 @@ void TstCli::usageErrors_data() {
         << QStringList{QStringLiteral("--format"), QStringLiteral("json"),
                        QStringLiteral("--header")}
         << QStringLiteral("--header is for tsv and csv");
+    QTest::newRow("header with a plan")
+        << QStringList{QStringLiteral("--plan"), QStringLiteral("--header")}
+        << QStringLiteral("--header is for the rows of a check, not for --plan");
     QTest::newRow("record fields with JSON Lines")
         << QStringList{QStringLiteral("--fields"), QStringLiteral("drop"),
                        QStringLiteral("--format"), QStringLiteral("json")}
@@ -689,14 +708,17 @@ void TstCli::helpAndVersion_data() {
                                    "--co-jp",
                                    "--ne-jp",
                                    "--format <FORMAT>",
-                                   "--server <REGISTRY=HOST[:PORT]>",
+                                   "--server <SUFFIX=HOST[:PORT]>",
                                    "--timeout <MS>",
                                    "--connect-timeout <MS>",
                                    "--attempts <N>",
                                    "--jobs <N>",
                                    "--interval <MS>",
                                    "--protocol <PROTOCOL>",
-                                   "--rdap <com=URL|net=URL>",
+                                   "--rdap <SUFFIX=URL>",
+                                   "--tld <LIST>",
+                                   "--plan",
+                                   "--bootstrap <FILE>",
                                    "RDAP",
                                    "terms of use",
                                    "--as-listed",

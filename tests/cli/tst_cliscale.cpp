@@ -346,7 +346,7 @@ void TstCliScale::overlongLine_data() {
     const QByteArray exact = QByteArray(65532, 'd') + ".com";
     QTest::newRow("64 KiB exactly is a name, shown whole")
         << exact << QString::fromLatin1(exact)
-        << QStringLiteral("name rejected: longer than 1022 bytes");
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
 }
 
 void TstCliScale::overlongLine() {
