@@ -17,8 +17,8 @@
 
 // The window's check of one typed name: its plan, run by a NameCheckJob that the checker
 // waits for in a nested event loop, so the window keeps repainting and taking input, and
-// attempts follow each other without a pause (lanes that never wait). Reports one CheckResult
-// per name through resultReady.
+// attempts follow each other without a pause (lanes that never wait); an answer that said
+// "rate limited" is not retried. Reports one CheckResult per name through resultReady.
 class DomainChecker : public QObject {
     Q_OBJECT
 public:

@@ -938,14 +938,16 @@ void TestCheckCommand::copiedRowsAreTheCompanions() {
     QTest::keyClick(dlg.m_listResult, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QApplication::clipboard()->text();
 
-    // The companion, against the same servers, for the same names.
+    // The companion, against the same servers, for the same names. The window gives up on a
+    // name at its first rate-limit answer; one attempt spares the companion its pauses
+    // before the retries that would end the same way.
     QProcess cli;
     const QString comNet = QString::number(registries.comNet.port());
     const QString jp = QString::number(registries.jp.port());
     cli.start(QStringLiteral(FELDARIN_CLI_PATH),
               {QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:") + comNet,
                QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:") + jp,
-               QStringLiteral("feldarin")});
+               QStringLiteral("--attempts"), QStringLiteral("1"), QStringLiteral("feldarin")});
     // The fake servers answer only while this thread's event loop runs.
     QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 60000));
     const QString written = QString::fromUtf8(cli.readAllStandardOutput());
