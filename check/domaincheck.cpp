@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QPointer>
 
-#include "check/serverplan.h"
+#include "check/serveroverrides.h"
 
 DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
     : QObject(parent), m_servers(config.servers), m_lanes(ServerLanes::kUnlimited, 0) {
@@ -13,9 +13,7 @@ DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
     // the name: quick retries on a registry that asked for less are how a client gets blocked.
     m_settings.retryRateLimited = false;
     m_lanes.setPauseRules(LanePauseRules::Never());
-    m_planner = [this](const QString &typed) {
-        return PlanFromServerTable(typed, m_servers, m_rdap ? &*m_rdap : nullptr);
-    };
+    m_planner = [this](const QString &typed) { return Plan(typed); };
 }
 
 DomainChecker::~DomainChecker() {
@@ -25,6 +23,29 @@ DomainChecker::~DomainChecker() {
 void DomainChecker::setRdapFallback(RdapConfig config) {
     m_settings.rdap = config;
     m_rdap = std::move(config);
+}
+
+void DomainChecker::setOverrides(PlanOverrides overrides) {
+    m_extraOverrides = std::move(overrides);
+}
+
+void DomainChecker::setRegistryData(RegistryData registries) {
+    m_registries = std::move(registries);
+}
+
+CheckPlan DomainChecker::Plan(const QString &typed) {
+    if (!m_registries)
+        m_registries = RegistryData::withCachedBootstrap();
+    PlanOverrides overrides = OverridesForServers(m_servers, m_rdap ? &*m_rdap : nullptr);
+    overrides.servers += m_extraOverrides.servers;
+    overrides.rdap += m_extraOverrides.rdap;
+    CheckPlan plan = PlanCheck(typed, *m_registries, overrides, CheckProtocol::Auto);
+    // Without the fallback, WHOIS alone answers where it comes first (.com/.net).
+    if (!m_rdap && plan.steps.size() > 1 && plan.steps.constFirst().protocol == PlanProtocol::Whois)
+        plan.steps.resize(1);
+    if (!overrides.servers.isEmpty() || !overrides.rdap.isEmpty())
+        ConfineToOverrides(plan, overrides);
+    return plan;
 }
 
 void DomainChecker::setPlanner(Planner planner) {

@@ -13,12 +13,18 @@
 #include "check/serverlanes.h"
 #include "rdap/rdapconfig.h"
 #include "registry/checkplan.h"
+#include "registry/registrydata.h"
 #include "whois/whoistransaction.h"
 
-// The window's check of one typed name: its plan, run by a NameCheckJob that the checker
-// waits for in a nested event loop, so the window keeps repainting and taking input, and
-// attempts follow each other without a pause (lanes that never wait); an answer that said
-// "rate limited" is not retried. Reports one CheckResult per name through resultReady.
+// The window's check of one typed name: its plan (PlanCheck, over the registry data with the
+// cached bootstrap, loaded at the first check), run by a NameCheckJob that the checker waits
+// for in a nested event loop, so the window keeps repainting and taking input, and attempts
+// follow each other without a pause (lanes that never wait); an answer that said "rate
+// limited" is not retried. Reports one CheckResult per name through resultReady.
+//
+// A checker given servers or services other than the built-in ones (a server table, RDAP
+// services, setOverrides) is confined to them: a name none of them serves is not sent
+// (ConfineToOverrides), so a test never reaches a real registry.
 class DomainChecker : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +33,9 @@ public:
 
     static constexpr int kMaxAttempts = kMaxCheckAttempts;
 
-    // Plans by the servers of config (PlanFromServerTable), without RDAP until
-    // setRdapFallback.
+    // Asks the servers of config for .com/.net and the .jp family; the RDAP fallback of
+    // .com/.net is off until setRdapFallback. Any other registry's RDAP service is asked as its
+    // plan says.
     explicit DomainChecker(WhoisConfig config = {}, QObject *parent = nullptr);
     ~DomainChecker() override;
 
@@ -36,8 +43,15 @@ public:
     // never asks RDAP services it was not given.
     void setRdapFallback(RdapConfig config);
     bool rdapFallback() const { return m_rdap.has_value(); }
-    // Replaces the planner, for another route table or for tests.
+    // Servers and services for further suffixes, as the companion's --server and --rdap name
+    // them; the checker is confined to what it was given from then on.
+    void setOverrides(PlanOverrides overrides);
+    // Replaces the registry data, for tests.
+    void setRegistryData(RegistryData registries);
+    // Replaces the planner, for tests.
     void setPlanner(Planner planner);
+    // The plan of a typed full name, as the default planner makes it.
+    CheckPlan Plan(const QString &typed);
 
     // Checks a full name as typed, blanks around it dropped. Emits resultReady with the
     // finished record and returns it. A name that must not be sent never leaves the program:
@@ -62,6 +76,8 @@ private:
     WhoisServerTable m_servers;
     NameCheckSettings m_settings;
     std::optional<RdapConfig> m_rdap;
+    PlanOverrides m_extraOverrides;
+    std::optional<RegistryData> m_registries;
     Planner m_planner;
     ServerLanes m_lanes;
     NameCheckJob *m_running = nullptr;

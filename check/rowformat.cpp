@@ -38,6 +38,7 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
     row.number = number;
     row.time = QString::fromLatin1(FormatRowTime(result.stTime.time()));
     row.domain = DomainCellText(result);
+    row.sent = QString::fromLatin1(result.strSent);
     row.verdict = QString::fromLatin1(VerdictText(result.nResult));
     const bool settled = result.nResult == RESULT_MATCH || result.nResult == RESULT_NO_MATCH;
     if (response == ResponseText::AsListed)
@@ -204,8 +205,9 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
         case OutputFormat::Json:
             // Written by hand to keep the keys in their documented order.
             line = "{\"no\":" + number + ",\"time\":" + JsonString(time) +
-                   ",\"domain\":" + JsonString(domain) + ",\"verdict\":" + JsonString(verdict) +
-                   ",\"response\":" + JsonString(response) +
+                   ",\"domain\":" + JsonString(domain) +
+                   ",\"sent\":" + JsonString(row.sent.toUtf8()) +
+                   ",\"verdict\":" + JsonString(verdict) + ",\"response\":" + JsonString(response) +
                    ",\"attempts\":" + QByteArray::number(row.attempts) +
                    ",\"reason\":" + JsonString(reason) +
                    ",\"source\":" + JsonString(row.source.toUtf8()) + "}\n";

@@ -29,14 +29,15 @@ struct OutputRow {
     int attempts = 0;
     QString reason;  // why, after ERROR and TIMEOUT; empty after MATCH and NO MATCH
     QString source;  // "whois" or "rdap": the protocol whose answer decided the row
+    QString sent;    // the name as it went out (ASCII); empty when it never left
 };
 
 OutputRow MakeOutputRow(int number, const CheckResult &result,
                         ResponseText response = ResponseText::AsReceived);
 
 // The row as UTF-8, line end included: number, time, domain, verdict, response and reason as
-// TSV or CSV fields; in JSON the keys no, time, domain, verdict, response, attempts, reason,
-// source.
+// TSV or CSV fields; in JSON the keys no, time, domain, sent, verdict, response, attempts,
+// reason, source.
 QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row);
 
 // Field escapes, on UTF-8 bytes. A CSV field that begins with '=', '+', '-', '@', a tab or CR

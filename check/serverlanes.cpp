@@ -42,6 +42,15 @@ void ServerLanes::setStartAllowed(std::function<bool()> allowed) {
     m_startAllowed = std::move(allowed);
 }
 
+void ServerLanes::setStartLimit(quint64 maxOrder) {
+    const bool raised = maxOrder > m_startLimit;
+    m_startLimit = maxOrder;
+    if (!raised)
+        return;
+    for (auto &entry : m_servers)
+        Pump(*entry.second);
+}
+
 void ServerLanes::request(const QByteArray &server, quint64 order, Start start) {
     if (m_stopped)
         return;
@@ -101,7 +110,8 @@ ServerLanes::Server &ServerLanes::ServerFor(const QByteArray &key) {
 }
 
 void ServerLanes::Pump(Server &s) {
-    while (!m_stopped && s.running < m_jobs && !s.waiting.empty()) {
+    while (!m_stopped && s.running < m_jobs && !s.waiting.empty() &&
+           s.waiting.begin()->first <= m_startLimit) {
         if (m_startAllowed && !m_startAllowed()) {
             stop();
             return;

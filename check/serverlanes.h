@@ -61,6 +61,9 @@ public:
 
     // Nothing starts while this says no: a signal to stop may come between two events.
     void setStartAllowed(std::function<bool()> allowed);
+    // Only requests whose order is at most maxOrder start; the others wait until it rises.
+    // Memory waits for a slow reader this way, while the rows it waits for still go on.
+    void setStartLimit(quint64 maxOrder);
 
     // Runs start once a connection to server may begin, inside this call when one may begin
     // now. Each start must be followed by one release() for the same server.
@@ -97,6 +100,7 @@ private:
     const int m_intervalMs;
     LanePauseRules m_pauseRules;
     std::function<bool()> m_startAllowed;
+    quint64 m_startLimit = std::numeric_limits<quint64>::max();
     std::map<QByteArray, std::unique_ptr<Server>> m_servers;
     bool m_stopped = false;
 };

@@ -2,30 +2,33 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 
 #include "check/checkrules.h"
 #include "check/domainname.h"
 #include "check/namecheckjob.h"
 #include "check/rowformat.h"
-#include "check/serverplan.h"
 #include "cli/linesplitter.h"
+#include "cli/planrow.h"
 #include "cli/standardoutput.h"
 #include "cli/stdinreader.h"
 #include "cli/stopsignals.h"
+#include "registry/checkplan.h"
 #include "text/codepage.h"
 #include "whois/whoisserver.h"
 
 namespace {
 
-// Rows held at most: those being checked, those done but waiting for an earlier one, and
-// those handed to the output but not yet written. A reader that stalls thus stops the input
-// once that many wait, and the checks with it.
-constexpr std::size_t kMaxHeldRows = 1024;
+// The time the output has, at the end, to write what it holds and clear the progress line.
+constexpr std::chrono::milliseconds kEndLimit(500);
+
 constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
 
-// The record of a name that never leaves the program.
+// The record of a name cut short, which never leaves the program.
 CheckResult Rejected(const QByteArray &domain, const QString &shownName, const QString &reason) {
     CheckResult result = RejectedCheckResult(domain, reason);
     result.strTypedDomain = shownName;
@@ -44,22 +47,18 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
     : QObject(parent),
       m_options(options),
       m_output(output),
-      m_scheduler(options.jobs, options.intervalMs) {
+      m_scheduler(options.jobs, options.intervalMs),
+      m_suffixes(SuffixesToTry(options.suffixes, options.tlds)) {
     m_settings.maxAttempts = options.attempts;
     m_settings.whois = options.config;
-    if (options.protocol != CheckProtocol::Whois) {
-        m_rdap =
-            options.protocol == CheckProtocol::Rdap ? options.rdap : FallbackRdapConfig(options);
-        // One manager for every look-up of the run, so that they share its connections; none
-        // when no service is left to ask (--server without --rdap), as no look-up then sends.
-        if (!m_rdap.comBase.isEmpty() || !m_rdap.netBase.isEmpty())
-            m_network = new QNetworkAccessManager(this);
-        m_settings.rdap = m_rdap;
-    }
+    m_settings.rdap = options.rdap;
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
     // Written rows make room for more names, and the last one ends the run.
-    connect(&m_output, &StandardOutput::rowsWritten, this, &CheckRun::Fill);
+    connect(&m_output, &StandardOutput::rowsWritten, this, [this] {
+        LimitStarts();
+        Fill();
+    });
     connect(&m_output, &StandardOutput::failed, this, [this] {
         if (m_ended)
             return;
@@ -88,7 +87,11 @@ void CheckRun::stop() {
         if (row->check)
             row->check->abort();
     }
-    m_progress.clear();
+    m_output.showProgress(QByteArray());
+}
+
+std::size_t CheckRun::waitingBytes() const {
+    return m_doneBytes + m_output.pendingBytes();
 }
 
 void CheckRun::Fill() {
@@ -98,7 +101,8 @@ void CheckRun::Fill() {
     const QStringList arguments =
         m_options.names.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.names;
     while (!m_inputDone &&
-           m_rows.size() + m_output.pendingRows() + kMaxRowsPerName <= kMaxHeldRows) {
+           m_rows.size() + m_output.pendingRows() + kMaxRowsPerName <= kMaxHeldRows &&
+           waitingBytes() <= kMaxWaitingBytes) {
         if (m_readingStdin) {
             LineSplitter::Line line;
             if (m_stdin->take(line)) {
@@ -136,21 +140,32 @@ void CheckRun::Fill() {
 }
 
 void CheckRun::AddTypedName(const QString &typed) {
-    for (const QString &fullName : NamesToCheck(typed, m_options.suffixes)) {
-        // The same plan of a typed name as the window's.
-        CheckPlan plan = PlanFromServerTable(
-            fullName, m_options.config.servers,
-            m_options.protocol == CheckProtocol::Whois ? nullptr : &m_rdap, m_options.protocol);
+    for (const QString &fullName : NamesToCheck(typed, m_suffixes)) {
+        CheckPlan plan =
+            PlanCheck(fullName, m_options.registries, m_options.overrides, m_options.protocol);
         Row &row = NewRow(plan.shown);
+        if (m_options.planOnly) {
+            row.planText = FormatPlanRow(m_options.format, plan);
+            CheckResult planned;
+            planned.nResult = plan.isRejected() ? RESULT_ERROR : RESULT_MATCH;
+            Settle(row, std::move(planned));
+            continue;
+        }
         if (plan.isRejected()) {
             CheckResult rejected = RejectedCheckResult(plan);
-            // A name that could be sent but has no service for the only protocol allowed: that
-            // protocol said no.
+            // Under --protocol rdap a name that could go out but has no service: RDAP said no.
             if (m_options.protocol == CheckProtocol::Rdap && !plan.sent.isEmpty())
                 rejected.source = AnswerSource::Rdap;
             Settle(row, std::move(rejected));
             continue;
         }
+        // One manager for every look-up of the run, so that they share its connections; made
+        // with the first plan that may ask RDAP, since a run that never does needs no TLS.
+        const bool asksRdap =
+            std::any_of(plan.steps.cbegin(), plan.steps.cend(),
+                        [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
+        if (asksRdap && !m_network)
+            m_network = new QNetworkAccessManager(this);
         auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
                                              quint64(row.number), m_network, this);
         row.check = check;
@@ -182,8 +197,13 @@ void CheckRun::Settle(Row &row, CheckResult result) {
     }
     if (result.nResult != RESULT_MATCH && result.nResult != RESULT_NO_MATCH)
         m_allSettled = false;
-    row.result = std::move(result);
+    // Only the row's text is kept: the answer it holds is not kept twice while it waits.
+    row.text = m_options.planOnly
+                   ? std::move(row.planText)
+                   : FormatOutputRow(m_options.format,
+                                     MakeOutputRow(row.number, result, m_options.response));
     row.done = true;
+    m_doneBytes += static_cast<std::size_t>(row.text.size());
     if (m_filling)
         return;  // Fill writes when it is done adding
     WriteDoneRows();
@@ -200,11 +220,11 @@ void CheckRun::WriteDoneRows() {
         ShowProgress();
         const std::unique_ptr<Row> row = std::move(m_rows.front());
         m_rows.pop_front();
-        m_progress.clear();
-        m_output.write(FormatOutputRow(
-            m_options.format, MakeOutputRow(row->number, row->result, m_options.response)));
+        m_doneBytes -= static_cast<std::size_t>(row->text.size());
+        m_output.write(std::move(row->text));
     }
     m_writing = false;
+    LimitStarts();
     // The run ends once the last row is out; rowsWritten() comes back here until then.
     if (m_inputDone && m_rows.empty() && m_output.pendingRows() == 0) {
         End(m_allSettled && m_inputError.isEmpty() ? 0 : 1);
@@ -214,16 +234,29 @@ void CheckRun::WriteDoneRows() {
 }
 
 void CheckRun::ShowProgress() {
-    if (!m_progress.enabled() || m_rows.empty() || m_rows.front()->number == m_progressShown)
+    if (!m_output.progressEnabled() || m_rows.empty() || m_rows.front()->number == m_progressShown)
         return;
     const Row &head = *m_rows.front();
-    m_progress.show(head.name, head.number, m_nextNumber - 1, !m_inputDone);
+    m_output.showProgress(
+        ProgressLine::text(head.name, head.number, m_nextNumber - 1, !m_inputDone));
     m_progressShown = head.number;
+}
+
+void CheckRun::LimitStarts() {
+    if (m_ended)
+        return;
+    // Over the bound nothing starts, as the reader drains what the output holds; but done rows
+    // that wait for the first row not done would never leave without it, so its checks may.
+    quint64 limit = std::numeric_limits<quint64>::max();
+    if (waitingBytes() > kMaxWaitingBytes)
+        limit = m_doneBytes > 0 && !m_rows.empty() ? quint64(m_rows.front()->number) : 0;
+    m_scheduler.setStartLimit(limit);
 }
 
 void CheckRun::End(int exitStatus) {
     m_ended = true;
-    m_progress.clear();
+    // The line is gone before any message below.
+    m_output.finish(kEndLimit);
     if (!m_inputError.isEmpty())
         WriteError(QStringLiteral("cannot read standard input: %1").arg(m_inputError));
     emit finished(exitStatus);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <deque>
 #include <memory>
 
@@ -20,11 +21,20 @@ class StdinReader;
 // One run of the companion: takes the names from the arguments and standard input as they
 // come, checks them side by side within each server's limits, and writes the rows in the
 // order of the names, each as soon as it and every row before it are done. Only a bounded
-// number of rows is held at a time, those the output has yet to write among them, so memory
-// stays flat for any number of names and however slowly the output is read.
+// number of rows, and of bytes of row text, is held at a time, those the output has yet to
+// write among them, so memory stays flat for any number of names, however large the answers
+// and however slowly the output is read.
 class CheckRun : public QObject {
     Q_OBJECT
 public:
+    // Rows held at most: those being checked, those done but waiting for an earlier one, and
+    // those handed to the output but not yet written.
+    static constexpr std::size_t kMaxHeldRows = 1024;
+    // Bytes of row text that may wait, in done rows waiting for an earlier one and in rows
+    // handed to the output. Past it no more names are taken, and no check starts but those of
+    // the rows the others wait for.
+    static constexpr std::size_t kMaxWaitingBytes = 32 * 1024 * 1024;
+
     CheckRun(const CliOptions &options, StandardOutput &output, QObject *parent = nullptr);
     ~CheckRun() override;
 
@@ -33,6 +43,9 @@ public:
     // Ends at once: running attempts are aborted, their connections closed, nothing more is
     // started or written, and finished() never comes.
     void stop();
+
+    // Bytes of row text waiting now, as kMaxWaitingBytes counts them.
+    std::size_t waitingBytes() const;
 
 signals:
     // Every row has been written out, or the output failed. The exit status of the run.
@@ -43,7 +56,8 @@ private:
         int number = 0;
         QString name;  // for the progress line
         bool done = false;
-        CheckResult result;
+        QByteArray text;      // the row as written, once done
+        QByteArray planText;  // --plan: the row written for the name
         NameCheckJob *check = nullptr;
     };
 
@@ -54,17 +68,18 @@ private:
     void Settle(Row &row, CheckResult result);
     void WriteDoneRows();
     void ShowProgress();
+    void LimitStarts();
     void End(int exitStatus);
 
     const CliOptions m_options;
     StandardOutput &m_output;
     ServerLanes m_scheduler;
-    RdapConfig m_rdap;                           // what the look-ups may ask
     NameCheckSettings m_settings;                // the limits of every check
-    QNetworkAccessManager *m_network = nullptr;  // the look-ups', when any can send
-    ProgressLine m_progress;
+    QNetworkAccessManager *m_network = nullptr;  // the look-ups', once any may send
+    const QStringList m_suffixes;                // what bare names take, in order
     StdinReader *m_stdin = nullptr;
     std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order
+    std::size_t m_doneBytes = 0;              // text of the done rows among them
     int m_nextNumber = 1;
     qsizetype m_nextArgument = 0;
     bool m_readingStdin = false;

@@ -1,6 +1,8 @@
 #include "cli/clioptions.h"
+#include "cli/watchcommand.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -8,6 +10,7 @@
 #include <QUrl>
 
 #include "rdap/rdapprotocol.h"
+#include "registry/registrydata.h"
 
 namespace {
 
@@ -38,9 +41,11 @@ struct Parser {
                               L1("FORMAT")};
     QCommandLineOption server{
         L1("server"),
-        L1("Ask HOST (port PORT, 43 when left out) instead of the built-in server of REGISTRY, "
-           "com-net or jp. May be given for each registry; an IPv6 address goes in brackets."),
-        L1("REGISTRY=HOST[:PORT]")};
+        L1("Ask the WHOIS server HOST (port PORT, 43 when left out) for names under the public "
+           "suffix SUFFIX (com, co.uk, ...; com-net for .com and .net together, jp for the .jp "
+           "family); the longest suffix that ends a name wins. May be given for each suffix; an "
+           "IPv6 address goes in brackets."),
+        L1("SUFFIX=HOST[:PORT]")};
     QCommandLineOption timeout{
         L1("timeout"),
         L1("Wait at most MS milliseconds for each answer after sending the name (default 2000)."),
@@ -68,21 +73,36 @@ struct Parser {
            "one line for a taken .jp-family name.")};
     QCommandLineOption protocol{
         L1("protocol"),
-        L1("whois, rdap or auto (the default): auto asks WHOIS and, for a .com or .net name "
-           "whose WHOIS server could not be reached, RDAP."),
+        L1("whois, rdap or auto (the default): auto asks each registry in its own order "
+           "(see below)."),
         L1("PROTOCOL")};
     QCommandLineOption rdap{
         L1("rdap"),
-        L1("Ask the RDAP service at URL instead of the built-in one for .com or .net names: "
+        L1("Ask the RDAP service at URL for names under the public suffix SUFFIX: "
            "{URL}domain/{name}. HTTPS, or plain HTTP to a loopback address."),
-        L1("com=URL|net=URL")};
+        L1("SUFFIX=URL")};
+    QCommandLineOption tld{
+        L1("tld"),
+        L1("Try bare names with each suffix of LIST too (com,io,dev,co.uk), after those of "
+           "--com ... --ne-jp, in the order given, each once."),
+        L1("LIST")};
+    QCommandLineOption plan{
+        L1("plan"),
+        L1("Write each name's plan instead of checking it: the name as sent, its public "
+           "suffix, its registry and the protocols in order with their servers; nothing "
+           "connects.")};
+    QCommandLineOption bootstrap{
+        L1("bootstrap"),
+        L1("Take the RDAP services from FILE, an RDAP bootstrap file for DNS as IANA publishes "
+           "it, instead of the built-in and cached copies."),
+        L1("FILE")};
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
     Parser() {
         parser.setApplicationDescription(
-            L1("Checks whether domain names are registered by asking the WHOIS servers of the "
-               ".com/.net and .jp registries, and the RDAP services of the .com/.net registry."));
+            L1("Checks whether domain names are registered by asking each name's registry, under "
+               "any top-level domain, over RDAP or WHOIS."));
         parser.addOption(help);
         parser.addOption(version);
         for (const SuffixOption &option : kSuffixOptions) {
@@ -99,8 +119,11 @@ struct Parser {
         parser.addOption(asListed);
         parser.addOption(protocol);
         parser.addOption(rdap);
-        all = {help,     version, format,   server,   timeout,  connectTimeout,
-               attempts, jobs,    interval, asListed, protocol, rdap};
+        parser.addOption(tld);
+        parser.addOption(plan);
+        parser.addOption(bootstrap);
+        all = {help,     version,  format,   server, timeout, connectTimeout, attempts, jobs,
+               interval, asListed, protocol, rdap,   tld,     plan,           bootstrap};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -111,37 +134,50 @@ struct Parser {
 
 constexpr char kHelpEpilog[] =
     "\n"
-    "A name that ends in .com, .net or .jp (.co.jp and .ne.jp included) is checked as a\n"
-    "full name; letter case does not matter and full-width forms count as their ASCII\n"
-    "letters, so EXAMPLE.COM and a full-width example.jp are full names too. Any other name\n"
-    "is a bare name and is tried with each chosen suffix, in the order .com, .net, .jp,\n"
-    ".co.jp, .ne.jp; with no suffix option, all five are used. Spaces, tabs and ideographic\n"
-    "spaces around a name are dropped. A name that still holds a blank, a control\n"
-    "character, a character that code page 932 lacks or one no host name can hold, an\n"
-    "empty label or a label that begins or ends with a hyphen, a .com or .net name below\n"
-    "the second level (www.example.com), or that is longer than 1022 bytes, is not sent:\n"
-    "its row says ERROR, with the reason, after 0 attempts. Standard input is read as\n"
-    "UTF-8; CR LF line ends are accepted and lines that are empty or hold only spaces and\n"
-    "tabs are skipped. Put -- before names that begin with a dash.\n"
+    "A name of two or more labels (example.org, example.co.uk, EXAMPLE.COM) is a full name\n"
+    "and is checked as typed; a name of one label is a bare name and is tried with each\n"
+    "chosen suffix: those of --com, --net, --jp, --co-jp and --ne-jp in that order, then\n"
+    "those of --tld in the order given; with no suffix option, the first five. A name is\n"
+    "checked only when it is exactly one label below a public suffix (the ICANN section\n"
+    "of the Public Suffix List): example.co.uk and example.jp are, www.example.com and\n"
+    "x.github.io are not. A name in any script goes out in its IDNA (punycode) form.\n"
+    "Spaces, tabs and ideographic spaces around a name are dropped. A name that still holds\n"
+    "a blank or a control character, that no host name could be, that is longer than 253\n"
+    "bytes as sent, or whose last label is no delegated top-level domain is not sent: its\n"
+    "row says ERROR, with the reason, after 0 attempts. Standard input is read as UTF-8;\n"
+    "CR LF line ends are accepted and lines that are empty or hold only spaces and tabs are\n"
+    "skipped. Put -- before names that begin with a dash.\n"
     "\n"
-    "Names are checked as they arrive, while more input comes. The .com/.net and the .jp\n"
-    "servers are asked side by side, by default over one connection at a time to each;\n"
-    "--jobs allows more. The rows still come in the order of the names, each written as\n"
-    "soon as it and every row before it are done. A line longer than 64 KiB gives one\n"
-    "ERROR row, its name cut short. The registries limit how fast one address may ask,\n"
-    "and their terms of use do not allow high-volume automated queries: for long lists,\n"
-    "keep --jobs at 1 and set --interval to a second or more.\n"
+    "Names are checked as they arrive, while more input comes. Each server is asked side by\n"
+    "side with the others, by default over one connection at a time; --jobs allows more.\n"
+    "The rows still come in the order of the names, each written as soon as it and every\n"
+    "row before it are done. A slow reader of the output holds up no\n"
+    "check under way: up to 1,024 rows and 32 MiB of row text wait for it; past either bound\n"
+    "no more names are taken, nor checks started, until it reads on. A line longer than\n"
+    "64 KiB gives one ERROR row, its name cut short. The registries limit how fast one\n"
+    "address may ask, and their terms of use do not allow high-volume automated queries:\n"
+    "for long lists, keep --jobs at 1 and set --interval to a second or more.\n"
     "\n"
-    "RDAP: the .com/.net registry also answers in RDAP (HTTPS); the .jp registry does not.\n"
-    "With --protocol auto, the default, a .com or .net name whose every WHOIS attempt\n"
-    "failed before any answer (host not found, refused, connect timed out) is decided by\n"
-    "one RDAP look-up; --protocol whois never asks RDAP, --protocol rdap asks only RDAP,\n"
-    "and a .jp-family name then ends in ERROR. A look-up asks {URL}domain/{NAME}, checks\n"
-    "the certificate, follows up to 3 redirects (never from HTTPS to plain HTTP), takes at\n"
-    "most 1 MiB and ends within the connect limit plus --timeout. HTTP 200 with the\n"
-    "record of the name is MATCH, its answer written in the WHOIS style; 404 is NO MATCH;\n"
-    "anything else is ERROR. With --server com-net given, the fallback asks only the\n"
-    "services named with --rdap.\n"
+    "Which protocol asks, with --protocol auto (the default): .com, .net and the .jp family\n"
+    "WHOIS first; a .com or .net name whose every WHOIS attempt failed before any answer\n"
+    "(host not found, refused, connect timed out) is decided by one RDAP look-up. Any other\n"
+    "registry: its RDAP service first, as IANA's bootstrap lists it, and its WHOIS server\n"
+    "when RDAP failed before any answer. A service the registry runs but IANA does not list\n"
+    "is asked first too, but its 404 alone is not NO MATCH: WHOIS confirms it, and without\n"
+    "a WHOIS server the row is ERROR. A registry with neither gives ERROR. --protocol whois\n"
+    "never asks RDAP, --protocol rdap asks only RDAP. A look-up asks {URL}domain/{NAME},\n"
+    "checks the certificate, follows up to 3 redirects (never from HTTPS to plain HTTP),\n"
+    "takes at most 1 MiB and ends within the connect limit plus --timeout. HTTP 200 with\n"
+    "the record of the name is MATCH, its answer written in the WHOIS style; 404 is NO\n"
+    "MATCH; anything else is ERROR. A name whose WHOIS server was replaced with --server\n"
+    "asks only the RDAP services named with --rdap. The built-in RDAP services come from\n"
+    "the program's snapshot of IANA's bootstrap, or the newer copy in its cache.\n"
+    "\n"
+    "--plan writes, for each name, its plan in place of its check, in the chosen format:\n"
+    "the name as typed, the name as sent, its public suffix, its registry, the protocols\n"
+    "in the order they are asked, each with its server or URL (\"whois HOST:PORT then rdap\n"
+    "URL\"), and for a name that is not sent the reason; JSON keys domain, sent, suffix,\n"
+    "registry, steps (a list of objects with protocol and server or url) and reason.\n"
     "\n"
     "Output: one row per checked name, in UTF-8, with the cells number, time, name, verdict,\n"
     "answer and reason. The number runs from 1 across the whole run and has no padding; the\n"
@@ -154,20 +190,24 @@ constexpr char kHelpEpilog[] =
     "        written as \\t, \\r, \\n and \\\\, other control characters as \\xHH.\n"
     "  csv   RFC 4180: comma-separated, CRLF line ends, a field holding a comma, a double\n"
     "        quote, CR or LF is quoted and its double quotes are doubled; other control\n"
-    "        characters are written as U+FFFD.\n"
+    "        characters are written as U+FFFD. A field that begins with =, +, -, @, a tab\n"
+    "        or CR is quoted after an apostrophe, so that a spreadsheet takes it as text.\n"
     "  json  JSON Lines: one object per line with the keys no (a number), time, domain,\n"
-    "        verdict, response, attempts (the WHOIS attempts, up to 6, and the RDAP\n"
-    "        look-up when its request went out), reason and source (whois or rdap: the\n"
-    "        protocol whose answer decided the row).\n"
+    "        sent (the name as it went out, empty when it was not sent), verdict,\n"
+    "        response, attempts (the WHOIS attempts, up to 6 each time WHOIS is asked, and\n"
+    "        each RDAP look-up whose request went out), reason and source (whois or rdap:\n"
+    "        the protocol whose answer decided the row).\n"
     "No header row is written. On a terminal, progress (\"NAME k of n\") goes to standard\n"
-    "error.\n"
+    "error, cleared before each row and drawn again after it.\n"
     "\n"
     "Exit status:\n"
     "  0  every name ended in MATCH or NO MATCH (or there was no name);\n"
     "  1  any name ended in ERROR or TIMEOUT, or the output could not be written;\n"
     "  2  usage error;\n"
-    "  130, 143  stopped by SIGINT or SIGTERM: every row written is whole, no connection is\n"
-    "     left open and none is started after the signal.\n"
+    "  130, 143  stopped by SIGINT or SIGTERM, within a second even when nobody reads the\n"
+    "     output: rows not yet written are dropped whole, only a row the reader had begun\n"
+    "     to take may be left cut; no connection is left open and none is started after\n"
+    "     the signal.\n"
     "When the reader of the output goes away, the program ends at once, silently, as a\n"
     "process ended by SIGPIPE.\n";
 
@@ -252,22 +292,21 @@ bool HasSpaceOrControl(const QString &text) {
 
 }  // namespace
 
-bool ParseServerOption(const QString &value, WhoisServerTable &table, QString &error) {
+bool ParseServerOption(const QString &value, const RegistryData &registries,
+                       PlanOverrides &overrides, QString &error) {
     const qsizetype equals = value.indexOf(QLatin1Char('='));
     if (equals < 0) {
-        error =
-            L1("--server: '%1' is not REGISTRY=HOST[:PORT] (REGISTRY is com-net or jp)").arg(value);
+        error = L1("--server: '%1' is not SUFFIX=HOST[:PORT] (SUFFIX is a public suffix such as "
+                   "com or co.uk, or com-net)")
+                    .arg(value);
         return false;
     }
     const QString registry = value.left(equals);
     const QString address = value.mid(equals + 1);
-    WhoisEndpoint *endpoint = nullptr;
-    if (registry == L1("com-net"))
-        endpoint = &table.comNet;
-    else if (registry == L1("jp"))
-        endpoint = &table.jp;
-    if (!endpoint) {
-        error = L1("--server: unknown registry '%1' (use com-net or jp)").arg(registry);
+    QString why;
+    const QString suffix = OverrideSuffix(registry, OverrideKind::Server, registries, &why);
+    if (suffix.isEmpty()) {
+        error = L1("--server: %1").arg(why);
         return false;
     }
     const QString prefix = L1("--server %1: ").arg(registry);
@@ -351,51 +390,55 @@ bool ParseServerOption(const QString &value, WhoisServerTable &table, QString &e
         }
         port = static_cast<quint16>(number);
     }
-    endpoint->host = hostBytes;
-    endpoint->port = port;
+    overrides.servers.append({suffix, hostBytes, port});
     return true;
 }
 
-bool ParseRdapOption(const QString &value, CliOptions &options, QString &error) {
+bool ParseRdapOption(const QString &value, const RegistryData &registries, PlanOverrides &overrides,
+                     QString &error) {
     const qsizetype equals = value.indexOf(QLatin1Char('='));
-    const QString suffix = value.left(equals);
-    if (equals < 0 || (suffix != L1("com") && suffix != L1("net"))) {
-        error = L1("--rdap: '%1' is not com=URL or net=URL").arg(value);
+    if (equals < 0) {
+        error = L1("--rdap: '%1' is not SUFFIX=URL (SUFFIX is a public suffix such as com or "
+                   "co.uk)")
+                    .arg(value);
+        return false;
+    }
+    const QString given = value.left(equals);
+    QString why;
+    const QString suffix = OverrideSuffix(given, OverrideKind::Rdap, registries, &why);
+    if (suffix.isEmpty()) {
+        error = L1("--rdap: %1").arg(why);
         return false;
     }
     const QString text = value.mid(equals + 1);
     const QUrl url(text, QUrl::StrictMode);
     if (HasSpaceOrControl(text) || !url.isValid() || url.host().isEmpty() || url.hasQuery() ||
         url.hasFragment()) {
-        error = L1("--rdap %1: '%2' is not a URL of an RDAP service").arg(suffix, text);
+        error = L1("--rdap %1: '%2' is not a URL of an RDAP service").arg(given, text);
         return false;
     }
     if (!IsPermittedRdapUrl(url)) {
         error = L1("--rdap %1: '%2' is neither HTTPS nor plain HTTP to a loopback address")
-                    .arg(suffix, text);
+                    .arg(given, text);
         return false;
     }
-    if (suffix == L1("com")) {
-        options.rdap.comBase = url;
-        options.rdapComGiven = true;
-    } else {
-        options.rdap.netBase = url;
-        options.rdapNetGiven = true;
-    }
+    overrides.rdap.append({suffix, url});
     return true;
 }
 
-RdapConfig FallbackRdapConfig(const CliOptions &options) {
-    RdapConfig config = options.rdap;
-    const WhoisEndpoint builtIn = WhoisServerTable().comNet;
-    const WhoisEndpoint &comNet = options.config.servers.comNet;
-    if (comNet.host != builtIn.host || comNet.port != builtIn.port) {
-        if (!options.rdapComGiven)
-            config.comBase.clear();
-        if (!options.rdapNetGiven)
-            config.netBase.clear();
+bool ParseTldOption(const QString &value, const RegistryData &registries, QStringList &tlds,
+                    QString &error) {
+    const QStringList items = value.split(QLatin1Char(','));
+    for (const QString &item : items) {
+        QString why;
+        const QString suffix = OverrideSuffix(item, OverrideKind::Rdap, registries, &why);
+        if (suffix.isEmpty()) {
+            error = L1("--tld: %1").arg(why);
+            return false;
+        }
+        tlds.append(suffix);
     }
-    return config;
+    return true;
 }
 
 ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options, QString &error) {
@@ -434,10 +477,28 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
         if (!ParseFormat(value, options.format, error))
             return ParseOutcome::UsageError;
     }
+    // The registry data first: the suffixes of --server, --rdap and --tld are checked
+    // against it.
+    for (const QString &value : p.parser.values(p.bootstrap)) {
+        std::optional<RegistryData> data = RegistryData::withBootstrapFile(value, &error);
+        if (!data) {
+            error = L1("--bootstrap: %1").arg(error);
+            return ParseOutcome::UsageError;
+        }
+        options.bootstrapFile = value;
+        options.registries = std::move(*data);
+    }
+    if (options.bootstrapFile.isEmpty())
+        options.registries = RegistryData::withCachedBootstrap();
     for (const QString &value : p.parser.values(p.server)) {
-        if (!ParseServerOption(value, options.config.servers, error))
+        if (!ParseServerOption(value, options.registries, options.overrides, error))
             return ParseOutcome::UsageError;
     }
+    for (const QString &value : p.parser.values(p.tld)) {
+        if (!ParseTldOption(value, options.registries, options.tlds, error))
+            return ParseOutcome::UsageError;
+    }
+    options.planOnly = p.parser.isSet(p.plan);
     for (const QString &value : p.parser.values(p.timeout)) {
         if (!ParseTimeout(value, options.config.answerTimeoutMs, error))
             return ParseOutcome::UsageError;
@@ -472,7 +533,7 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
             return ParseOutcome::UsageError;
     }
     for (const QString &value : p.parser.values(p.rdap)) {
-        if (!ParseRdapOption(value, options, error))
+        if (!ParseRdapOption(value, options.registries, options.overrides, error))
             return ParseOutcome::UsageError;
     }
     // One time limit for a whole RDAP exchange: connecting and the answer together.
@@ -493,5 +554,5 @@ QString CliHelpText() {
     QString text = p.parser.helpText();
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
     text.replace(0, firstLineEnd, L1("Usage: feldarin-cli [options] [NAME...]"));
-    return text + L1(kHelpEpilog);
+    return text + L1(kHelpEpilog) + WatchHelpText();
 }

@@ -7,7 +7,9 @@
 #include "check/rdapfallback.h"
 #include "check/rowformat.h"
 #include "rdap/rdapconfig.h"
-#include "whois/whoisquery.h"
+#include "registry/checkplan.h"
+#include "registry/registrydata.h"
+#include "whois/whoistransaction.h"
 
 inline constexpr int kMaxAttemptsPerName = 6;
 
@@ -22,16 +24,18 @@ struct CliOptions {
     int intervalMs = 0;                  // least time between two connections to the same server
     int attempts = kMaxAttemptsPerName;  // WHOIS attempts per name, at most
     CheckProtocol protocol = CheckProtocol::Auto;
-    // The RDAP services; their time limit is the sum of config's connect and answer limits.
+    // The limits of an RDAP look-up: the sum of config's connect and answer limits. Where to
+    // ask comes from the registry data and the overrides.
     RdapConfig rdap;
-    bool rdapComGiven = false;  // --rdap com=URL
-    bool rdapNetGiven = false;  // --rdap net=URL
+    // --server SUFFIX=HOST[:PORT] and --rdap SUFFIX=URL, in the order given.
+    PlanOverrides overrides;
+    QStringList tlds;       // --tld: suffixes bare names take after the boxes', in order
+    bool planOnly = false;  // --plan: write each name's plan, connect nowhere
+    QString bootstrapFile;  // --bootstrap: IANA's RDAP bootstrap from this file
+    // The registry data the names are planned with: the built-in snapshot with the cached
+    // bootstrap, or with --bootstrap's file.
+    RegistryData registries;
 };
-
-// The RDAP services the fallback of --protocol auto may ask. A run whose .com/.net WHOIS
-// server was replaced with --server falls back only to services named with --rdap: it never
-// asks the built-in services behind the back of the server it was pointed at.
-RdapConfig FallbackRdapConfig(const CliOptions &options);
 
 enum class ParseOutcome { Run, Help, Version, UsageError };
 
@@ -39,11 +43,18 @@ enum class ParseOutcome { Run, Help, Version, UsageError };
 // that says what is wrong.
 ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options, QString &error);
 
-// Applies one --server value, REGISTRY=HOST[:PORT], to table.
-bool ParseServerOption(const QString &value, WhoisServerTable &table, QString &error);
+// Adds one --server value, SUFFIX=HOST[:PORT], to overrides. SUFFIX is a public suffix (or
+// com-net, for .com and .net together) as OverrideSuffix takes it against registries.
+bool ParseServerOption(const QString &value, const RegistryData &registries,
+                       PlanOverrides &overrides, QString &error);
 
-// Applies one --rdap value, com=URL or net=URL, to options.
-bool ParseRdapOption(const QString &value, CliOptions &options, QString &error);
+// Adds one --rdap value, SUFFIX=URL, to overrides.
+bool ParseRdapOption(const QString &value, const RegistryData &registries, PlanOverrides &overrides,
+                     QString &error);
+
+// Adds the suffixes of one --tld value, a comma-separated list ("io,dev,co.uk"), to tlds.
+bool ParseTldOption(const QString &value, const RegistryData &registries, QStringList &tlds,
+                    QString &error);
 
 QString CliHelpText();
 

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
 
 #include "cli/checkrun.h"
@@ -6,6 +7,7 @@
 #include "cli/standardoutput.h"
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
+#include "cli/watchcommand.h"
 
 namespace {
 
@@ -14,6 +16,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // As a shell reports a process ended by a signal.
 constexpr int kExitSignalBase = 128;
+// After SIGINT or SIGTERM: the time the output has to write the rows it holds, well within a
+// second, whether or not anybody reads them.
+constexpr std::chrono::milliseconds kStopLimit(500);
 
 bool Write(std::FILE *stream, const QByteArray &bytes) {
     return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
@@ -32,15 +37,22 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FELDARIN_VERSION));
 
+    if (IsWatchCommand(QCoreApplication::arguments()))
+        return RunWatchCommand(QCoreApplication::arguments());
+
     CliOptions options;
     QString error;
     switch (ParseCliArguments(QCoreApplication::arguments(), options, error)) {
         case ParseOutcome::Help:
-            Write(stdout, CliHelpText().toUtf8());
-            return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+            // A text longer than the stdio buffer is written past it: the flush alone would
+            // not see the failure.
+            return Write(stdout, CliHelpText().toUtf8()) && std::fflush(stdout) == 0 ? kExitOk
+                                                                                     : kExitFailed;
         case ParseOutcome::Version:
-            Write(stdout, QByteArrayLiteral("feldarin-cli " FELDARIN_VERSION "\n"));
-            return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+            return Write(stdout, QByteArrayLiteral("feldarin-cli " FELDARIN_VERSION "\n")) &&
+                           std::fflush(stdout) == 0
+                       ? kExitOk
+                       : kExitFailed;
         case ParseOutcome::UsageError:
             Write(stderr, "feldarin-cli: " + error.toUtf8() + '\n');
             return kExitUsage;
@@ -55,15 +67,9 @@ int main(int argc, char *argv[]) {
     QObject::connect(&run, &CheckRun::finished, &app, &QCoreApplication::exit);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&](int signalNumber) {
         run.stop();
-        // The rows already handed to the output are written whole before the end.
-        const int status = kExitSignalBase + signalNumber;
-        const auto exitOnceWritten = [&output, status] {
-            if (output.idle())
-                QCoreApplication::exit(status);
-        };
-        QObject::connect(&output, &StandardOutput::rowsWritten, &app, exitOnceWritten);
-        QObject::connect(&output, &StandardOutput::failed, &app, exitOnceWritten);
-        exitOnceWritten();
+        // Rows the reader takes in time are written; the others are dropped whole.
+        output.finish(kStopLimit);
+        QCoreApplication::exit(kExitSignalBase + signalNumber);
     });
     QObject::connect(&output, &StandardOutput::readerGone, &run, [&run] {
         run.stop();

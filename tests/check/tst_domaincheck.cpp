@@ -192,9 +192,14 @@ void TestDomainCheck::typedNames_data() {
     QTest::newRow("Japanese name goes in its IDNA form")
         << QStringLiteral("日本.jp") << QByteArray("xn--wgv71a.jp") << QStringLiteral("日本.jp")
         << QString();
-    QTest::newRow("emoji, kept as typed") << QStringLiteral(" \U0001F600example.com")
-                                          << QByteArray() << QStringLiteral("\U0001F600example.com")
-                                          << QStringLiteral("name rejected: not in code page 932");
+    // Code page 932 decides nothing any more: any script goes out in its IDNA form.
+    QTest::newRow("emoji goes in its IDNA form")
+        << QStringLiteral(" \U0001F600example.com")
+        << QUrl::toAce(QStringLiteral("\U0001F600example.com"))
+        << QStringLiteral("\U0001F600example.com") << QString();
+    QTest::newRow("German name in its IDNA form")
+        << QStringLiteral("m\u00fcller.com") << QByteArray("xn--mller-kva.com")
+        << QStringLiteral("m\u00fcller.com") << QString();
     QTest::newRow("blank inside") << QStringLiteral("exa mple.com") << QByteArray()
                                   << QStringLiteral("exa mple.com")
                                   << QStringLiteral("name rejected: blank inside");
@@ -243,12 +248,19 @@ void TestDomainCheck::rejectedNameMakesNoAttempt_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no server for the suffix")
-        << QByteArray("example.org") << QStringLiteral("no WHOIS server for this name");
+    // A checker pointed at servers of its own reaches no other: not the real .org registry.
+    QTest::newRow("no server given for the suffix")
+        << QByteArray("example.org") << QStringLiteral("no server given for this name");
+    QTest::newRow("no such TLD") << QByteArray("example.invalid")
+                                 << QStringLiteral("no such top-level domain: .invalid");
     QTest::newRow("a second request line")
         << QByteArray("a.com\nb.com") << QStringLiteral("name rejected: control character");
-    QTest::newRow("1023 bytes") << QByteArray(1019, 'a') + ".com"
-                                << QStringLiteral("name rejected: longer than 1022 bytes");
+    QTest::newRow("a label of 64 bytes")
+        << QByteArray(64, 'a') + ".com"
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
+    QTest::newRow("254 bytes") << QByteArray(63, 'a') + '.' + QByteArray(63, 'b') + '.' +
+                                      QByteArray(63, 'c') + '.' + QByteArray(58, 'd') + ".com"
+                               << QStringLiteral("name rejected: longer than 253 bytes");
 }
 
 void TestDomainCheck::rejectedNameMakesNoAttempt() {

@@ -112,11 +112,13 @@ void TestRowFormat::formats_data() {
     QTest::newRow("json: reason after attempts, then source")
         << OutputFormat::Json
         << QByteArray(
-               "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"MATCH\","
+               "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"sent\":\"x.com\","
+               "\"verdict\":\"MATCH\","
                "\"response\":\"Domain Name: X\\r\\n\",\"attempts\":1,\"reason\":\"\","
                "\"source\":\"whois\"}\n")
         << QByteArray(
-               "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"verdict\":\"ERROR\","
+               "{\"no\":2,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"sent\":\"x.com\","
+               "\"verdict\":\"ERROR\","
                "\"response\":\"\",\"attempts\":6,"
                "\"reason\":\"not a record: \\u001b[2J\\u009b31m\\ta, "
                "\\\"b\\\"\",\"source\":\"rdap\"}\n");
@@ -134,7 +136,8 @@ void TestRowFormat::formats() {
                   QStringLiteral("Domain Name: X\r\n"),
                   1,
                   QString(),
-                  QStringLiteral("whois")};
+                  QStringLiteral("whois"),
+                  QStringLiteral("x.com")};
     QCOMPARE(FormatOutputRow(format, row), taken);
     row = {2,
            QStringLiteral("09:05:07"),
@@ -143,7 +146,8 @@ void TestRowFormat::formats() {
            QString(),
            6,
            QStringLiteral("not a record: \x1b[2J\u009b31m\ta, \"b\""),
-           QStringLiteral("rdap")};
+           QStringLiteral("rdap"),
+           QStringLiteral("x.com")};
     QCOMPARE(FormatOutputRow(format, row), failed);
 }
 
@@ -207,7 +211,8 @@ void TestRowFormat::fields() {
                   QString::fromUtf8(utf8),
                   1,
                   QString(),
-                  QStringLiteral("whois")};
+                  QStringLiteral("whois"),
+                  QStringLiteral("x.com")};
     QCOMPARE(FormatOutputRow(OutputFormat::Csv, row),
              QByteArray("3,09:05:07,x.com,NO MATCH,") + csv + ",\r\n");
     QCOMPARE(FormatOutputRow(OutputFormat::Tsv, row),

@@ -113,6 +113,8 @@ private slots:
     void usageErrors();
     void helpAndVersion_data();
     void helpAndVersion();
+    void helpAndVersionToFullDevice_data();
+    void helpAndVersionToFullDevice();
     void ipv6Server();
     void progressOnlyOnTerminal();
 
@@ -169,23 +171,24 @@ void TstCli::formats_data() {
         << QStringLiteral("json")
         << QByteArray(
                "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
-               "\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
+               "\"sent\":\"taken.com\",\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
                "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1,"
                "\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
-               "\"verdict\":\"NO MATCH\",\"response\":\"No match for "
+               "\"sent\":\"free.net\",\"verdict\":\"NO MATCH\",\"response\":\"No match for "
                "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":3,\"time\":\"TIME\",\"domain\":\"sjis.com\","
-               "\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
+               "\"sent\":\"sjis.com\",\"verdict\":\"MATCH\",\"response\":\"Domain Name: SJIS.COM\\n"
                "Owner: 山田\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":4,\"time\":\"TIME\",\"domain\":\"yamada.co.jp\","
-               "\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] YAMADA.CO.JP"
+               "\"sent\":\"yamada.co.jp\",\"verdict\":\"MATCH\",\"response\":\"[ドメイン名] "
+               "YAMADA.CO.JP"
                "\\n[Name] 山田\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":5,\"time\":\"TIME\",\"domain\":\"日本.jp\","
-               "\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
+               "\"sent\":\"xn--wgv71a.jp\",\"verdict\":\"NO MATCH\",\"response\":\"No match!!\\n\","
                "\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":6,\"time\":\"TIME\",\"domain\":\"bad_.com\","
-               "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"sent\":\"\",\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
                "\"reason\":\"name rejected: not a valid host name\",\"source\":\"whois\"}\n");
 }
 
@@ -489,21 +492,24 @@ void TstCli::rejectedNames_data() {
         << QStringLiteral("tsv")
         << QByteArray(
                "1\tTIME\texa mple.com\tERROR\t\tname rejected: blank inside\n"
-               "2\tTIME\t\U0001F600.com\tERROR\t\tname rejected: not in code page 932\n");
+               "2\tTIME\twww.example.com\tERROR\t\tname rejected: only a name directly under .com "
+               "or .net can be registered\n");
     QTest::newRow("csv: the reason is the sixth field")
         << QStringLiteral("csv")
         << QByteArray(
                "1,TIME,exa mple.com,ERROR,,name rejected: blank inside\r\n"
-               "2,TIME,\U0001F600.com,ERROR,,name rejected: not in code page 932\r\n");
+               "2,TIME,www.example.com,ERROR,,name rejected: only a name directly under .com or "
+               ".net can be registered\r\n");
     QTest::newRow("json: reason, and attempts 0")
         << QStringLiteral("json")
         << QByteArray(
-               "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"verdict\":"
+               "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"sent\":\"\",\"verdict\":"
                "\"ERROR\",\"response\":\"\",\"attempts\":0,"
                "\"reason\":\"name rejected: blank inside\",\"source\":\"whois\"}\n"
-               "{\"no\":2,\"time\":\"TIME\",\"domain\":\"\U0001F600.com\",\"verdict\":"
-               "\"ERROR\",\"response\":\"\",\"attempts\":0,"
-               "\"reason\":\"name rejected: not in code page 932\",\"source\":\"whois\"}\n");
+               "{\"no\":2,\"time\":\"TIME\",\"domain\":\"www.example.com\",\"sent\":\"\","
+               "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
+               "\"reason\":\"name rejected: only a name directly under .com or .net can be "
+               "registered\",\"source\":\"whois\"}\n");
 }
 
 // A name that must not be sent never reaches a server and is not retried.
@@ -513,7 +519,7 @@ void TstCli::rejectedNames() {
 
     const CliRun run = RunCli(ServerArguments() + QStringList{QStringLiteral("--format"), format,
                                                               QStringLiteral(" exa mple.com"),
-                                                              QStringLiteral("\U0001F600.com")});
+                                                              QStringLiteral("www.example.com")});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QString out = QString::fromUtf8(run.out);
@@ -549,12 +555,15 @@ void TstCli::usageErrors_data() {
         << QStringList{QStringLiteral("--format"), QStringLiteral("xml")}
         << QStringLiteral("--format: unknown format 'xml' (use tsv, csv or json)");
     QTest::newRow("server without registry")
-        << server("127.0.0.1")
-        << QStringLiteral("--server: '127.0.0.1' is not REGISTRY=HOST[:PORT]");
-    QTest::newRow("unknown registry")
-        << server("org=127.0.0.1") << QStringLiteral("unknown registry 'org'");
-    QTest::newRow("registry in capitals")
-        << server("JP=127.0.0.1") << QStringLiteral("unknown registry 'JP'");
+        << server("127.0.0.1") << QStringLiteral("--server: '127.0.0.1' is not SUFFIX=HOST[:PORT]");
+    QTest::newRow("not a public suffix")
+        << server("example=127.0.0.1") << QStringLiteral("--server: not a public suffix: example");
+    QTest::newRow("a private suffix is no registry's")
+        << server("github.io=127.0.0.1")
+        << QStringLiteral("--server: not a public suffix: github.io");
+    QTest::newRow("a name below a suffix")
+        << server("example.co.uk=127.0.0.1")
+        << QStringLiteral("--server: not a public suffix: example.co.uk");
     QTest::newRow("empty host") << server("jp=")
                                 << QStringLiteral("--server jp: the host is empty");
     QTest::newRow("empty host with port")
@@ -620,9 +629,18 @@ void TstCli::usageErrors_data() {
     QTest::newRow("unknown protocol")
         << number("--protocol", "http")
         << QStringLiteral("--protocol: unknown protocol 'http' (use whois, rdap or auto)");
-    QTest::newRow("RDAP service for another suffix")
-        << number("--rdap", "jp=https://rdap.example/")
-        << QStringLiteral("--rdap: 'jp=https://rdap.example/' is not com=URL or net=URL");
+    QTest::newRow("RDAP service without a suffix")
+        << number("--rdap", "https://rdap.example/")
+        << QStringLiteral("--rdap: 'https://rdap.example/' is not SUFFIX=URL");
+    QTest::newRow("RDAP service for a private suffix")
+        << number("--rdap", "blogspot.com=https://rdap.example/")
+        << QStringLiteral("--rdap: not a public suffix: blogspot.com");
+    QTest::newRow("a TLD that is no public suffix")
+        << number("--tld", "io,example") << QStringLiteral("--tld: not a public suffix: example");
+    QTest::newRow("an empty TLD in the list")
+        << number("--tld", "io,,dev") << QStringLiteral("--tld: not a public suffix: ");
+    QTest::newRow("a bootstrap file that is not there")
+        << number("--bootstrap", "/nonexistent/dns.json") << QStringLiteral("--bootstrap: ");
     QTest::newRow("RDAP service that is no URL")
         << number("--rdap", "com=rdap example")
         << QStringLiteral("--rdap com: 'rdap example' is not a URL of an RDAP service");
@@ -671,14 +689,17 @@ void TstCli::helpAndVersion_data() {
                                    "--co-jp",
                                    "--ne-jp",
                                    "--format <FORMAT>",
-                                   "--server <REGISTRY=HOST[:PORT]>",
+                                   "--server <SUFFIX=HOST[:PORT]>",
                                    "--timeout <MS>",
                                    "--connect-timeout <MS>",
                                    "--attempts <N>",
                                    "--jobs <N>",
                                    "--interval <MS>",
                                    "--protocol <PROTOCOL>",
-                                   "--rdap <com=URL|net=URL>",
+                                   "--rdap <SUFFIX=URL>",
+                                   "--tld <LIST>",
+                                   "--plan",
+                                   "--bootstrap <FILE>",
                                    "RDAP",
                                    "terms of use",
                                    "--as-listed",
@@ -704,6 +725,26 @@ void TstCli::helpAndVersion() {
         QCOMPARE(run.out, mustHold.first());
     for (const QByteArray &text : mustHold)
         QVERIFY2(run.out.contains(text), text.constData());
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TstCli::helpAndVersionToFullDevice_data() {
+    QTest::addColumn<QString>("option");
+    // The help is longer than a stdio buffer, the version shorter: each fails in its own way.
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("--version") << QStringLiteral("--version");
+}
+
+// A text that could not be written is a failure, whatever its length.
+void TstCli::helpAndVersionToFullDevice() {
+    QFETCH(QString, option);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        QSKIP("no /dev/full here");
+    const CliRun run = RunCli({option}, QByteArray(), [full] { ::dup2(full, STDOUT_FILENO); });
+    ::close(full);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
     QCOMPARE(m_server->connectionCount(), 0);
 }
 
@@ -759,7 +800,8 @@ void TstCli::progressOnlyOnTerminal() {
     QVERIFY2(progress.contains("taken.com 2 of 3"), progress.constData());
     // The name's escape sequence is shown defused, never passed to the terminal.
     QVERIFY2(progress.contains("red?[31m.com 3 of 3"), progress.constData());
-    QVERIFY(!progress.contains('\x1b'));
+    // The only escape sequence that reaches the terminal is the line's own erase.
+    QVERIFY2(!QByteArray(progress).replace("\r\x1b[K", "").contains('\x1b'), progress.constData());
     // The rows on standard output carry nothing of the progress line.
     QCOMPARE(Column(run.out, 3), (QByteArrayList{"NO MATCH", "MATCH", "ERROR"}));
     QVERIFY(!run.out.contains(" of 3"));

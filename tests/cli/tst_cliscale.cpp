@@ -88,63 +88,6 @@ QStringList Numbered(const char *pattern, int count) {
     return names;
 }
 
-// A pipe for the companion's standard output that the test reads only when it chooses to.
-class OutputPipe {
-public:
-    OutputPipe() {
-        if (::pipe(m_fds) != 0)
-            return;
-        for (const int fd : m_fds)
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_fds[0], F_SETFL, ::fcntl(m_fds[0], F_GETFL) | O_NONBLOCK);
-    }
-    ~OutputPipe() {
-        for (const int fd : m_fds) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    OutputPipe(const OutputPipe &) = delete;
-    OutputPipe &operator=(const OutputPipe &) = delete;
-
-    bool valid() const { return m_fds[0] >= 0 && m_fds[1] >= 0; }
-    // Bytes the pipe holds before a writer has to wait.
-    long capacity() const {
-#ifdef F_GETPIPE_SZ
-        return ::fcntl(m_fds[0], F_GETPIPE_SZ);
-#else
-        return 65536;
-#endif
-    }
-    // For the child: the pipe becomes its standard output.
-    std::function<void()> asStandardOutput() const {
-        const int writeEnd = m_fds[1];
-        return [writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); };
-    }
-    // Once the child has its copy: the test's own would hide the end of the output.
-    void closeWriteEnd() {
-        ::close(m_fds[1]);
-        m_fds[1] = -1;
-    }
-    // Reads until the writer closes its end, spinning the loop meanwhile.
-    bool readToEnd(QByteArray &out, int timeoutMs) {
-        return QTest::qWaitFor(
-            [&] {
-                char buffer[65536];
-                for (;;) {
-                    const ssize_t n = ::read(m_fds[0], buffer, sizeof buffer);
-                    if (n <= 0)
-                        return n == 0;
-                    out.append(buffer, n);
-                }
-            },
-            timeoutMs);
-    }
-
-private:
-    int m_fds[2] = {-1, -1};
-};
-
 // An answer of about `size` bytes: a record (the name taken) or a "No match" (free), both
 // padded with lines of their registry's kind so that a few rows fill a pipe.
 QByteArray PaddedAnswer(const QString &name, bool taken, qsizetype size) {
@@ -186,7 +129,6 @@ private slots:
     void closedOutputPipe();
     void stalledReaderStallsNoCheck();
     void slowReaderHoldsBoundedRows();
-    void stopWhileRowsWaitForTheReader();
     void failedWrite();
 
 private:
@@ -404,7 +346,7 @@ void TstCliScale::overlongLine_data() {
     const QByteArray exact = QByteArray(65532, 'd') + ".com";
     QTest::newRow("64 KiB exactly is a name, shown whole")
         << exact << QString::fromLatin1(exact)
-        << QStringLiteral("name rejected: longer than 1022 bytes");
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
 }
 
 void TstCliScale::overlongLine() {
@@ -683,45 +625,6 @@ void TstCliScale::slowReaderHoldsBoundedRows() {
     QCOMPARE(Domains(rows), names);
     QCOMPARE(Verdicts(rows), QStringList(kNames, QStringLiteral("NO MATCH")));
     QCOMPARE(asked(), kNames);
-}
-
-// A signal while done rows wait for a reader that takes nothing: they still come out whole once
-// it reads, and nothing after them.
-void TstCliScale::stopWhileRowsWaitForTheReader() {
-    constexpr int kDone = 6;
-    QStringList names = Numbered("done%1.com", kDone);
-    for (const QString &name : names) {
-        FakeWhoisServer::Script script;
-        script.answer = PaddedAnswer(name, true, 64 * 1024);
-        m_comNet->setScriptFor(name.toUtf8(), script);
-    }
-    m_comNet->setScriptFor("held.com", Acting(Behaviour::Silent));
-
-    OutputPipe pipe;
-    QVERIFY(pipe.valid());
-    CliProcess cli(Servers() + QStringList{QStringLiteral("--timeout=60000"), QStringLiteral("-")},
-                   QString(), pipe.asStandardOutput());
-    QVERIFY(cli.started());
-    pipe.closeWriteEnd();
-    cli.write(Lines(names + QStringList{QStringLiteral("held.com"), QStringLiteral("later.com")}));
-    // One connection at a time: the held name is asked only once the others are done.
-    QVERIFY(QTest::qWaitFor([&] { return m_comNet->requests().size() == kDone + 1; },
-                            CliProcess::kRunTimeoutMs));
-
-    cli.signal(SIGTERM);
-    QTest::qWait(500);
-    QVERIFY(cli.running());  // the rows are not out yet
-    QByteArray out;
-    QVERIFY(pipe.readToEnd(out, CliProcess::kRunTimeoutMs));
-    QVERIFY(cli.waitForExit());
-    QCOMPARE(cli.exitCode(), 143);
-    QCOMPARE(cli.err(), QByteArray());
-    QVERIFY(out.endsWith("}\n"));
-    const QList<Row> rows = JsonRows(out);
-    QCOMPARE(Domains(rows), names);
-    QCOMPARE(Verdicts(rows), QStringList(kDone, QStringLiteral("MATCH")));
-    QVERIFY(m_comNet->waitForAllClosed());
-    QCOMPARE(m_comNet->connectionCount(), kDone + 1);
 }
 
 // A write that fails for another reason than a closed pipe: a message and status 1.

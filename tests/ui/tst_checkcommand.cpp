@@ -253,10 +253,12 @@ void TestCheckCommand::namesQueried_data() {
     QTest::newRow("Japanese bare name: the row shows it, the request its ASCII form")
         << QStringLiteral("例え") << int(JP) << QStringList{QStringLiteral("例え.jp")}
         << QList<QByteArray>{} << QList<QByteArray>{"xn--r8jz45g.jp\n"} << free;
-    QTest::newRow("name code page 932 cannot hold: ERROR, no connection")
+    // Code page 932 decides nothing: a name in any script goes out in its IDNA form.
+    QTest::newRow("name code page 932 cannot hold: sent in its IDNA form")
         << QStringLiteral("한국") << int(COM | JP)
-        << QStringList{QStringLiteral("한국.com"), QStringLiteral("한국.jp")} << QList<QByteArray>{}
-        << QList<QByteArray>{} << QStringLiteral("ERROR");
+        << QStringList{QStringLiteral("한국.com"), QStringLiteral("한국.jp")}
+        << QList<QByteArray>{QUrl::toAce(QStringLiteral("한국.com")) + '\n'}
+        << QList<QByteArray>{QUrl::toAce(QStringLiteral("한국.jp")) + '\n'} << free;
 }
 
 void TestCheckCommand::namesQueried() {
