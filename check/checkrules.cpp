@@ -17,6 +17,14 @@ bool WantsAnotherAttempt(int nResult, int nAttempts, int maxAttempts) {
     return !IsSettled(nResult) && nAttempts < maxAttempts;
 }
 
+bool WantsAnotherStepAttempt(PlanProtocol protocol, const WhoisOutcome &outcome, int nAttempts,
+                             int maxAttempts, bool retryRateLimited) {
+    if (outcome.bRateLimited)
+        return retryRateLimited && !IsSettled(outcome.nResult) && nAttempts < maxAttempts;
+    return protocol == PlanProtocol::Whois &&
+           WantsAnotherAttempt(outcome.nResult, nAttempts, maxAttempts);
+}
+
 CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last, int nAttempts) {
     CheckResult result;
     result.nResult = last.nResult;

@@ -26,6 +26,15 @@ bool IsSettled(int nResult);
 // another: while the name is not settled and fewer than maxAttempts have been made.
 bool WantsAnotherAttempt(int nResult, int nAttempts, int maxAttempts = kMaxCheckAttempts);
 
+// The same for attempt number nAttempts of a step of a planned check, which ended in outcome:
+// - WHOIS: as WantsAnotherAttempt, but after an answer that said "rate limited" only when
+//   retryRateLimited (the companion, whose lanes wait first; the window does not retry, as
+//   quick retries are how a client gets blocked);
+// - RDAP: only after a rate-limit answer (429), when retryRateLimited and fewer than
+//   maxAttempts were made; any other answer is final.
+bool WantsAnotherStepAttempt(PlanProtocol protocol, const WhoisOutcome &outcome, int nAttempts,
+                             int maxAttempts, bool retryRateLimited);
+
 // The finished record of a name from its last outcome: nResult, strReason and strReceived as
 // the outcome has them; strResponse, the answer as the results list shows it, after MATCH and
 // NO MATCH only (UTF-8 re-encoded to code page 932, and for a taken .jp-family name flattened

@@ -9,6 +9,10 @@ DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
     : QObject(parent), m_servers(config.servers), m_lanes(ServerLanes::kUnlimited, 0) {
     qRegisterMetaType<CheckResult>();
     m_settings.whois = std::move(config);
+    // Attempts follow each other without a pause, so an answer that said "rate limited" ends
+    // the name: quick retries on a registry that asked for less are how a client gets blocked.
+    m_settings.retryRateLimited = false;
+    m_lanes.setPauseRules(LanePauseRules::Never());
     m_planner = [this](const QString &typed) { return Plan(typed); };
 }
 

@@ -19,8 +19,8 @@
 // The window's check of one typed name: its plan (PlanCheck, over the registry data with the
 // cached bootstrap, loaded at the first check), run by a NameCheckJob that the checker waits
 // for in a nested event loop, so the window keeps repainting and taking input, and attempts
-// follow each other without a pause (lanes that never wait). Reports one CheckResult per name
-// through resultReady.
+// follow each other without a pause (lanes that never wait); an answer that said "rate
+// limited" is not retried. Reports one CheckResult per name through resultReady.
 //
 // A checker given servers or services other than the built-in ones (a server table, RDAP
 // services, setOverrides) is confined to them: a name none of them serves is not sent

@@ -94,12 +94,15 @@ void NameCheckJob::WhenRoom(const QByteArray &lane, std::function<void()> send) 
     });
 }
 
-void NameCheckJob::Release() {
+void NameCheckJob::Release(const WhoisOutcome *outcome) {
     if (m_heldLane.isEmpty())
         return;
     const QByteArray lane = std::move(m_heldLane);
     m_heldLane.clear();
-    m_lanes.release(lane);
+    if (outcome)
+        m_lanes.release(lane, LaneAnswerOf(*outcome), outcome->nRetryAfterSeconds);
+    else
+        m_lanes.release(lane);
 }
 
 void NameCheckJob::AttemptWhois() {
@@ -116,13 +119,14 @@ void NameCheckJob::AttemptWhois() {
 }
 
 void NameCheckJob::OnWhoisOutcome(const WhoisOutcome &outcome) {
-    Release();
+    Release(&outcome);
     if (!m_running)
         return;
     ++m_attempts;
     ++m_stepAttempts;
     m_stepConnected = m_stepConnected || outcome.bConnected;
-    if (WantsAnotherAttempt(outcome.nResult, m_stepAttempts, m_settings.maxAttempts)) {
+    if (WantsAnotherStepAttempt(PlanProtocol::Whois, outcome, m_stepAttempts,
+                                m_settings.maxAttempts, m_settings.retryRateLimited)) {
         AttemptWhois();
         return;
     }
@@ -139,13 +143,21 @@ void NameCheckJob::LookUpRdap() {
 }
 
 void NameCheckJob::OnRdapOutcome(const WhoisOutcome &outcome) {
-    Release();
+    Release(&outcome);
     if (!m_running)
         return;
     // A look-up refused before its request went out asked nobody.
     if (!m_rdap->requestUrl().isEmpty())
         ++m_attempts;
-    EndStep(outcome, outcome.bConnected);
+    ++m_stepAttempts;
+    m_stepConnected = m_stepConnected || outcome.bConnected;
+    // A 429 is asked again once the lane's pause is over.
+    if (WantsAnotherStepAttempt(PlanProtocol::Rdap, outcome, m_stepAttempts, m_settings.maxAttempts,
+                                m_settings.retryRateLimited)) {
+        LookUpRdap();
+        return;
+    }
+    EndStep(outcome, m_stepConnected);
 }
 
 void NameCheckJob::EndStep(const WhoisOutcome &last, bool anyConnected) {

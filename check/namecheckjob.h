@@ -18,7 +18,9 @@ class ServerLanes;
 
 // The limits of a check; where to ask comes from the plan.
 struct NameCheckSettings {
-    int maxAttempts = kMaxCheckAttempts;  // WHOIS attempts per WHOIS step
+    int maxAttempts = kMaxCheckAttempts;  // attempts per step (RDAP: after a 429 only)
+    // Whether an answer that said "rate limited" is retried (WantsAnotherStepAttempt).
+    bool retryRateLimited = true;
     // The answer and connect limits and the cap of a WHOIS answer; its server table is unused.
     WhoisConfig whois;
     // The limits of an RDAP look-up and the authorities it trusts; its bases are unused.
@@ -32,9 +34,10 @@ struct NameCheckSettings {
 //   - an RDAP step makes one look-up;
 //   - the second step is asked when every attempt of the first failed before any answer could
 //     come (the fallback), or to confirm an RDAP 404 that needs confirmation (MoveAfterStep).
-// Before each connection the job waits for room in the server's lane (ServerLanes); a window
-// uses lanes that never wait. finished() comes exactly once, always from the event loop, never
-// from inside start(); abort() ends the check and reports nothing.
+// Before each connection the job waits for room in the server's lane (ServerLanes), and tells
+// the lane afterwards what the server said of its limits; a window uses lanes that never wait.
+// finished() comes exactly once, always from the event loop, never from inside start(); abort()
+// ends the check and reports nothing.
 class NameCheckJob : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +63,7 @@ signals:
 private:
     void RunStep(int index);
     void WhenRoom(const QByteArray &lane, std::function<void()> send);
-    void Release();
+    void Release(const WhoisOutcome *outcome = nullptr);
     void AttemptWhois();
     void OnWhoisOutcome(const WhoisOutcome &outcome);
     void LookUpRdap();
@@ -78,7 +81,7 @@ private:
 
     int m_step = 0;
     int m_attempts = 0;      // over every step: WHOIS attempts and RDAP requests sent
-    int m_stepAttempts = 0;  // WHOIS attempts of the running step
+    int m_stepAttempts = 0;  // attempts of the running step
     bool m_stepConnected = false;
     WhoisOutcome m_firstOutcome;  // the last outcome of the first step, once a second runs
     PlanMove m_move = PlanMove::Finish;

@@ -1,6 +1,37 @@
 #include "check/serverlanes.h"
 
 #include <QUrl>
+#include <algorithm>
+
+#include "check/checkrules.h"
+#include "whois/whoistransaction.h"
+
+int NextLanePauseMs(int previousMs, LaneAnswer answer, int retryAfterSeconds,
+                    const LanePauseRules &rules) {
+    switch (answer) {
+        case LaneAnswer::None:
+            return previousMs;
+        case LaneAnswer::Answer:
+            return 0;
+        case LaneAnswer::LimitNotice:
+            break;
+    }
+    if (retryAfterSeconds >= 0) {
+        const qint64 askedMs = qint64(retryAfterSeconds) * 1000;
+        return static_cast<int>(std::min<qint64>(askedMs, rules.maxRetryAfterMs));
+    }
+    if (previousMs <= 0)
+        return std::min(rules.firstMs, rules.maxMs);
+    return static_cast<int>(std::min<qint64>(qint64(previousMs) * 2, rules.maxMs));
+}
+
+LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome) {
+    if (outcome.bRateLimited)
+        return LaneAnswer::LimitNotice;
+    if (IsSettled(outcome.nResult) || !outcome.received.isEmpty())
+        return LaneAnswer::Answer;
+    return LaneAnswer::None;
+}
 
 ServerLanes::ServerLanes(int jobs, int intervalMs, QObject *parent)
     : QObject(parent), m_jobs(jobs), m_intervalMs(intervalMs) {}
@@ -28,17 +59,33 @@ void ServerLanes::request(const QByteArray &server, quint64 order, Start start) 
     Pump(s);
 }
 
-void ServerLanes::release(const QByteArray &server) {
+void ServerLanes::release(const QByteArray &server, LaneAnswer answer, int retryAfterSeconds) {
     Server &s = ServerFor(server);
     if (s.running > 0)
         --s.running;
+    s.pauseMs = NextLanePauseMs(s.pauseMs, answer, retryAfterSeconds, m_pauseRules);
+    if (answer == LaneAnswer::LimitNotice && s.pauseMs > 0) {
+        // A pause already running for an earlier notice is never cut short.
+        if (!s.paused.isValid())
+            s.paused.start();
+        s.pauseEndMs = std::max(s.pauseEndMs, s.paused.elapsed() + s.pauseMs);
+    }
     Pump(s);
+}
+
+void ServerLanes::setPauseRules(const LanePauseRules &rules) {
+    m_pauseRules = rules;
+}
+
+int ServerLanes::pauseMs(const QByteArray &server) const {
+    const auto found = m_servers.find(server);
+    return found == m_servers.end() ? 0 : found->second->pauseMs;
 }
 
 void ServerLanes::stop() {
     m_stopped = true;
     for (auto &entry : m_servers) {
-        entry.second->intervalTimer.stop();
+        entry.second->wakeTimer.stop();
         entry.second->waiting.clear();
     }
 }
@@ -55,9 +102,9 @@ ServerLanes::Server &ServerLanes::ServerFor(const QByteArray &key) {
     if (!slot) {
         slot = std::make_unique<Server>();
         Server *const s = slot.get();
-        s->intervalTimer.setSingleShot(true);
-        s->intervalTimer.setTimerType(Qt::PreciseTimer);
-        connect(&s->intervalTimer, &QTimer::timeout, this, [this, s] { Pump(*s); });
+        s->wakeTimer.setSingleShot(true);
+        s->wakeTimer.setTimerType(Qt::PreciseTimer);
+        connect(&s->wakeTimer, &QTimer::timeout, this, [this, s] { Pump(*s); });
     }
     return *slot;
 }
@@ -69,13 +116,22 @@ void ServerLanes::Pump(Server &s) {
             stop();
             return;
         }
-        if (m_intervalMs > 0 && s.lastStart.isValid()) {
-            const qint64 since = s.lastStart.elapsed();
-            if (since < m_intervalMs) {
-                if (!s.intervalTimer.isActive())
-                    s.intervalTimer.start(static_cast<int>(m_intervalMs - since));
-                return;
+        qint64 waitMs = 0;
+        if (m_intervalMs > 0 && s.lastStart.isValid())
+            waitMs = m_intervalMs - s.lastStart.elapsed();
+        if (s.paused.isValid()) {
+            const qint64 pauseLeft = s.pauseEndMs - s.paused.elapsed();
+            if (pauseLeft > 0) {
+                waitMs = std::max(waitMs, pauseLeft);
+            } else {
+                s.paused.invalidate();
+                s.pauseEndMs = 0;
             }
+        }
+        if (waitMs > 0) {
+            // Started anew, as a pause begun meanwhile may end later than the interval.
+            s.wakeTimer.start(static_cast<int>(waitMs));
+            return;
         }
         const auto first = s.waiting.begin();
         const Start start = std::move(first->second);

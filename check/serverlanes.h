@@ -9,8 +9,40 @@
 #include <map>
 #include <memory>
 
+struct WhoisOutcome;
+
+// What an exchange told a lane of its server's limits.
+enum class LaneAnswer {
+    None,         // nothing came back (refused, unreachable, silent): the pace stays as it is
+    Answer,       // an answer that is not a limit notice: back to the normal pace
+    LimitNotice,  // the server said it is limiting this client (WHOIS notice, RDAP 429)
+};
+
+// How long a lane waits after its server's limit notices.
+struct LanePauseRules {
+    int firstMs = 2000;            // after a notice that names no time
+    int maxMs = 60000;             // the doubling stops here
+    int maxRetryAfterMs = 600000;  // a time the server names is honoured up to this
+
+    // Rules under which a lane never waits, for the window.
+    static LanePauseRules Never() { return {0, 0, 0}; }
+};
+
+// The lane's pause after an exchange, from its pause after the previous one (0: none):
+// - a limit notice naming a time (retryAfterSeconds >= 0): that time, at most maxRetryAfterMs;
+// - one naming none: firstMs the first time, then twice the previous pause, at most maxMs;
+// - an answer that is not a limit notice: 0;
+// - no answer: the previous pause.
+int NextLanePauseMs(int previousMs, LaneAnswer answer, int retryAfterSeconds,
+                    const LanePauseRules &rules);
+
+// What a finished attempt tells its lane: a limit notice, an answer (a verdict, or bytes
+// received), or nothing.
+LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome);
+
 // The lanes to the servers: hands out room for connections, at most `jobs` open at once to
-// each server and, with an interval, two starts to one server at least that far apart.
+// each server and, with an interval, two starts to one server at least that far apart. After
+// a limit notice the server's lane starts nothing until its pause (NextLanePauseMs) is over.
 // Servers are told apart by the key the caller gives (ServerLaneKey), so two registries served
 // by one host share its limits, and a WHOIS server never shares a lane with an RDAP service.
 // Waiting requests of a server go in the order of their rows, which puts the retry of a name
@@ -36,20 +68,29 @@ public:
     // Runs start once a connection to server may begin, inside this call when one may begin
     // now. Each start must be followed by one release() for the same server.
     void request(const QByteArray &server, quint64 order, Start start);
-    // A connection that start() began has ended.
-    void release(const QByteArray &server);
+    // A connection that start() began has ended; answer and retryAfterSeconds (-1: no time
+    // named) say what it told of the server's limits.
+    void release(const QByteArray &server, LaneAnswer answer = LaneAnswer::None,
+                 int retryAfterSeconds = -1);
+    // The pauses after limit notices; the defaults unless set.
+    void setPauseRules(const LanePauseRules &rules);
     // Drops every waiting request; nothing is started any more.
     void stop();
 
     // Requests waiting, over all servers.
     int waitingCount() const;
+    // The pause of a server's lane after its last exchange, 0 when it keeps the normal pace.
+    int pauseMs(const QByteArray &server) const;
 
 private:
     struct Server {
         int running = 0;
         QElapsedTimer lastStart;  // invalid until the first start
         std::multimap<quint64, Start> waiting;
-        QTimer intervalTimer;
+        QTimer wakeTimer;       // the end of the interval or of the pause
+        int pauseMs = 0;        // the pause after the last limit notice, 0 once it is over
+        QElapsedTimer paused;   // since the notice that began the pause
+        qint64 pauseEndMs = 0;  // on paused's clock
     };
 
     Server &ServerFor(const QByteArray &key);
@@ -57,6 +98,7 @@ private:
 
     const int m_jobs;
     const int m_intervalMs;
+    LanePauseRules m_pauseRules;
     std::function<bool()> m_startAllowed;
     quint64 m_startLimit = std::numeric_limits<quint64>::max();
     std::map<QByteArray, std::unique_ptr<Server>> m_servers;

@@ -173,9 +173,9 @@ void WhoisTransaction::OnClosed() {
         Decide(RESULT_ERROR, QStringLiteral("server closed without an answer"));
         return;
     }
-    QString reason;
-    const int result = JudgeWhoisAnswer(m_outcome.received, m_tld, m_ascii, &reason);
-    Decide(result, reason);
+    // The whole verdict, so that a rate-limit notice reaches the lanes that slow down.
+    JudgeWhoisOutcome(m_outcome, m_tld, m_ascii);
+    Decide(m_outcome.nResult, m_outcome.strReason);
 }
 
 void WhoisTransaction::OnError(QAbstractSocket::SocketError error) {

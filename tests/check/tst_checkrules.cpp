@@ -10,6 +10,8 @@ class TestCheckRules : public QObject {
 private slots:
     void attemptRule_data();
     void attemptRule();
+    void stepAttemptRule_data();
+    void stepAttemptRule();
     void finishedRecord_data();
     void finishedRecord();
     void rejectedRecord();
@@ -40,6 +42,60 @@ void TestCheckRules::attemptRule() {
 
     QCOMPARE(WantsAnotherAttempt(result, attempts, maxAttempts), another);
     QCOMPARE(IsSettled(result), result == RESULT_MATCH || result == RESULT_NO_MATCH);
+}
+
+Q_DECLARE_METATYPE(PlanProtocol)
+
+// A rate-limit answer is retried only where the lanes wait before the retry (the companion);
+// RDAP retries nothing else.
+void TestCheckRules::stepAttemptRule_data() {
+    QTest::addColumn<PlanProtocol>("protocol");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("rateLimited");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("maxAttempts");
+    QTest::addColumn<bool>("retryRateLimited");
+    QTest::addColumn<bool>("another");
+
+    const PlanProtocol whois = PlanProtocol::Whois;
+    const PlanProtocol rdap = PlanProtocol::Rdap;
+    const int error = RESULT_ERROR;
+    QTest::newRow("WHOIS limit, companion: retried")
+        << whois << error << true << 1 << 6 << true << true;
+    QTest::newRow("WHOIS limit, companion, at --attempts: no more")
+        << whois << error << true << 2 << 2 << true << false;
+    QTest::newRow("WHOIS limit, window: given up after one")
+        << whois << error << true << 1 << 6 << false << false;
+    QTest::newRow("WHOIS other ERROR, window: retried")
+        << whois << error << false << 1 << 6 << false << true;
+    QTest::newRow("WHOIS TIMEOUT, window: retried")
+        << whois << int(RESULT_TIMEOUT) << false << 5 << 6 << false << true;
+    QTest::newRow("WHOIS MATCH: settled")
+        << whois << int(RESULT_MATCH) << false << 1 << 6 << true << false;
+    QTest::newRow("RDAP 429, companion: retried")
+        << rdap << error << true << 1 << 6 << true << true;
+    QTest::newRow("RDAP 429, companion, at --attempts: no more")
+        << rdap << error << true << 6 << 6 << true << false;
+    QTest::newRow("RDAP 429, window: final") << rdap << error << true << 1 << 6 << false << false;
+    QTest::newRow("RDAP 500: final") << rdap << error << false << 1 << 6 << true << false;
+    QTest::newRow("RDAP 404: final")
+        << rdap << int(RESULT_NO_MATCH) << false << 1 << 6 << true << false;
+}
+
+void TestCheckRules::stepAttemptRule() {
+    QFETCH(PlanProtocol, protocol);
+    QFETCH(int, result);
+    QFETCH(bool, rateLimited);
+    QFETCH(int, attempts);
+    QFETCH(int, maxAttempts);
+    QFETCH(bool, retryRateLimited);
+    QFETCH(bool, another);
+
+    WhoisOutcome outcome;
+    outcome.nResult = result;
+    outcome.bRateLimited = rateLimited;
+    QCOMPARE(WantsAnotherStepAttempt(protocol, outcome, attempts, maxAttempts, retryRateLimited),
+             another);
 }
 
 // What the list shows comes from the answer as received, and only after a verdict; the answer

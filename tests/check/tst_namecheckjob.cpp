@@ -76,6 +76,7 @@ CheckResult Run(NameCheckJob &job, bool *reportedInsideStart = nullptr) {
 Q_DECLARE_METATYPE(Rdap)
 Q_DECLARE_METATYPE(Whois)
 Q_DECLARE_METATYPE(AnswerSource)
+Q_DECLARE_METATYPE(PlanProtocol)
 
 class TestNameCheckJob : public QObject {
     Q_OBJECT
@@ -91,6 +92,8 @@ private slots:
     void lanesHoldConnectionsBack();
     void abortWhileWaitingGivesTheRoomBack();
     void recordOfTheDecidingAnswer();
+    void rateLimitedAnswers_data();
+    void rateLimitedAnswers();
 };
 
 void TestNameCheckJob::plans_data() {
@@ -391,6 +394,92 @@ void TestNameCheckJob::recordOfTheDecidingAnswer() {
     QCOMPARE(taken.record.status, QStringList{QStringLiteral("clientTransferProhibited")});
     QCOMPARE(taken.record.nameservers, QStringList{QStringLiteral("ns1.example.net")});
     QCOMPARE(taken.record.dnssec, std::optional<bool>(true));
+}
+
+// A server that limits its client for its first answers: the companion's settings retry after
+// the lane's pause, within the attempts; the window's give up at the first such answer.
+void TestNameCheckJob::rateLimitedAnswers_data() {
+    QTest::addColumn<PlanProtocol>("protocol");
+    QTest::addColumn<int>("notices");  // limit notices before the server answers normally
+    QTest::addColumn<bool>("window");  // the window's settings and lanes
+    QTest::addColumn<int>("maxAttempts");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<QList<int>>("pausesMs");  // the least gaps between the requests
+
+    const auto whois = PlanProtocol::Whois;
+    const auto rdap = PlanProtocol::Rdap;
+    const int error = RESULT_ERROR;
+    QTest::newRow("WHOIS: two notices, then the record after two growing pauses")
+        << whois << 2 << false << 6 << int(RESULT_MATCH) << 3 << QList<int>{50, 100};
+    QTest::newRow("WHOIS: the notices use up the attempts")
+        << whois << 2 << false << 2 << error << 2 << QList<int>{50};
+    QTest::newRow("WHOIS, window: one attempt, no pause")
+        << whois << 6 << true << 6 << error << 1 << QList<int>{};
+    QTest::newRow("RDAP: a 429, then the record")
+        << rdap << 1 << false << 6 << int(RESULT_MATCH) << 2 << QList<int>{50};
+    QTest::newRow("RDAP, window: a 429 is final")
+        << rdap << 1 << true << 6 << error << 1 << QList<int>{};
+}
+
+void TestNameCheckJob::rateLimitedAnswers() {
+    QFETCH(PlanProtocol, protocol);
+    QFETCH(int, notices);
+    QFETCH(bool, window);
+    QFETCH(int, maxAttempts);
+    QFETCH(int, verdict);
+    QFETCH(int, attempts);
+    QFETCH(QList<int>, pausesMs);
+
+    FakeWhoisServer whoisServer;
+    QVERIFY(whoisServer.start());
+    FakeWhoisServer::Script record;
+    record.answer = kWhoisRecord;
+    whoisServer.setScript(record);
+    FakeWhoisServer::Script notice;
+    notice.answer = "Too many requests, slow down.\r\n";
+    whoisServer.setScriptForFirst(notices, notice);
+
+    FakeRdapServer rdapServer;
+    QVERIFY(rdapServer.startPlain());
+    FakeRdapServer::Reply found;
+    found.body = RdapBody(kName);
+    rdapServer.setDefaultReply(found);
+    FakeRdapServer::Reply tooMany;
+    tooMany.status = 429;
+    rdapServer.setReplyForFirst(notices, tooMany);
+
+    NameCheckSettings settings = FastSettings(maxAttempts);
+    ServerLanes lanes(1, 0);
+    if (window) {
+        settings.retryRateLimited = false;
+        lanes.setPauseRules(LanePauseRules::Never());
+    } else {
+        lanes.setPauseRules({50, 200, 1000});
+    }
+    const PlanStep step = protocol == PlanProtocol::Whois ? WhoisStep(whoisServer.endpoint())
+                                                          : RdapStep(rdapServer.baseUrl(), false);
+    NameCheckJob job(Plan(kName, {step}), settings, lanes);
+    const CheckResult result = Run(job);
+    QCOMPARE(result.nResult, verdict);
+    QCOMPARE(result.nAttempts, attempts);
+    if (verdict == RESULT_ERROR)
+        QVERIFY2(result.strReason.startsWith(QLatin1String("rate limited: ")),
+                 qPrintable(result.strReason));
+    const QList<qint64> times =
+        protocol == PlanProtocol::Whois ? whoisServer.acceptTimesMs() : rdapServer.requestTimesMs();
+    QCOMPARE(times.size(), attempts);
+    for (qsizetype i = 0; i < pausesMs.size(); ++i) {
+        const qint64 gap = times.at(i + 1) - times.at(i);
+        QVERIFY2(gap >= pausesMs.at(i),
+                 qPrintable(QStringLiteral("request %1 came %2 ms after").arg(i + 2).arg(gap)));
+    }
+    // The lane is back at its normal pace after the record, and still slowed after a notice.
+    QCOMPARE(
+        lanes.pauseMs(protocol == PlanProtocol::Whois
+                          ? WhoisLaneKey(whoisServer.endpoint().host, whoisServer.endpoint().port)
+                          : RdapLaneKey(rdapServer.baseUrl())),
+        verdict == RESULT_MATCH || window ? 0 : 100);
 }
 
 QTEST_GUILESS_MAIN(TestNameCheckJob)

@@ -32,6 +32,7 @@ QByteArray ReasonPhrase(int status) {
 
 FakeRdapServer::FakeRdapServer(QObject *parent) : QObject(parent) {
     m_default.status = 404;
+    m_clock.start();
 }
 
 FakeRdapServer::~FakeRdapServer() {
@@ -81,11 +82,18 @@ void FakeRdapServer::setReply(const QByteArray &path, const Reply &reply) {
     m_replies.insert(path, reply);
 }
 
+void FakeRdapServer::setReplyForFirst(int count, const Reply &reply) {
+    m_firstCount = count;
+    m_first = reply;
+}
+
 void FakeRdapServer::clear() {
     m_default = Reply();
     m_default.status = 404;
     m_replies.clear();
     m_requests.clear();
+    m_requestTimes.clear();
+    m_firstCount = 0;
 }
 
 QList<QByteArray> FakeRdapServer::requestPaths() const {
@@ -124,6 +132,7 @@ void FakeRdapServer::OnReadyRead(QTcpSocket *socket) {
         const QByteArray request = buffer.left(end);
         buffer.remove(0, end + 4);
         m_requests += request;
+        m_requestTimes += m_clock.elapsed();
         const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
         if (!Answer(socket, words.value(1))) {
             m_pending.remove(socket);
@@ -133,7 +142,8 @@ void FakeRdapServer::OnReadyRead(QTcpSocket *socket) {
 }
 
 bool FakeRdapServer::Answer(QTcpSocket *socket, const QByteArray &path) {
-    const Reply reply = m_replies.value(path, m_default);
+    const Reply reply =
+        m_requests.size() <= m_firstCount ? m_first : m_replies.value(path, m_default);
     if (reply.silent)
         return false;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -42,11 +43,16 @@ public:
 
     void setDefaultReply(const Reply &reply);  // for every path without a reply of its own
     void setReply(const QByteArray &path, const Reply &reply);
+    // The first `count` requests get reply, whatever their path.
+    void setReplyForFirst(int count, const Reply &reply);
     void clear();  // replies and the record of requests
 
     // Each request's head (request line and header lines), in order of arrival.
     QList<QByteArray> requests() const { return m_requests; }
     QList<QByteArray> requestPaths() const;
+    // When each request's head was complete, in milliseconds on a monotonic clock started
+    // with the server.
+    QList<qint64> requestTimesMs() const { return m_requestTimes; }
 
 private:
     void Accept();
@@ -59,5 +65,9 @@ private:
     Reply m_default;
     QHash<QByteArray, Reply> m_replies;
     QList<QByteArray> m_requests;
+    QList<qint64> m_requestTimes;
+    QElapsedTimer m_clock;
+    Reply m_first;
+    int m_firstCount = 0;
     QHash<QTcpSocket *, QByteArray> m_pending;  // open connections and their unread bytes
 };

@@ -33,6 +33,8 @@ class FakeConnection;
 struct FakeServerState {
     FakeWhoisServer::Script defaultScript;
     QHash<QByteArray, FakeWhoisServer::Script> scripts;
+    FakeWhoisServer::Script firstScript;
+    int firstCount = 0;
     QList<QByteArray> requests;
     QList<QPointer<FakeConnection>> connections;
     int accepted = 0;
@@ -120,7 +122,9 @@ void FakeConnection::OnReadyRead() {
     m_requestIndex = m_owner->requests.size();
     m_owner->requests.append(m_received);
     const QByteArray name = m_received.left(lf);
-    Act(m_owner->scripts.value(name, m_owner->defaultScript));
+    Act(m_requestIndex < m_owner->firstCount
+            ? m_owner->firstScript
+            : m_owner->scripts.value(name, m_owner->defaultScript));
 }
 
 void FakeConnection::OnGone() {
@@ -253,6 +257,11 @@ WhoisEndpoint FakeWhoisServer::endpoint() const {
 
 void FakeWhoisServer::setScript(const Script &script) {
     d->defaultScript = script;
+}
+
+void FakeWhoisServer::setScriptForFirst(int count, const Script &script) {
+    d->firstCount = count;
+    d->firstScript = script;
 }
 
 void FakeWhoisServer::setScriptFor(const QByteArray &name, const Script &script) {

@@ -49,6 +49,9 @@ public:
 
     void setScript(const Script &script);  // for every name without a script of its own
     void setScriptFor(const QByteArray &name, const Script &script);  // name without the LF
+    // The first `count` requests act out script, whatever their name (a server that is
+    // limiting its client for a while).
+    void setScriptForFirst(int count, const Script &script);
 
     // Every request's bytes, line feed included, with anything the client sent after it on the
     // same connection. A client that closes before its line feed leaves what it sent.

@@ -135,6 +135,8 @@ private slots:
     void answerViewDuringCheck();
     void clearRefusedDuringCheck();
     void copiedRowsAreTheCompanions();
+    void rateLimitEndsTheName_data();
+    void rateLimitEndsTheName();
 };
 
 void TestCheckCommand::bareNameWithAllSuffixes() {
@@ -940,14 +942,16 @@ void TestCheckCommand::copiedRowsAreTheCompanions() {
     QTest::keyClick(dlg.m_listResult, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QApplication::clipboard()->text();
 
-    // The companion, against the same servers, for the same names.
+    // The companion, against the same servers, for the same names. The window gives up on a
+    // name at its first rate-limit answer; one attempt spares the companion its pauses
+    // before the retries that would end the same way.
     QProcess cli;
     const QString comNet = QString::number(registries.comNet.port());
     const QString jp = QString::number(registries.jp.port());
     cli.start(QStringLiteral(FELDARIN_CLI_PATH),
               {QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:") + comNet,
                QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:") + jp,
-               QStringLiteral("feldarin")});
+               QStringLiteral("--attempts"), QStringLiteral("1"), QStringLiteral("feldarin")});
     // The fake servers answer only while this thread's event loop runs.
     QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 60000));
     const QString written = QString::fromUtf8(cli.readAllStandardOutput());
@@ -967,6 +971,58 @@ void TestCheckCommand::copiedRowsAreTheCompanions() {
     QCOMPARE(withoutTimes(copied), withoutTimes(written));
     QVERIFY(copied.contains(QStringLiteral("𠮷野 😀")));
     QVERIFY(copied.contains(QStringLiteral("\tERROR\t\t")));
+}
+
+// The window keeps its quick attempts, but an answer that said "rate limited" ends the name:
+// six attempts in a row on a registry that asked for less would get the user blocked. Other
+// answers that are not records are still tried six times.
+void TestCheckCommand::rateLimitEndsTheName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("attempts");  // of each row
+    QTest::addColumn<int>("connections");
+
+    const QByteArray notice = "Query rate limit exceeded. Please try again later.\r\n";
+    const QString limited =
+        QStringLiteral("rate limited: Query rate limit exceeded. Please try again later.");
+    QTest::newRow("a rate-limit notice: one attempt, not six")
+        << QStringLiteral("limited.com") << notice << QStringList{QStringLiteral("limited.com")}
+        << limited << 1 << 1;
+    QTest::newRow("each name of a bare name asked once, the next at once")
+        << QStringLiteral("limited") << notice
+        << QStringList{QStringLiteral("limited.com"), QStringLiteral("limited.net")} << limited << 1
+        << 2;
+    QTest::newRow("an outage notice is still tried six times")
+        << QStringLiteral("down.com") << QByteArray("Service temporarily unavailable.\r\n")
+        << QStringList{QStringLiteral("down.com")}
+        << QStringLiteral("not a record: Service temporarily unavailable.") << 6 << 6;
+}
+
+void TestCheckCommand::rateLimitEndsTheName() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, reason);
+    QFETCH(int, attempts);
+    QFETCH(int, connections);
+
+    Registries registries;
+    QVERIFY(registries.Start());
+    registries.comNet.setScript(Script{Behaviour::AnswerAndClose, answer});
+    CDomainCheckDlg dlg(registries.config);
+    SetBoxes(dlg, COM | NET);
+    Press(dlg, typed);
+
+    QCOMPARE(Column(dlg, 2), rows);
+    QCOMPARE(Column(dlg, 3), QStringList(rows.size(), QStringLiteral("ERROR")));
+    for (int i = 0; i < dlg.m_modelResult->rowCount(); ++i) {
+        QCOMPARE(dlg.m_modelResult->result(i).strReason, reason);
+        QCOMPARE(dlg.m_modelResult->result(i).nAttempts, attempts);
+    }
+    QCOMPARE(registries.comNet.connectionCount(), connections);
+    QVERIFY(dlg.m_btnCheck->isEnabled());
 }
 
 QTEST_MAIN(TestCheckCommand)

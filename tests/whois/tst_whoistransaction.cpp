@@ -60,6 +60,8 @@ private slots:
     void abortReportsNothing();
     void destroyedWhileRunning();
     void startAgain();
+    void rateLimitNoticeIsFlagged_data();
+    void rateLimitNoticeIsFlagged();
 
 private:
     WhoisConfig Config(Place place = Place::Fake, int answerTimeoutMs = 5000,
@@ -336,6 +338,56 @@ void TestWhoisTransaction::startAgain() {
     QVERIFY(m_server->waitForAllClosed());
     QTest::qWait(300);
     QCOMPARE(outcomes.size(), 2);
+}
+
+// A live transaction tells the server's rate-limit notice apart from other non-records, by the
+// rules of the name's registry, for the lanes that slow down.
+void TestWhoisTransaction::rateLimitNoticeIsFlagged_data() {
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("rateLimited");
+
+    QTest::newRow(".com notice") << QStringLiteral("com") << QByteArray("example.com")
+                                 << QByteArray("Too many requests, slow down.\r\n")
+                                 << int(RESULT_ERROR)
+                                 << QStringLiteral("rate limited: Too many requests, slow down.")
+                                 << true;
+    QTest::newRow(".de notice") << QStringLiteral("de") << QByteArray("example.de")
+                                << QByteArray("% Error: 55000000002 Query limit exceeded\n")
+                                << int(RESULT_ERROR)
+                                << QStringLiteral(
+                                       "rate limited: % Error: 55000000002 Query limit exceeded")
+                                << true;
+    QTest::newRow(".com outage: not a record, no limit")
+        << QStringLiteral("com") << QByteArray("example.com")
+        << QByteArray("Service unavailable.\r\n") << int(RESULT_ERROR)
+        << QStringLiteral("not a record: Service unavailable.") << false;
+    QTest::newRow(".com record") << QStringLiteral("com") << QByteArray("example.com") << kTaken
+                                 << int(RESULT_MATCH) << QString() << false;
+}
+
+void TestWhoisTransaction::rateLimitNoticeIsFlagged() {
+    QFETCH(QString, tld);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    QFETCH(bool, rateLimited);
+
+    m_server->setScript(Says(Behaviour::AnswerAndClose, answer));
+    WhoisTransaction transaction(Config());
+    QSignalSpy spy(&transaction, &WhoisTransaction::finished);
+    transaction.start(m_server->endpoint(), name, tld);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kReportWithinMs);
+    const auto outcome = spy.at(0).at(0).value<WhoisOutcome>();
+    QCOMPARE(outcome.nResult, result);
+    QCOMPARE(outcome.strReason, reason);
+    QCOMPARE(outcome.bRateLimited, rateLimited);
+    QCOMPARE(outcome.nRetryAfterSeconds, -1);
+    QCOMPARE(outcome.received, answer);
 }
 
 QTEST_GUILESS_MAIN(TestWhoisTransaction)
