@@ -229,19 +229,30 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
 }
 
 bool IsWatchCommand(const QStringList &arguments) {
+    if (!arguments.contains(L1("watch")))
+        return false;  // a batch, told at no cost: its options are parsed once, by the batch
     WatchOptions ignored;
     QString error;
     QStringList rest = arguments;
     TakeWatchOptions(rest, ignored, error);  // a bad value is the command's to report
-    // The first name decides, found without parsing the values, so that a bad one is reported
-    // by the watch command too. The batch's options that take a value in the next argument:
-    const QStringList withValue{L1("--format"),          L1("--server"),   L1("--timeout"),
-                                L1("--connect-timeout"), L1("--attempts"), L1("--jobs"),
-                                L1("--interval"),        L1("--protocol"), L1("--rdap")};
+    // After "--" every argument is a name to check, "watch" included.
+    const qsizetype dashes = rest.indexOf(QLatin1String("--"), 1);
+    CliOptions options;
+    if (ParseCliArguments(rest, options, error) == ParseOutcome::Run) {
+        return !options.names.isEmpty() && options.names.constFirst() == L1("watch") &&
+               (dashes < 0 || rest.indexOf(L1("watch")) < dashes);
+    }
+    // A command line the batch's parser refuses: the first name is found by skipping the
+    // options and the values of those that take one, so that the watch command reports a bad
+    // value of its own line.
+    const QStringList withValue{
+        L1("--format"),   L1("--server"), L1("--timeout"),  L1("--connect-timeout"),
+        L1("--attempts"), L1("--jobs"),   L1("--interval"), L1("--protocol"),
+        L1("--rdap"),     L1("--tld"),    L1("--bootstrap")};
     for (qsizetype i = 1; i < rest.size(); ++i) {
         const QString &argument = rest.at(i);
         if (argument == L1("--"))
-            return false;  // after it every argument is a name to check, "watch" included
+            return false;
         if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             if (withValue.contains(argument))
                 ++i;

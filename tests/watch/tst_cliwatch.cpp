@@ -220,6 +220,11 @@ void TestCliWatch::optionsAnywhere_data() {
         QStringLiteral("add"),      QStringLiteral("--interval"), QStringLiteral("1000"),
         QStringLiteral("--com"),    QStringLiteral("shop"),       QStringLiteral("--watch-db"),
         QStringLiteral("DB"),       QStringLiteral("--every"),    QStringLiteral("168h")};
+    QTest::newRow("a suffix from --tld") << QStringList{
+        QStringLiteral("--tld"),   QStringLiteral("jp"),  QStringLiteral("--com"),
+        QStringLiteral("watch"),   QStringLiteral("add"), QStringLiteral("shop"),
+        QStringLiteral("--every"), QStringLiteral("1w"),  QStringLiteral("--watch-db"),
+        QStringLiteral("DB")};
 }
 
 void TestCliWatch::optionsAnywhere() {
@@ -379,6 +384,10 @@ void TestCliWatch::usageErrors_data() {
     QTest::newRow("a bare name for history")
         << QStringList{QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("shop")}
         << QByteArray("watch history: one full name");
+    QTest::newRow("a bad value after an option that takes one")
+        << QStringList{QStringLiteral("--tld"), QStringLiteral("jp"),       QStringLiteral("watch"),
+                       QStringLiteral("list"),  QStringLiteral("--format"), QStringLiteral("xml")}
+        << QByteArray("--format: unknown format 'xml'");
     QTest::newRow("a batch option's bad value")
         << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--format"),
                        QStringLiteral("xml")}
