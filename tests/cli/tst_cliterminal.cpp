@@ -84,7 +84,10 @@ QStringList TstCliTerminal::Servers() const {
     return {QStringLiteral("--server"),
             QStringLiteral("com-net=127.0.0.1:%1").arg(m_comNet->port()),
             QStringLiteral("--server"), QStringLiteral("jp=127.0.0.1:%1").arg(m_jp->port()),
-            QStringLiteral("--format=json")};
+            QStringLiteral("--format=json"),
+            // A loaded machine (the sanitizer builds run side by side) must not turn a slow
+            // answer into a TIMEOUT: these tests are about the screen, not the deadline.
+            QStringLiteral("--timeout=15000")};
 }
 
 FakeWhoisServer &TstCliTerminal::ServerOf(const QString &name) {
@@ -155,9 +158,9 @@ void TstCliTerminal::rowsWholeBesideTheProgressLine() {
         },
         CliProcess::kRunTimeoutMs));
     QVERIFY(cli.waitForExit());
-    QCOMPARE(cli.exitCode(), 0);
     if (!rowsOnTheTerminal)
         QVERIFY(pipe.readToEnd(piped, CliProcess::kRunTimeoutMs));
+    QVERIFY2(cli.exitCode() == 0, (piped + terminal.sent()).constData());
 
     const QByteArray sent = terminal.sent();
     // The line was there to be cleared: a run without it would prove nothing.
