@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <algorithm>
@@ -34,6 +35,11 @@
 #include "ui/resultlistview.h"
 #include "ui/templatecontrols.h"
 #include "ui/templatelayout.h"
+#include "ui/traynotifier.h"
+#include "ui/watchlistdlg.h"
+#include "ui/watchscheduler.h"
+#include "watch/desktopnotifier.h"
+#include "watch/watchstore.h"
 
 namespace {
 
@@ -100,8 +106,12 @@ void DDX_Check(bool bSave, QCheckBox *box, bool &value) {
 std::function<void(QWidget *, const QString &)> CDomainCheckDlg::s_messageBox =
     &CDomainCheckDlg::ShowMessage;
 
+std::function<std::unique_ptr<DesktopNotifier>(CDomainCheckDlg *)> CDomainCheckDlg::s_makeNotifier =
+    [](CDomainCheckDlg *dlg) { return MakeWindowNotifier(dlg->windowIcon()); };
+
 void CDomainCheckDlg::ResetHooks() {
     s_messageBox = &CDomainCheckDlg::ShowMessage;
+    s_makeNotifier = [](CDomainCheckDlg *dlg) { return MakeWindowNotifier(dlg->windowIcon()); };
 }
 
 OutputFormat SaveFormatFor(const QString &path, int filterIndex) {
@@ -140,7 +150,14 @@ void CDomainCheckDlg::ShowMessage(QWidget *pParent, const QString &text) {
 }
 
 CDomainCheckDlg::CDomainCheckDlg(QWidget *pParent)
-    : CDomainCheckDlg(WhoisConfig(), RdapConfig(), pParent) {}
+    : CDomainCheckDlg(WhoisConfig(), RdapConfig(), pParent) {
+    // The program's window: the shared watch list, re-checked from the start when there is one
+    // already; an empty one is made only when the user first asks for it.
+    m_strWatchPath = WatchStore::defaultPath();
+    if (QFileInfo::exists(m_strWatchPath))
+        OpenWatchList(m_strWatchPath);
+    UpdateListActions();
+}
 
 CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, RdapConfig rdap, QWidget *pParent)
     : CDomainCheckDlg(std::move(config), pParent) {
@@ -169,7 +186,13 @@ CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, QWidget *pParent)
     OnInitDialog();
 }
 
-CDomainCheckDlg::~CDomainCheckDlg() = default;
+CDomainCheckDlg::~CDomainCheckDlg() {
+    // The dialog and the scheduler use the store: both go before it. The scheduler gives back
+    // the names it still holds.
+    delete m_dlgWatch.data();
+    delete m_watchScheduler;
+    m_watchScheduler = nullptr;
+}
 
 void CDomainCheckDlg::CreateControls() {
     setFont(DialogUnits::TemplateFont());
@@ -239,7 +262,7 @@ void CDomainCheckDlg::OnInitDialog() {
     UpdateData(false);
 
     // A Linux desktop offers no system menu to extend, so the About item lives in the window's
-    // context menu, and Alt+A reaches it from the keyboard.
+    // context menu, with the watch list beside it, and Alt+A reaches it from the keyboard.
     const QString aboutText = LoadResString(IDS_ABOUTBOX);
     if (!aboutText.isEmpty()) {
         m_actionAbout = new QAction(aboutText, this);
@@ -247,14 +270,20 @@ void CDomainCheckDlg::OnInitDialog() {
         m_actionAbout->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
         m_actionAbout->setShortcutContext(Qt::WindowShortcut);
         connect(m_actionAbout, &QAction::triggered, this, &CDomainCheckDlg::OnAbout);
-        addAction(m_actionAbout);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    m_actionWatchList = new QAction(tr("ウォッチリスト…"), this);
+    m_actionWatchList->setObjectName(QStringLiteral("IDM_WATCH_LIST"));
+    connect(m_actionWatchList, &QAction::triggered, this, &CDomainCheckDlg::OnWatchList);
+    addAction(m_actionWatchList);
+    if (m_actionAbout)
+        addAction(m_actionAbout);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     setWindowIcon(m_hIcon);
     InitResultColumns();
 
-    // The list's own menu: the row's answer, copying, saving and clearing, and the About item.
+    // The list's own menu: the row's answer, copying, saving and clearing, watching, and the
+    // watch list with the About item.
     m_actionShowAnswer = AddListAction(m_listResult, "IDM_SHOW_ANSWER", tr("ﾚｽﾎﾟﾝｽを表示(&V)..."));
     connect(m_actionShowAnswer, &QAction::triggered, this, [this] { OnShowAnswer(CurrentRow()); });
     m_actionCopyRows = AddListAction(m_listResult, "IDM_COPY_ROWS", tr("選択した行をｺﾋﾟｰ(&C)"));
@@ -268,6 +297,8 @@ void CDomainCheckDlg::OnInitDialog() {
     connect(m_actionSaveList, &QAction::triggered, this, &CDomainCheckDlg::OnSaveList);
     m_actionClearList = AddListAction(m_listResult, "IDM_CLEAR_LIST", tr("一覧をｸﾘｱ(&L)"));
     connect(m_actionClearList, &QAction::triggered, this, &CDomainCheckDlg::OnClearList);
+    m_actionWatchAdd = AddListAction(m_listResult, "IDM_WATCH_ADD", tr("ウォッチリストに追加"));
+    connect(m_actionWatchAdd, &QAction::triggered, this, &CDomainCheckDlg::OnWatchAdd);
     m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_listResult, &QWidget::customContextMenuRequested, this,
             &CDomainCheckDlg::OnListContextMenu);
@@ -323,6 +354,9 @@ void CDomainCheckDlg::OnCheck() {
     }
 
     m_bChecking = true;
+    // No background check runs during a CHECK: those under way are given back, still due.
+    if (m_watchScheduler)
+        m_watchScheduler->setHeld(true);
     UpdateListActions();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     // What is typed during the check replaces the checked text instead of running on from it,
@@ -355,6 +389,8 @@ void CDomainCheckDlg::OnCheck() {
     // What was typed or ticked during the check stays for the next one.
     UpdateData(true);
     m_bChecking = false;
+    if (m_watchScheduler)
+        m_watchScheduler->setHeld(false);
     UpdateListActions();
     // The next name can be typed at once, wherever the click on CHECK left the focus.
     m_editDomain->setFocus();
@@ -445,6 +481,9 @@ void CDomainCheckDlg::UpdateListActions() {
     m_actionCopyAnswer->setEnabled(CurrentRow() >= 0);
     m_actionSaveList->setEnabled(hasRows);
     m_actionClearList->setEnabled(hasRows && !m_bChecking);
+    const bool watchable = m_watchStore || !m_strWatchPath.isEmpty();
+    m_actionWatchAdd->setEnabled(hasRows && watchable);
+    m_actionWatchList->setEnabled(watchable);
 }
 
 void CDomainCheckDlg::OnListContextMenu(const QPoint &pos) {
@@ -458,10 +497,12 @@ void CDomainCheckDlg::OnListContextMenu(const QPoint &pos) {
     menu->addSeparator();
     menu->addAction(m_actionSaveList);
     menu->addAction(m_actionClearList);
-    if (m_actionAbout) {
-        menu->addSeparator();
+    menu->addSeparator();
+    menu->addAction(m_actionWatchAdd);
+    menu->addSeparator();
+    menu->addAction(m_actionWatchList);
+    if (m_actionAbout)
         menu->addAction(m_actionAbout);
-    }
     // Opened without a loop of its own: a running check is not held up by the menu.
     menu->popup(m_listResult->viewport()->mapToGlobal(pos));
 }
@@ -560,4 +601,101 @@ void CDomainCheckDlg::OnClearList() {
         return;
     m_modelResult->Clear();
     UpdateListActions();
+}
+
+bool CDomainCheckDlg::OpenWatchList(const QString &path) {
+    delete m_dlgWatch.data();
+    delete m_watchScheduler;
+    m_watchScheduler = nullptr;
+    m_watchStore.reset();
+    m_strWatchPath = path;
+    auto store = std::make_unique<WatchStore>();
+    if (!store->open(path)) {
+        s_messageBox(this, tr("ｳｫｯﾁﾘｽﾄを開けませんでした。\n%1").arg(store->errorString()));
+        // A refused file is not tried again in this run.
+        m_strWatchPath.clear();
+        UpdateListActions();
+        return false;
+    }
+    m_watchStore = std::move(store);
+    m_watchScheduler = new WatchScheduler(
+        *m_watchStore, [this](const QString &typed) { return m_checker.Plan(typed); },
+        m_checker.settings(), this);
+    connect(m_watchScheduler, &WatchScheduler::eventsFound, this, &CDomainCheckDlg::OnWatchEvents);
+    m_watchScheduler->setHeld(m_bChecking);
+    m_watchScheduler->start();
+    UpdateListActions();
+    return true;
+}
+
+bool CDomainCheckDlg::EnsureWatchList() {
+    if (m_watchStore)
+        return true;
+    return !m_strWatchPath.isEmpty() && OpenWatchList(m_strWatchPath);
+}
+
+void CDomainCheckDlg::OnWatchAdd() {
+    QList<int> rows;
+    for (const QModelIndex &index : m_listResult->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && CurrentRow() >= 0)
+        rows.append(CurrentRow());
+    if (rows.isEmpty() || !EnsureWatchList())
+        return;
+    std::sort(rows.begin(), rows.end());
+    QList<WatchAddition> additions;
+    QSet<QByteArray> seen;
+    for (const int row : std::as_const(rows)) {
+        // Planned again as the companion plans a name it is to watch: its identity is the name
+        // as the request carries it.
+        const CheckPlan plan = m_checker.Plan(DomainCellText(m_modelResult->result(row)));
+        if (!plan.reason.isEmpty() || plan.sent.isEmpty() || seen.contains(plan.sent))
+            continue;
+        seen.insert(plan.sent);
+        additions.append(WatchAddition{plan.shown, plan.sent, std::nullopt, std::nullopt});
+    }
+    if (additions.isEmpty())
+        return;
+    if (!m_watchStore->add(additions, QDateTime::currentDateTimeUtc())) {
+        s_messageBox(this,
+                     tr("ｳｫｯﾁﾘｽﾄに追加できませんでした。\n%1").arg(m_watchStore->errorString()));
+        return;
+    }
+    // New names are due at once.
+    m_watchScheduler->start();
+    if (m_dlgWatch)
+        m_dlgWatch->Refresh();
+}
+
+CWatchListDlg *CDomainCheckDlg::OnWatchList() {
+    if (!EnsureWatchList())
+        return nullptr;
+    if (m_dlgWatch) {
+        m_dlgWatch->raise();
+        m_dlgWatch->activateWindow();
+        return m_dlgWatch;
+    }
+    m_dlgWatch = new CWatchListDlg(*m_watchStore, m_watchScheduler, this);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    bool found = false;
+    const QPoint at = BesidePosition(screen()->availableGeometry(), frameGeometry(),
+                                     m_dlgWatch->size() + frame, &found);
+    if (found)
+        m_dlgWatch->move(at);
+    m_dlgWatch->show();
+    return m_dlgWatch;
+}
+
+void CDomainCheckDlg::OnWatchEvents(const QString &typed, const QList<WatchEvent> &events) {
+    if (!m_bNotifierMade) {
+        m_notifier = s_makeNotifier(this);
+        m_bNotifierMade = true;
+    }
+    if (!m_notifier)
+        return;
+    for (const WatchEvent &event : events) {
+        const WatchNotice notice = WatchNoticeFor(typed, event);
+        if (!notice.summary.isEmpty())
+            m_notifier->notify(notice.summary, notice.body);
+    }
 }

@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "check/checkresult.h"
@@ -21,6 +23,11 @@ class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class CAnswerDlg;
+class CWatchListDlg;
+class DesktopNotifier;
+class WatchScheduler;
+class WatchStore;
+struct WatchEvent;
 class ResultListModel;
 class ResultListView;
 
@@ -81,6 +88,21 @@ public:
     // Empties the list, numbering from 1 again. Refused while a check runs.
     void OnClearList();
 
+    // The watch list the window adds to and re-checks in the background while it is open;
+    // opened at the start when its file exists, else at its first use. Refused files are left
+    // as they were, with a message. A window made for tests has none until given one here.
+    bool OpenWatchList(const QString &path);
+    WatchStore *watchStore() const { return m_watchStore.get(); }
+    WatchScheduler *watchScheduler() const { return m_watchScheduler; }
+    // Adds the names of the selected rows (or the current one) with the default interval; a
+    // name already watched keeps its own. Names that would not be sent are left out.
+    void OnWatchAdd();
+    // Opens the watch-list dialog beside the window, or brings it forward; returns at once.
+    CWatchListDlg *OnWatchList();
+    // Makes the sender of the watch list's events at the first one; null: none (the dialog
+    // then marks the changed names). Tests replace it.
+    static std::function<std::unique_ptr<DesktopNotifier>(CDomainCheckDlg *)> s_makeNotifier;
+
     // The rows of the list as format, from 1 to the last, or only the given rows.
     QByteArray FormatRows(OutputFormat format, const QList<int> &rows) const;
 
@@ -127,6 +149,8 @@ private:
     void QueueTypedCheck();
     void CheckAllSuffixes(QString strDomain);
     void CheckDomain(const QString &strDomain);
+    bool EnsureWatchList();
+    void OnWatchEvents(const QString &typed, const QList<WatchEvent> &events);
 
     // The WHOIS transport state of the latest transaction (its socket, the captured answer and
     // the read-notification count) lives in the checker's query.
@@ -144,6 +168,15 @@ private:
     QAction *m_actionCopyAnswer = nullptr;
     QAction *m_actionSaveList = nullptr;
     QAction *m_actionClearList = nullptr;
+    QAction *m_actionWatchAdd = nullptr;
+    QAction *m_actionWatchList = nullptr;
+
+    QString m_strWatchPath;  // where the watch list is opened at its first use; empty: none
+    std::unique_ptr<WatchStore> m_watchStore;
+    WatchScheduler *m_watchScheduler = nullptr;
+    QPointer<CWatchListDlg> m_dlgWatch;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    bool m_bNotifierMade = false;
 
     bool m_bChecking = false;
     std::optional<int> m_nDeferredResult;  // of a done() held back during a check

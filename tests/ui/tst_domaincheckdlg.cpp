@@ -427,7 +427,8 @@ void TestDomainCheckDlg::aboutBox() {
         QContextMenuEvent click(QContextMenuEvent::Mouse, spot, dlg.mapToGlobal(spot));
         QApplication::sendEvent(&dlg, &click);
         QTRY_VERIFY(menu.ran());
-        QCOMPARE(items, QStringList{QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")});
+        QCOMPARE(items, (QStringList{QStringLiteral("ウォッチリスト…"),
+                                     QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
     } else {
         QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
     }

@@ -484,7 +484,9 @@ void TestResultList::contextMenuItems() {
                           QStringLiteral("選択した行をｺﾋﾟｰ(&C)"),
                           QStringLiteral("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"), QStringLiteral("-"),
                           QStringLiteral("一覧を保存(&S)..."), QStringLiteral("一覧をｸﾘｱ(&L)"),
-                          QStringLiteral("-"), QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+                          QStringLiteral("-"), QStringLiteral("ウォッチリストに追加"),
+                          QStringLiteral("-"), QStringLiteral("ウォッチリスト…"),
+                          QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
 }
 
 void TestResultList::copyRows_data() {

@@ -569,8 +569,9 @@ void TestWindowTexts::shiftF10OpensMenu() {
     QTest::keyClick(dlg.m_listResult, Qt::Key_F10, Qt::ShiftModifier);
     QTRY_VERIFY(menu.ran() || menu.gaveUp());
     QVERIFY(menu.ran());
-    QCOMPARE(items, (QStringList{"IDM_SHOW_ANSWER", "IDM_COPY_ROWS", "IDM_COPY_ANSWER",
-                                 "IDM_SAVE_LIST", "IDM_CLEAR_LIST", "IDM_ABOUTBOX"}));
+    QCOMPARE(items,
+             (QStringList{"IDM_SHOW_ANSWER", "IDM_COPY_ROWS", "IDM_COPY_ANSWER", "IDM_SAVE_LIST",
+                          "IDM_CLEAR_LIST", "IDM_WATCH_ADD", "IDM_WATCH_LIST", "IDM_ABOUTBOX"}));
     // At the current row, inside the list.
     const QRect list(dlg.m_listResult->viewport()->mapToGlobal(QPoint(0, 0)),
                      dlg.m_listResult->viewport()->size());

@@ -199,6 +199,191 @@
 %1
 %2</translation>
     </message>
+    <message>
+        <source>ウォッチリスト…</source>
+        <translation>&amp;Watch List…</translation>
+    </message>
+    <message>
+        <source>ウォッチリストに追加</source>
+        <translation>Add to Watch &amp;List</translation>
+    </message>
+    <message>
+        <source>ｳｫｯﾁﾘｽﾄを開けませんでした。
+%1</source>
+        <translation>The watch list could not be opened.
+%1</translation>
+    </message>
+    <message>
+        <source>ｳｫｯﾁﾘｽﾄに追加できませんでした。
+%1</source>
+        <translation>The names could not be added to the watch list.
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>CWatchListDlg</name>
+    <message>
+        <source>初回</source>
+        <translation>First check</translation>
+    </message>
+    <message>
+        <source>空き</source>
+        <translation>Freed</translation>
+    </message>
+    <message>
+        <source>登録</source>
+        <translation>Taken</translation>
+    </message>
+    <message>
+        <source>ｽﾃｰﾀｽ</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>有効期限</source>
+        <translation>Expires</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Renewed</translation>
+    </message>
+    <message>
+        <source>ﾚｼﾞｽﾄﾗ</source>
+        <translation>Registrar</translation>
+    </message>
+    <message>
+        <source>接続不可</source>
+        <translation>Unreachable</translation>
+    </message>
+    <message>
+        <source>%1 が空きになりました</source>
+        <translation>%1 is free now</translation>
+    </message>
+    <message>
+        <source>%1 が登録されました</source>
+        <translation>%1 has been registered</translation>
+    </message>
+    <message>
+        <source>%1 のｽﾃｰﾀｽが変わりました</source>
+        <translation>The status of %1 changed</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 の有効期限まであと %n 日</source>
+        <translation>
+            <numerusform>%1 expires in %n day</numerusform>
+            <numerusform>%1 expires in %n days</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 の有効期限が延びました</source>
+        <translation>%1 was renewed</translation>
+    </message>
+    <message>
+        <source>%1 のﾚｼﾞｽﾄﾗが変わりました</source>
+        <translation>The registrar of %1 changed</translation>
+    </message>
+    <message>
+        <source>%1 を確認できません</source>
+        <translation>%1 cannot be checked</translation>
+    </message>
+    <message>
+        <source>%1 → %2</source>
+        <translation>%1 → %2</translation>
+    </message>
+    <message>
+        <source>削除予測: %1</source>
+        <translation>May drop: %1</translation>
+    </message>
+    <message>
+        <source>ｳｫｯﾁﾘｽﾄ</source>
+        <translation>Watch List</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>削除予測</source>
+        <translation>May drop</translation>
+    </message>
+    <message>
+        <source>次回ﾁｪｯｸ</source>
+        <translation>Next check</translation>
+    </message>
+    <message>
+        <source>ｳｫｯﾁﾘｽﾄの名前</source>
+        <translation>Watched names</translation>
+    </message>
+    <message>
+        <source>名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除予測、次回ﾁｪｯｸ</source>
+        <translation>One row per name: last result, expiry, status, forecast and next check</translation>
+    </message>
+    <message>
+        <source>時刻</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>理由</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>履歴</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>ｲﾍﾞﾝﾄ</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>変更前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>変更後</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>最近 30 日のｲﾍﾞﾝﾄ、新しいものに印</source>
+        <translation>The events of the last 30 days, the new ones marked</translation>
+    </message>
+    <message>
+        <source>履歴(&amp;H)</source>
+        <translation>&amp;History</translation>
+    </message>
+    <message>
+        <source>ｲﾍﾞﾝﾄ(&amp;E)</source>
+        <translation>&amp;Events</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>選択した名前をｳｫｯﾁﾘｽﾄから外します</source>
+        <translation>Removes the selected names from the watch list</translation>
+    </message>
+    <message>
+        <source>今すぐﾁｪｯｸ(&amp;N)</source>
+        <translation>Check &amp;Now</translation>
+    </message>
+    <message>
+        <source>ｳｫｯﾁﾘｽﾄの名前をすべて今すぐ調べます</source>
+        <translation>Checks every watched name now</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 件</source>
+        <translation>
+            <numerusform>%n name</numerusform>
+            <numerusform>%n names</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Resource</name>

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+#include "watch/watchstore.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class WatchScheduler;
+
+// A notification of one event of a watched name: a summary and a body, in the UI language.
+struct WatchNotice {
+    QString summary;
+    QString body;
+};
+// The word the window uses for an event's kind.
+QString WatchEventKindText(WatchEventKind kind);
+// What the window tells the desktop of an event; the baseline (`first`) is no change and
+// gives an empty notice.
+WatchNotice WatchNoticeFor(const QString &typed, const WatchEvent &event);
+// A forecast of when a name may come free: "FROM" or "FROM..TO", empty without one.
+QString WatchForecastText(const std::optional<DropForecast> &drop);
+
+// The watch-list dialog (non-modal): each watched name with its last verdict, expiry, status,
+// forecast and next check; removing names, checking them now, and the history of the current
+// name; below, the events of the last 30 days, those not shown before marked, and the names
+// they concern marked in the list. Events are marked shown in the store once listed here.
+class CWatchListDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kEventDays = 30;
+
+    // scheduler may be null: the dialog then cannot check names now.
+    CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidget *pParent = nullptr);
+
+    // Reads the list, the current name's history and the events again.
+    void Refresh();
+    // Removes the selected names from the list.
+    void OnRemove();
+    // Checks every watched name now, in the background.
+    void OnCheckNow();
+
+    // UTC; the system clock unless set.
+    void setClock(std::function<QDateTime()> clock);
+
+    QTreeWidget *m_listNames = nullptr;
+    QTreeWidget *m_listHistory = nullptr;
+    QTreeWidget *m_listEvents = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FillNames();
+    void FillHistory();
+    void FillEvents();
+    QString CurrentRequest() const;
+
+    WatchStore &m_store;
+    WatchScheduler *m_scheduler;
+    std::function<QDateTime()> m_clock;
+    QTabWidget *m_tabs = nullptr;
+    QLabel *m_labelStatus = nullptr;
+    QPushButton *m_btnRemove = nullptr;
+    QPushButton *m_btnCheckNow = nullptr;
+    // Events first listed while this dialog is open: they stay marked until it closes.
+    QSet<qint64> m_newEvents;
+    // The names those events concern.
+    QSet<QByteArray> m_changedNames;
+};
