@@ -7,6 +7,7 @@
 #include "cli/standardoutput.h"
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
+#include "cli/watchcommand.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FELDARIN_VERSION));
+
+    if (IsWatchCommand(QCoreApplication::arguments()))
+        return RunWatchCommand(QCoreApplication::arguments());
 
     CliOptions options;
     QString error;

@@ -1,0 +1,386 @@
+#include "cli/watchcommand.h"
+
+#include <QFile>
+#include <cstdio>
+
+#include "check/domainname.h"
+#include "check/rowtext.h"
+#include "cli/clioptions.h"
+#include "registry/checkplan.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr qint64 kMaxLineBytes = 64 * 1024;
+
+QLatin1String L1(const char *text) {
+    return QLatin1String(text);
+}
+
+bool Write(std::FILE *stream, const QByteArray &bytes) {
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+}
+
+int Usage(const QString &message) {
+    Write(stderr, "feldarin-cli: " + message.toUtf8() + '\n');
+    return kExitUsage;
+}
+
+// The clock: the tests set FELDARIN_WATCH_NOW (ISO 8601) to run on a time of their own.
+QDateTime Now() {
+    const QString forced = qEnvironmentVariable("FELDARIN_WATCH_NOW");
+    if (!forced.isEmpty()) {
+        const QDateTime at = QDateTime::fromString(forced, Qt::ISODate);
+        if (at.isValid())
+            return at.toUTC();
+    }
+    return QDateTime::currentDateTimeUtc();
+}
+
+QByteArray FormatFields(OutputFormat format, const QList<QPair<const char *, QString>> &fields) {
+    QByteArray line;
+    for (const auto &[key, value] : fields) {
+        const QByteArray utf8 = value.toUtf8();
+        switch (format) {
+            case OutputFormat::Tsv:
+                line += (line.isEmpty() ? "" : "\t") + TsvField(utf8);
+                break;
+            case OutputFormat::Csv:
+                line += (line.isEmpty() ? "" : ",") + CsvField(utf8);
+                break;
+            case OutputFormat::Json:
+                line +=
+                    (line.isEmpty() ? "{\"" : ",\"") + QByteArray(key) + "\":" + JsonString(utf8);
+                break;
+        }
+    }
+    switch (format) {
+        case OutputFormat::Tsv:
+            return line + '\n';
+        case OutputFormat::Csv:
+            return line + "\r\n";
+        case OutputFormat::Json:
+            return line + "}\n";
+    }
+    return line;
+}
+
+QString Verdict(int nResult) {
+    return QString::fromLatin1(VerdictText(nResult));
+}
+
+QString ForecastText(const std::optional<DropForecast> &drop) {
+    if (!drop)
+        return QString();
+    const QString from = drop->from.toString(Qt::ISODate);
+    const QString to = drop->to.toString(Qt::ISODate);
+    return from == to ? from : from + QStringLiteral("..") + to;
+}
+
+// The names of standard input, one a line, blank lines skipped.
+bool ReadStandardInput(QStringList &names, QString &error) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        error = L1("standard input cannot be read");
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine(kMaxLineBytes + 1);
+        if (line.size() > kMaxLineBytes && !line.endsWith('\n')) {
+            error = L1("a line of standard input is too long (name too long)");
+            return false;
+        }
+        const QString name = TrimBlanks(QString::fromUtf8(line));
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return true;
+}
+
+struct PlannedName {
+    QString shown;
+    QByteArray sent;
+    QString reason;
+};
+
+// Every full name the typed names stand for, planned as a batch plans them.
+QList<PlannedName> PlanNames(const QStringList &typed, const CliOptions &options) {
+    const QStringList suffixes = SuffixesToTry(options.suffixes, options.tlds);
+    QList<PlannedName> planned;
+    for (const QString &text : typed) {
+        for (const QString &full : NamesToCheck(text, suffixes)) {
+            const CheckPlan plan =
+                PlanCheck(full, options.registries, options.overrides, options.protocol);
+            planned.append(PlannedName{plan.shown, plan.sent, plan.reason});
+        }
+    }
+    return planned;
+}
+
+int Refuse(const WatchStore &store) {
+    Write(stderr, "feldarin-cli: " + store.errorString().toUtf8() + '\n');
+    return store.openError() == WatchStore::OpenError::None ? kExitFailed : kExitUsage;
+}
+
+constexpr char kWatchHelp[] =
+    "\n"
+    "The watch list (names kept to be checked again; shared with the window):\n"
+    "  feldarin-cli watch add NAME... [--every INTERVAL] [--note TEXT]\n"
+    "  feldarin-cli watch remove NAME...\n"
+    "  feldarin-cli watch list\n"
+    "  feldarin-cli watch history NAME\n"
+    "Names are read as in a batch (bare names with the suffix options; none or - reads\n"
+    "them from standard input). add watches them, each due for a check at once; a name\n"
+    "already watched gets the interval and the note given. INTERVAL is a number and m, h,\n"
+    "d or w (6h, 1d, 2w): at least 1h, 1d by default. A name that would not be sent is\n"
+    "refused with its reason and nothing is added (exit 2). list writes one row per name:\n"
+    "name, last verdict, expires, status, forecast, next check (UTC) and note; history one\n"
+    "row per check, newest first: time (UTC), verdict, reason, source, expires, status and\n"
+    "registrar. Rows follow --format (JSON keys as named here: domain, verdict, expires,\n"
+    "status, forecast, next, note; time, verdict, reason, source, expires, status,\n"
+    "registrar). --watch-db FILE uses FILE instead of watch.sqlite in the window's data\n"
+    "folder. A file that is not a watch list, or is one of a newer FELDARIN, or is\n"
+    "damaged, is left as it is: the command says why and exits 2. remove and history exit\n"
+    "1 for a name that is not watched.\n";
+
+}  // namespace
+
+QString WatchHelpText() {
+    return QLatin1String(kWatchHelp);
+}
+
+std::optional<qint64> ParseWatchInterval(const QString &text) {
+    if (text.size() < 2)
+        return std::nullopt;
+    const QChar unit = text.back();
+    const QString digits = text.chopped(1);
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    qint64 scale = 0;
+    if (unit == QLatin1Char('m'))
+        scale = 60;
+    else if (unit == QLatin1Char('h'))
+        scale = 3600;
+    else if (unit == QLatin1Char('d'))
+        scale = 86400;
+    else if (unit == QLatin1Char('w'))
+        scale = 7 * 86400;
+    // Up to ten years: beyond that no name needs watching, and the product stays small.
+    if (!ok || scale == 0 || number <= 0 || number > 3650LL * 86400 / scale)
+        return std::nullopt;
+    return number * scale;
+}
+
+bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &error) {
+    QStringList rest;
+    error.clear();
+    // Every watch option is taken out even after a bad one, so that the rest parses alike.
+    const auto bad = [&error](const QString &message) {
+        if (error.isEmpty())
+            error = message;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i > 0 && argument == L1("--")) {
+            rest += arguments.mid(i);
+            break;
+        }
+        QString name;
+        for (const char *option : {"--watch-db", "--every", "--note"}) {
+            if (argument == L1(option) || argument.startsWith(L1(option) + QLatin1Char('=')))
+                name = L1(option);
+        }
+        if (i == 0 || name.isEmpty()) {
+            rest.append(argument);
+            continue;
+        }
+        QString value;
+        if (argument.size() > name.size()) {
+            value = argument.mid(name.size() + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            bad(L1("%1: missing value").arg(name));
+            continue;
+        }
+        if (name == L1("--watch-db")) {
+            if (value.isEmpty())
+                bad(L1("--watch-db: missing file name"));
+            options.database = value;
+        } else if (name == L1("--note")) {
+            options.note = value;
+        } else if (const auto seconds = ParseWatchInterval(value); !seconds) {
+            bad(L1("--every: '%1' is not an interval (a number and m, h, d or w: 6h, 1d)")
+                    .arg(value));
+        } else if (*seconds < kWatchMinIntervalSeconds) {
+            bad(L1("--every: '%1' is shorter than the least interval, 1h").arg(value));
+        } else {
+            options.everySeconds = *seconds;
+        }
+    }
+    arguments = rest;
+    return error.isEmpty();
+}
+
+bool IsWatchCommand(const QStringList &arguments) {
+    WatchOptions ignored;
+    QString error;
+    QStringList rest = arguments;
+    TakeWatchOptions(rest, ignored, error);  // a bad value is the command's to report
+    // The first name decides, found without parsing the values, so that a bad one is reported
+    // by the watch command too. The batch's options that take a value in the next argument:
+    const QStringList withValue{L1("--format"),          L1("--server"),   L1("--timeout"),
+                                L1("--connect-timeout"), L1("--attempts"), L1("--jobs"),
+                                L1("--interval"),        L1("--protocol"), L1("--rdap")};
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        const QString &argument = rest.at(i);
+        if (argument == L1("--"))
+            return false;  // after it every argument is a name to check, "watch" included
+        if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            if (withValue.contains(argument))
+                ++i;
+            continue;
+        }
+        return argument == L1("watch");
+    }
+    return false;
+}
+
+QString WatchTimeText(const QDateTime &time) {
+    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
+}
+
+QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name) {
+    const bool checked = name.lastChecked.isValid();
+    return FormatFields(format, {{"domain", name.typed},
+                                 {"verdict", checked ? Verdict(name.nLastResult) : QString()},
+                                 {"expires", name.expires},
+                                 {"status", name.status.join(QLatin1Char(' '))},
+                                 {"forecast", ForecastText(name.drop)},
+                                 {"next", WatchTimeText(name.nextDue)},
+                                 {"note", name.note}});
+}
+
+QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry) {
+    const WatchCheck &c = entry.check;
+    return FormatFields(format,
+                        {{"time", WatchTimeText(c.time)},
+                         {"verdict", Verdict(c.nResult)},
+                         {"reason", c.reason},
+                         {"source", c.source == AnswerSource::Rdap ? L1("rdap") : L1("whois")},
+                         {"expires", c.fields.expires},
+                         {"status", c.fields.status.join(QLatin1Char(' '))},
+                         {"registrar", c.fields.registrar}});
+}
+
+int RunWatchCommand(const QStringList &arguments) {
+    QStringList rest = arguments;
+    WatchOptions watch;
+    QString error;
+    if (!TakeWatchOptions(rest, watch, error))
+        return Usage(error);
+    CliOptions options;
+    switch (ParseCliArguments(rest, options, error)) {
+        case ParseOutcome::Help:
+            Write(stdout, CliHelpText().toUtf8());
+            return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+        case ParseOutcome::Version:
+            Write(stdout, QByteArrayLiteral("feldarin-cli " FELDARIN_VERSION "\n"));
+            return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+        case ParseOutcome::UsageError:
+            return Usage(error);
+        case ParseOutcome::Run:
+            break;
+    }
+    const QString command = options.names.value(1);
+    QStringList names = options.names.mid(2);
+    const bool add = command == L1("add");
+    if (!add && command != L1("remove") && command != L1("list") && command != L1("history"))
+        return Usage(
+            command.isEmpty()
+                ? L1("watch: missing subcommand (add, remove, list or history)")
+                : L1("watch: unknown subcommand '%1' (add, remove, list or history)").arg(command));
+    if (!add && (watch.everySeconds || watch.note))
+        return Usage(L1("watch %1: --every and --note belong to watch add").arg(command));
+    if (command == L1("list") && !names.isEmpty())
+        return Usage(L1("watch list: takes no name"));
+    if (command == L1("history") && names.size() != 1)
+        return Usage(L1("watch history: one name"));
+    if (add || command == L1("remove")) {
+        if (names.isEmpty() || names.contains(L1("-"))) {
+            QStringList typed;
+            if (!ReadStandardInput(typed, error))
+                return Usage(error);
+            const qsizetype dash = names.indexOf(L1("-"));
+            names.removeAll(L1("-"));
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                names.insert(dash < 0 ? names.size() : dash + i, typed.at(i));
+        }
+        if (names.isEmpty())
+            return Usage(L1("watch %1: no name").arg(command));
+    }
+
+    // The names first: a refused one stops the command before the list is touched.
+    QList<PlannedName> planned = PlanNames(names, options);
+    bool refused = false;
+    for (const PlannedName &name : planned) {
+        if (!name.reason.isEmpty()) {
+            Write(stderr,
+                  "feldarin-cli: " + name.shown.toUtf8() + ": " + name.reason.toUtf8() + '\n');
+            refused = true;
+        }
+    }
+    if (refused)
+        return kExitUsage;
+
+    if (command == L1("history") && planned.size() != 1)
+        return Usage(L1("watch history: one full name (example.com)"));
+
+    WatchStore store;
+    if (!store.open(watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database))
+        return Refuse(store);
+    const QDateTime now = Now();
+    QByteArray out;
+    int status = kExitOk;
+    if (add) {
+        QList<WatchAddition> additions;
+        for (const PlannedName &name : planned)
+            additions.append(WatchAddition{name.shown, name.sent, watch.everySeconds, watch.note});
+        if (!store.add(additions, now))
+            return Refuse(store);
+    } else if (command == L1("remove")) {
+        for (const PlannedName &name : planned) {
+            const int removed = store.remove({name.sent});
+            if (removed < 0)
+                return Refuse(store);
+            if (removed == 0) {
+                Write(stderr, "feldarin-cli: " + name.shown.toUtf8() + ": not watched\n");
+                status = kExitFailed;
+            }
+        }
+    } else if (command == L1("list")) {
+        for (const WatchedName &name : store.list())
+            out += FormatWatchListRow(options.format, name);
+        if (!store.errorString().isEmpty())
+            return Refuse(store);
+    } else {
+        const QByteArray sent = planned.value(0).sent;
+        if (!store.find(sent)) {
+            if (!store.errorString().isEmpty())
+                return Refuse(store);
+            Write(stderr, "feldarin-cli: " + planned.value(0).shown.toUtf8() + ": not watched\n");
+            return kExitFailed;
+        }
+        for (const WatchHistoryEntry &entry : store.history(sent))
+            out += FormatWatchHistoryRow(options.format, entry);
+    }
+    if (!Write(stdout, out) || std::fflush(stdout) != 0)
+        return kExitFailed;
+    return status;
+}

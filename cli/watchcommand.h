@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "check/rowformat.h"
+#include "watch/watchstore.h"
+
+// `feldarin-cli watch add|remove|list|history`: the watch list from the command line. The
+// options of a batch may stand before or after the subcommand; the watch list's own are
+// --watch-db FILE, and for add --every INTERVAL and --note TEXT.
+
+// The watch list's own options, taken out of a command line before the batch's parser reads
+// the rest.
+struct WatchOptions {
+    QString database;  // --watch-db; empty: WatchStore::defaultPath()
+    std::optional<qint64> everySeconds;
+    std::optional<QString> note;
+};
+
+// Takes the watch options out of arguments (program name first), leaving the rest in order,
+// up to a "--". False, with a one-line message, for a missing or bad value; the options are
+// taken out all the same.
+bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &error);
+
+// "90m", "6h", "1d", "2w": a whole number and its unit; seconds, or nullopt when the text is
+// not one.
+std::optional<qint64> ParseWatchInterval(const QString &text);
+
+// Whether the command line's first name is "watch" (before any "--").
+bool IsWatchCommand(const QStringList &arguments);
+
+// Runs the command line of a watch subcommand; the exit status: 0 done, 1 a name to remove
+// was not watched or the list could not be written, 2 a usage error, a name refused or a file
+// that is not a watch list of this program.
+int RunWatchCommand(const QStringList &arguments);
+
+// The help's part on the watch list.
+QString WatchHelpText();
+
+// The rows the subcommands write, UTF-8 with the line end, in the batch's formats.
+QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name);
+QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry);
+// A time as the rows write it: ISO 8601 in UTC to the second, empty when invalid.
+QString WatchTimeText(const QDateTime &time);

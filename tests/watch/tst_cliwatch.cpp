@@ -1,0 +1,446 @@
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cli/watchcommand.h"
+#include "watch/watchstore.h"
+#include "watchfiles.h"
+#include "watchsteps.h"
+
+// `feldarin-cli watch ...`: the real executable on a list of the test's own, at a time of the
+// test's own (FELDARIN_WATCH_NOW), and its pure pieces.
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run RunCli(const QStringList &arguments, const QByteArray &input = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), WatchT0().toString(Qt::ISODate));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(FELDARIN_CLI_PATH), arguments);
+    if (!process.waitForStarted(30000))
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QList<QByteArray> Lines(const QByteArray &out) {
+    QList<QByteArray> lines = out.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+class TestCliWatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void intervals_data();
+    void intervals();
+    void optionsTakenOut_data();
+    void optionsTakenOut();
+    void addAndList_data();
+    void addAndList();
+    void optionsAnywhere_data();
+    void optionsAnywhere();
+    void addAgainUpdates();
+    void namesFromStandardInput();
+    void refusedNameAddsNothing();
+    void removeAndHistory();
+    void usageErrors_data();
+    void usageErrors();
+    void foreignFileLeftAlone();
+    void watchAfterDashesIsAName();
+    void helpCoversWatch();
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    QString freshPath() { return m_dir.filePath(QStringLiteral("watch-%1.sqlite").arg(++m_files)); }
+};
+
+void TestCliWatch::intervals_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("seconds");  // -1: not an interval
+    QTest::newRow("minutes") << QStringLiteral("90m") << qint64(5400);
+    QTest::newRow("hours") << QStringLiteral("6h") << qint64(21600);
+    QTest::newRow("a day") << QStringLiteral("1d") << qint64(86400);
+    QTest::newRow("a week in days") << QStringLiteral("7d") << qint64(604800);
+    QTest::newRow("weeks") << QStringLiteral("2w") << qint64(1209600);
+    QTest::newRow("ten years") << QStringLiteral("3650d") << qint64(3650) * 86400;
+    QTest::newRow("over ten years") << QStringLiteral("3651d") << qint64(-1);
+    QTest::newRow("no unit") << QStringLiteral("3600") << qint64(-1);
+    QTest::newRow("no number") << QStringLiteral("h") << qint64(-1);
+    QTest::newRow("zero") << QStringLiteral("0h") << qint64(-1);
+    QTest::newRow("negative") << QStringLiteral("-1h") << qint64(-1);
+    QTest::newRow("seconds") << QStringLiteral("30s") << qint64(-1);
+    QTest::newRow("upper case") << QStringLiteral("1D") << qint64(-1);
+    QTest::newRow("blank inside") << QStringLiteral("1 d") << qint64(-1);
+    QTest::newRow("huge") << QStringLiteral("99999999999999999999h") << qint64(-1);
+}
+
+void TestCliWatch::intervals() {
+    QFETCH(QString, text);
+    QFETCH(qint64, seconds);
+    QCOMPARE(ParseWatchInterval(text).value_or(-1), seconds);
+}
+
+void TestCliWatch::optionsTakenOut_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("rest");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<qint64>("every");  // -1: not given
+    QTest::addColumn<QString>("note");  // "-": not given
+    QTest::addColumn<QString>("error");
+
+    const QString p = QStringLiteral("feldarin-cli");
+    QTest::newRow("none") << QStringList{p, QStringLiteral("watch"), QStringLiteral("list")}
+                          << QStringList{p, QStringLiteral("watch"), QStringLiteral("list")}
+                          << QString() << qint64(-1) << QStringLiteral("-") << QString();
+    QTest::newRow("separate and joined values")
+        << QStringList{p,
+                       QStringLiteral("--watch-db"),
+                       QStringLiteral("a.sqlite"),
+                       QStringLiteral("watch"),
+                       QStringLiteral("add"),
+                       QStringLiteral("x.com"),
+                       QStringLiteral("--every=6h"),
+                       QStringLiteral("--note"),
+                       QStringLiteral("--com")}
+        << QStringList{p, QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com")}
+        << QStringLiteral("a.sqlite") << qint64(21600) << QStringLiteral("--com") << QString();
+    QTest::newRow("after dashes: names")
+        << QStringList{p, QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--"),
+                       QStringLiteral("--note")}
+        << QStringList{p, QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--"),
+                       QStringLiteral("--note")}
+        << QString() << qint64(-1) << QStringLiteral("-") << QString();
+    QTest::newRow("missing value")
+        << QStringList{p, QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--every")}
+        << QStringList{p, QStringLiteral("watch"), QStringLiteral("add")} << QString() << qint64(-1)
+        << QStringLiteral("-") << QStringLiteral("--every: missing value");
+    QTest::newRow("under an hour, the rest still taken out")
+        << QStringList{p,
+                       QStringLiteral("--every"),
+                       QStringLiteral("30m"),
+                       QStringLiteral("watch"),
+                       QStringLiteral("--watch-db"),
+                       QStringLiteral("b.sqlite")}
+        << QStringList{p, QStringLiteral("watch")} << QStringLiteral("b.sqlite") << qint64(-1)
+        << QStringLiteral("-")
+        << QStringLiteral("--every: '30m' is shorter than the least interval, 1h");
+}
+
+void TestCliWatch::optionsTakenOut() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, rest);
+    QFETCH(QString, database);
+    QFETCH(qint64, every);
+    QFETCH(QString, note);
+    QFETCH(QString, error);
+    WatchOptions options;
+    QString message;
+    QCOMPARE(TakeWatchOptions(arguments, options, message), error.isEmpty());
+    QCOMPARE(message, error);
+    QCOMPARE(arguments, rest);
+    QCOMPARE(options.database, database);
+    QCOMPARE(options.everySeconds.value_or(-1), every);
+    QCOMPARE(options.note.value_or(QStringLiteral("-")), note);
+}
+
+void TestCliWatch::addAndList_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QList<QByteArray>>("rows");
+    const QByteArray next = WatchT0().toString(Qt::ISODate).toUtf8();
+    QTest::newRow("tsv") << QStringLiteral("tsv")
+                         << QList<QByteArray>{"blog.net\t\t\t\t\t" + next + "\t=1+1, \"x\"",
+                                              "shop.com\t\t\t\t\t" + next + "\t=1+1, \"x\""};
+    QTest::newRow("csv") << QStringLiteral("csv")
+                         << QList<QByteArray>{"blog.net,,,,," + next + ",\"'=1+1, \"\"x\"\"\"\r",
+                                              "shop.com,,,,," + next + ",\"'=1+1, \"\"x\"\"\"\r"};
+    const QByteArray json =
+        "\",\"verdict\":\"\",\"expires\":\"\",\"status\":\"\",\"forecast\":"
+        "\"\",\"next\":\"" +
+        next + "\",\"note\":\"=1+1, \\\"x\\\"\"}";
+    QTest::newRow("json") << QStringLiteral("json")
+                          << QList<QByteArray>{"{\"domain\":\"blog.net" + json,
+                                               "{\"domain\":\"shop.com" + json};
+}
+
+void TestCliWatch::addAndList() {
+    QFETCH(QString, format);
+    QFETCH(QList<QByteArray>, rows);
+    const QString db = freshPath();
+    const Run add =
+        RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"), db,
+                QStringLiteral("shop.com"), QStringLiteral("blog.net"), QStringLiteral("--note"),
+                QStringLiteral("=1+1, \"x\"")});
+    QCOMPARE(add.exitCode, 0);
+    QCOMPARE(add.out, QByteArray());
+    const Run list = RunCli({QStringLiteral("watch"), QStringLiteral("list"),
+                             QStringLiteral("--watch-db"), db, QStringLiteral("--format"), format});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(Lines(list.out), rows);
+}
+
+void TestCliWatch::optionsAnywhere_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("after the subcommand") << QStringList{
+        QStringLiteral("watch"), QStringLiteral("add"),        QStringLiteral("--com"),
+        QStringLiteral("--jp"),  QStringLiteral("shop"),       QStringLiteral("--every"),
+        QStringLiteral("1w"),    QStringLiteral("--watch-db"), QStringLiteral("DB")};
+    QTest::newRow("before it") << QStringList{
+        QStringLiteral("--watch-db=DB"), QStringLiteral("--com"), QStringLiteral("--every=7d"),
+        QStringLiteral("--jp"),          QStringLiteral("watch"), QStringLiteral("add"),
+        QStringLiteral("shop")};
+    QTest::newRow("between, with batch options that take values") << QStringList{
+        QStringLiteral("--jobs"),   QStringLiteral("2"),          QStringLiteral("watch"),
+        QStringLiteral("--format"), QStringLiteral("csv"),        QStringLiteral("--jp"),
+        QStringLiteral("add"),      QStringLiteral("--interval"), QStringLiteral("1000"),
+        QStringLiteral("--com"),    QStringLiteral("shop"),       QStringLiteral("--watch-db"),
+        QStringLiteral("DB"),       QStringLiteral("--every"),    QStringLiteral("168h")};
+}
+
+void TestCliWatch::optionsAnywhere() {
+    QFETCH(QStringList, arguments);
+    const QString db = freshPath();
+    arguments.replaceInStrings(QStringLiteral("DB"), db);
+    const Run add = RunCli(arguments);
+    QCOMPARE(add.exitCode, 0);
+    WatchStore store;
+    QVERIFY(store.open(db));
+    const QList<WatchedName> names = store.list();
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names[0].requestAscii, QByteArray("shop.com"));
+    QCOMPARE(names[1].requestAscii, QByteArray("shop.jp"));
+    for (const WatchedName &name : names)
+        QCOMPARE(name.intervalSeconds, 7 * 86400);
+}
+
+void TestCliWatch::addAgainUpdates() {
+    const QString db = freshPath();
+    const QStringList base{QStringLiteral("watch"), QStringLiteral("add"),
+                           QStringLiteral("--watch-db"), db, QStringLiteral("shop.com")};
+    QCOMPARE(RunCli(base + QStringList{QStringLiteral("--note"), QStringLiteral("first")}).exitCode,
+             0);
+    QCOMPARE(RunCli(base + QStringList{QStringLiteral("--every"), QStringLiteral("12h")}).exitCode,
+             0);
+    QCOMPARE(
+        RunCli(base + QStringList{QStringLiteral("--note"), QStringLiteral("second")}).exitCode, 0);
+    WatchStore store;
+    QVERIFY(store.open(db));
+    const auto name = store.find("shop.com");
+    QVERIFY(name);
+    QCOMPARE(name->note, QStringLiteral("second"));
+    QCOMPARE(name->intervalSeconds, 12 * 3600);
+    QCOMPARE(store.list().size(), 1);
+}
+
+void TestCliWatch::namesFromStandardInput() {
+    const QString db = freshPath();
+    const Run add =
+        RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"), db,
+                QStringLiteral("first.com"), QStringLiteral("-")},
+               "  piped.net \r\n\n\t\nexample.jp\n");
+    QCOMPARE(add.exitCode, 0);
+    WatchStore store;
+    QVERIFY(store.open(db));
+    QStringList names;
+    for (const WatchedName &name : store.list())
+        names.append(name.typed);
+    QCOMPARE(names, (QStringList{QStringLiteral("example.jp"), QStringLiteral("first.com"),
+                                 QStringLiteral("piped.net")}));
+}
+
+void TestCliWatch::refusedNameAddsNothing() {
+    const QString db = freshPath();
+    const Run add =
+        RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"), db,
+                QStringLiteral("good.com"), QStringLiteral("www.example.com")});
+    QCOMPARE(add.exitCode, 2);
+    QVERIFY2(add.err.contains("www.example.com: "), add.err.constData());
+    QVERIFY(!QFile::exists(db));  // refused before the list was opened
+    QCOMPARE(RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"),
+                     db, QStringLiteral("good.com")})
+                 .exitCode,
+             0);
+    const Run again =
+        RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"), db,
+                QStringLiteral("other.com"), QStringLiteral("--"), QStringLiteral("-edge.com")});
+    QCOMPARE(again.exitCode, 2);
+    WatchStore store;
+    QVERIFY(store.open(db));
+    QCOMPARE(store.list().size(), 1);
+}
+
+void TestCliWatch::removeAndHistory() {
+    const QString db = freshPath();
+    QCOMPARE(RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"),
+                     db, QStringLiteral("a.com"), QStringLiteral("b.com")})
+                 .exitCode,
+             0);
+    {
+        // Two checks of a.com, as a run would write them.
+        WatchStore store;
+        QVERIFY(store.open(db));
+        for (int day = 0; day < 2; ++day) {
+            const QDateTime now = WatchT0().addDays(day);
+            for (const WatchClaim &claim : store.claim(now, 2, WatchStore::Claiming::All)) {
+                if (claim.requestAscii != "a.com") {
+                    QVERIFY(store.release(claim));
+                    continue;
+                }
+                WatchCheck check =
+                    Taken(day, Fields(QStringLiteral("2027-08-13T04:00:00Z"),
+                                      {QStringLiteral("ok")}, QStringLiteral("Reg\tA")))
+                        .check;
+                if (day == 1) {
+                    check = Failed(day, QStringLiteral("connection refused")).check;
+                    check.source = AnswerSource::Rdap;
+                }
+                QVERIFY(store.record(claim, check, now));
+            }
+        }
+    }
+    const Run history = RunCli({QStringLiteral("watch"), QStringLiteral("history"),
+                                QStringLiteral("a.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(history.exitCode, 0);
+    QCOMPARE(Lines(history.out),
+             (QList<QByteArray>{"2026-03-02T09:00:00Z\tERROR\tconnection refused\trdap\t\t\t",
+                                "2026-03-01T09:00:00Z\tMATCH\t\twhois\t2027-08-13T04:00:00Z\tok\t"
+                                "Reg\\tA"}));
+    const Run list =
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(Lines(list.out).value(0), QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t"));
+
+    const Run remove =
+        RunCli({QStringLiteral("watch"), QStringLiteral("remove"), QStringLiteral("--watch-db"), db,
+                QStringLiteral("a.com"), QStringLiteral("never.com")});
+    QCOMPARE(remove.exitCode, 1);
+    QVERIFY2(remove.err.contains("never.com: not watched"), remove.err.constData());
+    const Run gone = RunCli({QStringLiteral("watch"), QStringLiteral("history"),
+                             QStringLiteral("a.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(gone.exitCode, 1);
+    QCOMPARE(gone.out, QByteArray());
+    QCOMPARE(Lines(RunCli({QStringLiteral("watch"), QStringLiteral("list"),
+                           QStringLiteral("--watch-db"), db})
+                       .out)
+                 .size(),
+             1);
+}
+
+void TestCliWatch::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no subcommand")
+        << QStringList{QStringLiteral("watch")} << QByteArray("watch: missing subcommand");
+    QTest::newRow("unknown subcommand")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("purge")}
+        << QByteArray("watch: unknown subcommand 'purge'");
+    QTest::newRow("under an hour")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com"),
+                       QStringLiteral("--every"), QStringLiteral("30m")}
+        << QByteArray("--every: '30m' is shorter than the least interval, 1h");
+    QTest::newRow("not an interval")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com"),
+                       QStringLiteral("--every"), QStringLiteral("daily")}
+        << QByteArray("--every: 'daily' is not an interval");
+    QTest::newRow("a note for list") << QStringList{QStringLiteral("watch"), QStringLiteral("list"),
+                                                    QStringLiteral("--note"), QStringLiteral("x")}
+                                     << QByteArray("--every and --note belong to watch add");
+    QTest::newRow("names for list")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("x.com")}
+        << QByteArray("watch list: takes no name");
+    QTest::newRow("two names for history")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("a.com"),
+                       QStringLiteral("b.com")}
+        << QByteArray("watch history: one name");
+    QTest::newRow("a bare name for history")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("shop")}
+        << QByteArray("watch history: one full name");
+    QTest::newRow("a batch option's bad value")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--format"),
+                       QStringLiteral("xml")}
+        << QByteArray("--format: unknown format 'xml'");
+}
+
+void TestCliWatch::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const QString db = freshPath();
+    const Run run = RunCli(arguments + QStringList{QStringLiteral("--watch-db"), db});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith("feldarin-cli: ") && run.err.contains(message),
+             run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(!QFile::exists(db));
+}
+
+void TestCliWatch::foreignFileLeftAlone() {
+    const QString db = freshPath();
+    QVERIFY(ExecuteAll(
+        db, {QStringLiteral("CREATE TABLE names(x)"), QStringLiteral("PRAGMA application_id=7")}));
+    const QByteArray before = FileBytes(db);
+    const QList<QStringList> commands{
+        {QStringLiteral("watch"), QStringLiteral("list")},
+        {QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("a.com")},
+        {QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("a.com")}};
+    for (const QStringList &command : commands) {
+        const Run run = RunCli(command + QStringList{QStringLiteral("--watch-db"), db});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("belongs to another program; it was left as it is"),
+                 run.err.constData());
+    }
+    QCOMPARE(FileBytes(db), before);
+    QCOMPARE(SideFiles(db), QStringList());
+}
+
+// After "--" every argument is a name to check: "watch" is then watch.com, checked as before.
+void TestCliWatch::watchAfterDashesIsAName() {
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();  // nothing listens there now: the connection is refused on loopback
+    const Run run =
+        RunCli({QStringLiteral("--com"), QStringLiteral("--attempts"), QStringLiteral("1"),
+                QStringLiteral("--server"), QStringLiteral("com-net=127.0.0.1:%1").arg(port),
+                QStringLiteral("--"), QStringLiteral("watch")});
+    QCOMPARE(run.exitCode, 1);
+    const QList<QByteArray> rows = Lines(run.out);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].contains("\twatch.com\tERROR\t"), rows[0].constData());
+}
+
+void TestCliWatch::helpCoversWatch() {
+    const Run help = RunCli({QStringLiteral("watch"), QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *text : {"feldarin-cli watch add NAME... [--every INTERVAL] [--note TEXT]",
+                             "feldarin-cli watch remove NAME...", "feldarin-cli watch list",
+                             "feldarin-cli watch history NAME", "--watch-db FILE"})
+        QVERIFY2(help.out.contains(text), text);
+    QCOMPARE(RunCli({QStringLiteral("--help")}).out, help.out);
+}
+
+QTEST_GUILESS_MAIN(TestCliWatch)
+#include "tst_cliwatch.moc"

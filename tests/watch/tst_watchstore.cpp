@@ -1,0 +1,581 @@
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "watch/watchstore.h"
+#include "watchfiles.h"
+#include "watchsequences.h"
+
+Q_DECLARE_METATYPE(WatchStore::OpenError)
+
+namespace {
+
+WatchAddition Name(const char *request, std::optional<qint64> interval = std::nullopt,
+                   std::optional<QString> note = std::nullopt) {
+    return WatchAddition{QString::fromLatin1(request), QByteArray(request), interval, note};
+}
+
+WatchCheck TakenCheck(const QDateTime &time, const QByteArray &received = {}) {
+    WatchCheck check;
+    check.time = time;
+    check.nResult = RESULT_MATCH;
+    check.fields.expires = QStringLiteral("2027-08-13T04:00:00Z");
+    check.fields.status = {QStringLiteral("clienttransferprohibited"), QStringLiteral("ok")};
+    check.fields.nameservers = {QStringLiteral("a.ns.example"), QStringLiteral("b.ns.example")};
+    check.fields.registrar = QStringLiteral("Registrar A");
+    check.fields.dnssec = false;
+    check.received = received;
+    return check;
+}
+
+qint64 Count(const QString &path, const char *table) {
+    return QueryValue(path, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
+        .toLongLong();
+}
+
+}  // namespace
+
+class TestWatchStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void creates_data();
+    void creates();
+    void refuses_data();
+    void refuses();
+    void addListFind();
+    void remove();
+    void dueTimes();
+    void claimsAreExclusive();
+    void checkCutShort();
+    void recordAfterRemove();
+    void historyKeptAndPruned();
+    void answersKeptWhenDifferent();
+    void eventsOnceAcrossRuns_data();
+    void eventsOnceAcrossRuns();
+    void storedEvents();
+    void namesAreData();
+    void defaultPathIsTheWindows();
+
+private:
+    QString freshPath();
+    bool openFresh(WatchStore &store);
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestWatchStore::init() {
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestWatchStore::freshPath() {
+    return m_dir.filePath(QStringLiteral("watch-%1.sqlite").arg(++m_files));
+}
+
+bool TestWatchStore::openFresh(WatchStore &store) {
+    if (store.open(freshPath()))
+        return true;
+    qWarning("%s", qPrintable(store.errorString()));
+    return false;
+}
+
+void TestWatchStore::creates_data() {
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("makeEmpty");
+    QTest::newRow("missing file in a missing folder")
+        << QStringLiteral("new/sub/watch.sqlite") << false;
+    QTest::newRow("empty file") << QStringLiteral("empty.sqlite") << true;
+    // The read-only look goes through a URI: characters a URI gives a meaning stay the path's.
+    QTest::newRow("a name with URI characters")
+        << QStringLiteral("odd #?%20&x=1 ノ.sqlite") << false;
+}
+
+void TestWatchStore::creates() {
+    QFETCH(QString, relative);
+    QFETCH(bool, makeEmpty);
+    const QString path = m_dir.filePath(relative);
+    if (makeEmpty)
+        QVERIFY(WriteFileBytes(path, QByteArray()));
+    {
+        WatchStore store;
+        QVERIFY2(store.open(path), qPrintable(store.errorString()));
+        QCOMPARE(store.openError(), WatchStore::OpenError::None);
+        QVERIFY2(store.add({Name("example.com")}, WatchT0()), qPrintable(store.errorString()));
+        QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+    }
+    QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA application_id")).toLongLong(),
+             qint64(kWatchApplicationId));
+    QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(), kWatchSchemaVersion);
+    // Opened again, it is the same list.
+    WatchStore again;
+    QVERIFY2(again.open(path), qPrintable(again.errorString()));
+    QCOMPARE(again.list().size(), 1);
+}
+
+void TestWatchStore::refuses_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<WatchStore::OpenError>("error");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a text file") << QStringLiteral("text") << WatchStore::OpenError::NotOurs
+                                 << QStringLiteral("not an SQLite database");
+    QTest::newRow("another program's database")
+        << QStringLiteral("foreign") << WatchStore::OpenError::NotOurs
+        << QStringLiteral("another program");
+    QTest::newRow("a database without an id")
+        << QStringLiteral("anonymous") << WatchStore::OpenError::NotOurs
+        << QStringLiteral("another program");
+    QTest::newRow("another program's database in WAL mode")
+        << QStringLiteral("foreign-wal") << WatchStore::OpenError::NotOurs
+        << QStringLiteral("another program");
+    QTest::newRow("a newer watch list") << QStringLiteral("newer") << WatchStore::OpenError::Newer
+                                        << QStringLiteral("newer FELDARIN");
+    QTest::newRow("a watch list cut short")
+        << QStringLiteral("truncated") << WatchStore::OpenError::Corrupt
+        << QStringLiteral("cut short");
+    QTest::newRow("a header alone") << QStringLiteral("header") << WatchStore::OpenError::Corrupt
+                                    << QStringLiteral("cut short");
+    QTest::newRow("a damaged header")
+        << QStringLiteral("bad-header") << WatchStore::OpenError::Corrupt
+        << QStringLiteral("header is damaged");
+    QTest::newRow("damaged pages") << QStringLiteral("bad-pages") << WatchStore::OpenError::Corrupt
+                                   << QStringLiteral("damaged");
+}
+
+void TestWatchStore::refuses() {
+    QFETCH(QString, kind);
+    QFETCH(WatchStore::OpenError, error);
+    QFETCH(QString, reason);
+
+    const QString path = freshPath();
+    // A real watch list with a few pages, for the kinds that damage one.
+    const auto makeOurs = [&] {
+        WatchStore store;
+        QVERIFY2(store.open(path), qPrintable(store.errorString()));
+        QList<WatchAddition> names;
+        for (int i = 0; i < 300; ++i)
+            names.append(Name(QByteArray("name-" + QByteArray::number(i) + ".com").constData()));
+        QVERIFY(store.add(names, WatchT0()));
+    };
+    if (kind == QLatin1String("text")) {
+        QVERIFY(WriteFileBytes(path, "example.com\nexample.jp\n"));
+    } else if (kind == QLatin1String("foreign")) {
+        QVERIFY(ExecuteAll(path, {QStringLiteral("CREATE TABLE notes(body TEXT)"),
+                                  QStringLiteral("INSERT INTO notes VALUES('mine')"),
+                                  QStringLiteral("PRAGMA application_id=1234")}));
+    } else if (kind == QLatin1String("anonymous")) {
+        QVERIFY(ExecuteAll(path, {QStringLiteral("CREATE TABLE names(x)")}));
+    } else if (kind == QLatin1String("foreign-wal")) {
+        QVERIFY(ExecuteAll(path, {QStringLiteral("PRAGMA journal_mode=WAL"),
+                                  QStringLiteral("CREATE TABLE notes(body TEXT)")}));
+    } else if (kind == QLatin1String("newer")) {
+        makeOurs();
+        QVERIFY(ExecuteAll(
+            path, {QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion + 1)}));
+    } else {
+        makeOurs();
+        QByteArray bytes = FileBytes(path);
+        QVERIFY(bytes.size() > 8 * 4096);
+        if (kind == QLatin1String("truncated"))
+            bytes.truncate(bytes.size() / 2);
+        else if (kind == QLatin1String("header"))
+            bytes.truncate(60);
+        else if (kind == QLatin1String("bad-header"))
+            bytes[16] = 0, bytes[17] = 3;  // a page size that is no power of two
+        else
+            bytes.replace(4096, bytes.size() - 8192, QByteArray(bytes.size() - 8192, '\xa5'));
+        QVERIFY(WriteFileBytes(path, bytes));
+    }
+    QCOMPARE(SideFiles(path), QStringList());
+    const QByteArray before = FileBytes(path);
+    QVERIFY(!before.isEmpty());
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        WatchStore store;
+        QVERIFY(!store.open(path));
+        QVERIFY(!store.isOpen());
+        QCOMPARE(store.openError(), error);
+        QVERIFY2(store.errorString().contains(reason), qPrintable(store.errorString()));
+        QVERIFY2(store.errorString().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(store.errorString()));
+        QVERIFY2(store.errorString().contains(QLatin1String("left as it is")),
+                 qPrintable(store.errorString()));
+        QVERIFY(!store.add({Name("example.com")}, WatchT0()));
+    }
+    QCOMPARE(FileBytes(path), before);
+    QCOMPARE(SideFiles(path), QStringList());
+}
+
+void TestWatchStore::addListFind() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(store.add({Name("shop.net", 6 * 3600, QStringLiteral("for the shop")), Name("blog.com"),
+                       Name("short.jp", 1800)},
+                      t0));
+    QList<WatchedName> names = store.list();
+    QCOMPARE(names.size(), 3);
+    QCOMPARE(names[0].requestAscii, QByteArray("blog.com"));
+    QCOMPARE(names[1].requestAscii, QByteArray("shop.net"));
+    QCOMPARE(names[2].requestAscii, QByteArray("short.jp"));
+    QCOMPARE(names[0].intervalSeconds, kWatchDefaultIntervalSeconds);
+    QCOMPARE(names[0].note, QString());
+    QCOMPARE(names[1].intervalSeconds, 6 * 3600);
+    QCOMPARE(names[1].note, QStringLiteral("for the shop"));
+    QCOMPARE(names[2].intervalSeconds, kWatchMinIntervalSeconds);  // raised to an hour
+    for (const WatchedName &name : names) {
+        QCOMPARE(name.added, t0);
+        QCOMPARE(name.nextDue, t0);  // due at once: its first check sets the baseline
+        QVERIFY(!name.lastChecked.isValid());
+    }
+
+    // Added again: the interval and note given replace the old, the rest stays.
+    const QDateTime t1 = t0.addSecs(60);
+    QVERIFY(
+        store.add({WatchAddition{QStringLiteral("SHOP.NET"), "SHOP.NET", 7 * 86400, std::nullopt},
+                   Name("blog.com", std::nullopt, QStringLiteral("later"))},
+                  t1));
+    names = store.list();
+    QCOMPARE(names.size(), 3);
+    const auto shop = store.find("shop.net");
+    QVERIFY(shop);
+    QCOMPARE(shop->typed, QStringLiteral("shop.net"));
+    QCOMPARE(shop->intervalSeconds, 7 * 86400);
+    QCOMPARE(shop->note, QStringLiteral("for the shop"));
+    QCOMPARE(shop->added, t0);
+    const auto blog = store.find("BLOG.com");
+    QVERIFY(blog);
+    QCOMPARE(blog->intervalSeconds, kWatchDefaultIntervalSeconds);
+    QCOMPARE(blog->note, QStringLiteral("later"));
+    QVERIFY(!store.find("other.com"));
+    QCOMPARE(store.errorString(), QString());
+    // All or none: a name without its request form stops the whole call.
+    QVERIFY(!store.add(
+        {Name("fourth.com"), WatchAddition{QStringLiteral("x"), QByteArray(), {}, {}}}, t1));
+    QVERIFY(!store.find("fourth.com"));
+    QCOMPARE(store.list().size(), 3);
+}
+
+void TestWatchStore::remove() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    QVERIFY(store.add({Name("a.com"), Name("b.com"), Name("c.com")}, WatchT0()));
+    const QList<WatchClaim> claims = store.claim(WatchT0(), 10);
+    QCOMPARE(claims.size(), 3);
+    for (const WatchClaim &claim : claims)
+        QVERIFY(store.record(claim, TakenCheck(WatchT0(), "answer"), WatchT0()));
+
+    QCOMPARE(store.remove({"a.com", "C.COM", "never.com"}), 2);
+    QCOMPARE(store.list().size(), 1);
+    QCOMPARE(store.list()[0].requestAscii, QByteArray("b.com"));
+    QCOMPARE(store.remove({"a.com"}), 0);
+    // Nothing of a removed name stays behind: watched again, it starts anew.
+    QVERIFY(store.add({Name("a.com")}, WatchT0()));
+    QCOMPARE(store.history("a.com").size(), 0);
+    QCOMPARE(store.events(WatchT0()).size(), 1);  // b.com's first
+    QCOMPARE(Count(store.path(), "checks"), 1);
+    QCOMPARE(Count(store.path(), "answers"), 1);
+}
+
+void TestWatchStore::dueTimes() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(!store.nextDue().isValid());
+    QVERIFY(store.add({Name("a.com", 6 * 3600), Name("b.com")}, t0));
+    QCOMPARE(store.nextDue(), t0);
+    QCOMPARE(store.claim(t0.addMSecs(-1), 10).size(), 0);
+    QCOMPARE(store.claim(t0, 0).size(), 0);
+    QCOMPARE(store.claim(t0, -1).size(), 0);
+
+    const QDateTime t1 = t0.addSecs(90);
+    const QList<WatchClaim> claims = store.claim(t1, 10);
+    QCOMPARE(claims.size(), 2);
+    for (const WatchClaim &claim : claims)
+        QVERIFY(store.record(claim, TakenCheck(t1), t1));
+    QCOMPARE(store.find("a.com")->nextDue, t1.addSecs(6 * 3600));
+    QCOMPARE(store.find("b.com")->nextDue, t1.addSecs(86400));
+    QCOMPARE(store.find("b.com")->lastChecked, t1);
+    QCOMPARE(store.nextDue(), t1.addSecs(6 * 3600));
+
+    QCOMPARE(store.claim(t1.addSecs(6 * 3600).addMSecs(-1), 10).size(), 0);
+    const QList<WatchClaim> due = store.claim(t1.addSecs(6 * 3600), 10);
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].requestAscii, QByteArray("a.com"));
+    QVERIFY(store.release(due[0]));
+
+    // A new interval counts from the last check.
+    QVERIFY(store.add({Name("b.com", 2 * 3600)}, t1.addSecs(60)));
+    QCOMPARE(store.find("b.com")->nextDue, t1.addSecs(2 * 3600));
+    // A failed check is tried again at the next due time too.
+    const QDateTime t2 = t1.addSecs(2 * 3600);
+    const QList<WatchClaim> again = store.claim(t2, 1);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].requestAscii, QByteArray("b.com"));
+    WatchCheck failed;
+    failed.time = t2;
+    failed.reason = QStringLiteral("connection refused");
+    QVERIFY(store.record(again[0], failed, t2));
+    QCOMPARE(store.find("b.com")->nextDue, t2.addSecs(2 * 3600));
+    QCOMPARE(store.find("b.com")->lastReason, QStringLiteral("connection refused"));
+}
+
+void TestWatchStore::claimsAreExclusive() {
+    const QString path = freshPath();
+    WatchStore first;
+    WatchStore second;
+    QVERIFY(first.open(path));
+    QVERIFY(second.open(path));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(first.add({Name("a.com"), Name("b.com")}, t0));
+    QVERIFY(second.add({Name("later.com")}, t0.addSecs(3600)));  // not due at t0
+
+    const QList<WatchClaim> mine = first.claim(t0, 1);
+    QCOMPARE(mine.size(), 1);
+    const QList<WatchClaim> theirs = second.claim(t0, 10);
+    QCOMPARE(theirs.size(), 1);
+    QVERIFY(theirs[0].requestAscii != mine[0].requestAscii);
+    QCOMPARE(second.claim(t0, 10).size(), 0);
+    // All names, due or not, but never one another holds.
+    const QList<WatchClaim> rest = second.claim(t0, 10, WatchStore::Claiming::All);
+    QCOMPARE(rest.size(), 1);
+    QCOMPARE(rest[0].requestAscii, QByteArray("later.com"));
+
+    // A lease that ran out frees the name; the late report is still written, once.
+    const QDateTime late = t0.addSecs(kWatchDefaultLeaseSeconds);
+    QCOMPARE(second.claim(late.addMSecs(-1), 10).size(), 0);
+    const QList<WatchClaim> retaken = second.claim(late, 10);
+    QCOMPARE(retaken.size(), 2);
+    QVERIFY(first.record(mine[0], TakenCheck(late), late));
+    QCOMPARE(first.history(mine[0].requestAscii).size(), 1);
+    QVERIFY(second.release(retaken[0]));
+    QVERIFY(second.release(retaken[1]));
+    // Given back, a name is free at once; a release with a stale token frees nothing.
+    const QList<WatchClaim> back = first.claim(late, 10);
+    QCOMPARE(back.size(), 1);
+    QVERIFY(second.release(theirs[0]));
+    QCOMPARE(second.claim(late, 10).size(), 0);
+}
+
+void TestWatchStore::checkCutShort() {
+    const QString path = freshPath();
+    const QDateTime t0 = WatchT0();
+    {
+        WatchStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.add({Name("a.com")}, t0));
+        const QList<WatchClaim> claims = store.claim(t0, 1);
+        QCOMPARE(claims.size(), 1);
+        QVERIFY(store.record(claims[0], TakenCheck(t0, "first answer"), t0));
+        QCOMPARE(store.claim(t0.addDays(1), 1).size(), 1);
+        // The process ends before the check does: nothing is reported back.
+    }
+    WatchStore store;
+    QVERIFY(store.open(path));
+    const auto name = store.find("a.com");
+    QVERIFY(name);
+    QCOMPARE(name->lastChecked, t0);
+    QCOMPARE(name->nextDue, t0.addDays(1));
+    QCOMPARE(store.history("a.com").size(), 1);
+    QCOMPARE(store.claim(t0.addDays(1).addSecs(60), 1).size(), 0);  // still held
+    const QDateTime expired = t0.addDays(1).addSecs(kWatchDefaultLeaseSeconds);
+    const QList<WatchClaim> claims = store.claim(expired, 1);
+    QCOMPARE(claims.size(), 1);
+    // The state before the lost check is the baseline still: an unchanged answer reports nothing.
+    const auto events = store.record(claims[0], TakenCheck(expired, "first answer"), expired);
+    QVERIFY(events);
+    QCOMPARE(events->size(), 0);
+}
+
+void TestWatchStore::recordAfterRemove() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    QVERIFY(store.add({Name("a.com")}, WatchT0()));
+    const QList<WatchClaim> claims = store.claim(WatchT0(), 1);
+    QCOMPARE(claims.size(), 1);
+    QCOMPARE(store.remove({"a.com"}), 1);
+    const auto events = store.record(claims[0], TakenCheck(WatchT0(), "answer"), WatchT0());
+    QVERIFY(events);
+    QCOMPARE(events->size(), 0);
+    QCOMPARE(Count(store.path(), "checks"), 0);
+    QCOMPARE(Count(store.path(), "answers"), 0);
+    QCOMPARE(Count(store.path(), "events"), 0);
+}
+
+void TestWatchStore::historyKeptAndPruned() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    QVERIFY(store.add({Name("a.com"), Name("b.com")}, WatchT0()));
+    const int total = kWatchChecksKept + 7;
+    QDateTime now = WatchT0();
+    for (int i = 0; i < total; ++i) {
+        now = now.addSecs(3600);
+        const QList<WatchClaim> claims = store.claim(now, 2, WatchStore::Claiming::All);
+        QCOMPARE(claims.size(), 2);
+        for (const WatchClaim &claim : claims) {
+            WatchCheck check = TakenCheck(now);
+            check.reason = QString::number(i);  // which check this was
+            QVERIFY(store.record(claim, check, now));
+        }
+    }
+    for (const char *name : {"a.com", "b.com"}) {
+        const QList<WatchHistoryEntry> history = store.history(name);
+        QCOMPARE(history.size(), kWatchChecksKept);
+        QCOMPARE(history.first().check.reason, QString::number(total - 1));
+        QCOMPARE(history.first().check.time, now);
+        QCOMPARE(history.last().check.reason, QString::number(total - kWatchChecksKept));
+        QCOMPARE(history.first().check.fields.nameservers, TakenCheck(now).fields.nameservers);
+        QCOMPARE(history.first().check.fields.dnssec, std::optional<bool>(false));
+        QCOMPARE(store.history(name, 3).size(), 3);
+    }
+    QCOMPARE(Count(store.path(), "checks"), 2 * kWatchChecksKept);
+}
+
+void TestWatchStore::answersKeptWhenDifferent() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    QVERIFY(store.add({Name("a.com")}, WatchT0()));
+    QDateTime now = WatchT0();
+    const auto check = [&](const QByteArray &received) {
+        now = now.addSecs(3600);
+        const QList<WatchClaim> claims = store.claim(now, 1, WatchStore::Claiming::All);
+        return claims.size() == 1 && store.record(claims[0], TakenCheck(now, received), now);
+    };
+    QVERIFY(check("answer A"));
+    QVERIFY(check("answer A"));
+    QVERIFY(check("answer B"));
+    QVERIFY(check(QByteArray()));  // nothing received: nothing kept
+    QVERIFY(check("answer A"));
+    QCOMPARE(Count(store.path(), "answers"), 3);
+    QList<WatchHistoryEntry> history = store.history("a.com");
+    QCOMPARE(history.size(), 5);
+    const QList<QByteArray> expected{"answer A", QByteArray(), "answer B", "answer A", "answer A"};
+    for (int i = 0; i < history.size(); ++i) {
+        QCOMPARE(history[i].answerKept, !expected[i].isEmpty());
+        QCOMPARE(store.answer(history[i].id), expected[i]);
+    }
+
+    // The newest distinct answers are kept; older checks keep their rows without them.
+    for (int i = 0; i < kWatchAnswersKept + 5; ++i)
+        QVERIFY(check("answer " + QByteArray::number(i)));
+    QCOMPARE(Count(store.path(), "answers"), kWatchAnswersKept);
+    history = store.history("a.com");
+    QCOMPARE(history.size(), 5 + kWatchAnswersKept + 5);
+    for (int i = 0; i < history.size(); ++i)
+        QCOMPARE(history[i].answerKept, i < kWatchAnswersKept);
+    QCOMPARE(store.answer(history[0].id),
+             QByteArray("answer ") + QByteArray::number(kWatchAnswersKept + 4));
+}
+
+void TestWatchStore::eventsOnceAcrossRuns_data() {
+    AddWatchSequenceRows();
+}
+
+// The same sequences through the store, opened anew for each check as separate runs would.
+void TestWatchStore::eventsOnceAcrossRuns() {
+    QFETCH(WatchSteps, steps);
+    QFETCH(QStringList, events);
+    const QString path = freshPath();
+    {
+        WatchStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.add({Name("watched.com")}, WatchT0()));
+    }
+    QStringList found;
+    QStringList foundTexts;
+    for (int i = 0; i < steps.size(); ++i) {
+        WatchStore store;
+        QVERIFY2(store.open(path), qPrintable(store.errorString()));
+        const QDateTime now = WatchStepTime(steps[i]);
+        const QList<WatchClaim> claims = store.claim(now, 1, WatchStore::Claiming::All);
+        QCOMPARE(claims.size(), 1);
+        const auto reported = store.record(claims[0], steps[i].check, now);
+        QVERIFY2(reported, qPrintable(store.errorString()));
+        for (const WatchEvent &event : *reported)
+            found.append(DescribeEvent(i, event));
+    }
+    QCOMPARE(found, events);
+
+    // What was reported is what is stored, each event once.
+    WatchStore store;
+    QVERIFY(store.open(path));
+    const QList<WatchStoredEvent> stored = store.events(WatchT0());
+    QCOMPARE(stored.size(), events.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(stored[i].requestAscii, QByteArray("watched.com"));
+        QVERIFY(!stored[i].shown);
+        const QString text = DescribeEvent(0, stored[i].event);
+        QCOMPARE(text.mid(text.indexOf(QLatin1Char(' '))),
+                 events[i].mid(events[i].indexOf(QLatin1Char(' '))));
+    }
+}
+
+void TestWatchStore::storedEvents() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(store.add({Name("a.com"), Name("b.com")}, t0));
+    for (int day = 0; day < 3; ++day) {
+        const QDateTime now = t0.addDays(day);
+        for (const WatchClaim &claim : store.claim(now, 2, WatchStore::Claiming::All)) {
+            WatchCheck check = TakenCheck(now);
+            if (day == 2 && claim.requestAscii == "b.com")
+                check.nResult = RESULT_NO_MATCH, check.fields = {};
+            QVERIFY(store.record(claim, check, now));
+        }
+    }
+    QList<WatchStoredEvent> all = store.events(t0);
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[0].event.kind, WatchEventKind::First);
+    QCOMPARE(all[1].event.kind, WatchEventKind::First);
+    QCOMPARE(all[2].event.kind, WatchEventKind::Freed);
+    QCOMPARE(all[2].requestAscii, QByteArray("b.com"));
+    QCOMPARE(all[2].time, t0.addDays(2));
+    QCOMPARE(all[2].event.nResult, RESULT_NO_MATCH);
+    QCOMPARE(store.events(t0.addDays(1)).size(), 1);
+
+    QVERIFY(store.markShown({all[0].id, all[2].id}));
+    all = store.events(t0);
+    QCOMPARE(all[0].shown, true);
+    QCOMPARE(all[1].shown, false);
+    QCOMPARE(all[2].shown, true);
+}
+
+// Names and notes are bound values, never SQL text.
+void TestWatchStore::namesAreData() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QByteArray request = "x'); DROP TABLE names; --.com";
+    const QString note = QStringLiteral("'; DELETE FROM names WHERE '1'='1 \"ノート\"");
+    QVERIFY(store.add({WatchAddition{QString::fromLatin1(request), request, std::nullopt, note},
+                       Name("other.com")},
+                      WatchT0()));
+    const auto found = store.find(request);
+    QVERIFY(found);
+    QCOMPARE(found->requestAscii, request);
+    QCOMPARE(found->note, note);
+    QCOMPARE(store.list().size(), 2);
+    QVERIFY(!store.find("x"));
+    QCOMPARE(store.remove({"%"}), 0);
+    QCOMPARE(store.list().size(), 2);
+}
+
+// Both programs find one list, whatever name the one asking gives itself.
+void TestWatchStore::defaultPathIsTheWindows() {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
+    const QString fromCompanion = WatchStore::defaultPath();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("feldarin-cli"));
+    QCoreApplication::setApplicationName(QStringLiteral("feldarin"));
+    QCOMPARE(WatchStore::defaultPath(), fromCompanion);
+    QVERIFY2(fromCompanion.endsWith(QLatin1String("/feldarin/watch.sqlite")),
+             qPrintable(fromCompanion));
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+QTEST_GUILESS_MAIN(TestWatchStore)
+#include "tst_watchstore.moc"

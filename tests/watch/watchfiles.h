@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Looks into a watch list's file beside the store, through a connection of the test's own.
+
+// The first column of the first row of `sql`, or an invalid QVariant on failure.
+QVariant QueryValue(const QString &path, const QString &sql);
+// Runs each statement; false on the first failure.
+bool ExecuteAll(const QString &path, const QStringList &statements);
+
+QByteArray FileBytes(const QString &path);
+bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+// The files SQLite keeps beside a database that exist now.
+QStringList SideFiles(const QString &path);

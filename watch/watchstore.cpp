@@ -1,0 +1,927 @@
+#include "watch/watchstore.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVariant>
+#include <QtEndian>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const char kSqliteMagic[] = "SQLite format 3";  // 16 bytes with its NUL
+constexpr int kHeaderSize = 100;
+constexpr int kBusyTimeoutMs = 10000;
+const QString kDriver = QStringLiteral("QSQLITE");
+
+// The tables a watch list of this schema holds; a file of ours without them is damaged.
+const char *const kTables[] = {"names", "answers", "checks", "events"};
+
+const char *const kSchema[] = {
+    "CREATE TABLE names("
+    " id INTEGER PRIMARY KEY,"
+    " request TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+    " typed TEXT NOT NULL,"
+    " added INTEGER NOT NULL,"
+    " interval INTEGER NOT NULL,"
+    " next_due INTEGER NOT NULL,"
+    " note TEXT NOT NULL DEFAULT '',"
+    " claim_until INTEGER,"
+    " claim_token INTEGER,"
+    " last_check INTEGER,"
+    // What the events are measured against (WatchState).
+    " st_baseline INTEGER NOT NULL DEFAULT 0,"
+    " st_verdict INTEGER NOT NULL DEFAULT 0,"
+    " st_status TEXT NOT NULL DEFAULT '',"
+    " st_expires TEXT NOT NULL DEFAULT '',"
+    " st_registrar TEXT NOT NULL DEFAULT '',"
+    " st_registrar_id TEXT NOT NULL DEFAULT '',"
+    " st_expiry_marks INTEGER NOT NULL DEFAULT 0,"
+    " st_failures INTEGER NOT NULL DEFAULT 0,"
+    " st_unreachable INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX names_due ON names(next_due)",
+    "CREATE TABLE answers("
+    " id INTEGER PRIMARY KEY,"
+    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
+    " received BLOB NOT NULL)",
+    "CREATE INDEX answers_name ON answers(name_id, id)",
+    "CREATE TABLE checks("
+    " id INTEGER PRIMARY KEY,"
+    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
+    " time INTEGER NOT NULL,"
+    " verdict INTEGER NOT NULL,"
+    " reason TEXT NOT NULL,"
+    " source TEXT NOT NULL,"
+    " created TEXT NOT NULL,"
+    " expires TEXT NOT NULL,"
+    " updated TEXT NOT NULL,"
+    " registrar TEXT NOT NULL,"
+    " registrar_id TEXT NOT NULL,"
+    " status TEXT NOT NULL,"
+    " nameservers TEXT NOT NULL,"
+    " dnssec INTEGER,"
+    " drop_from TEXT,"
+    " drop_to TEXT,"
+    " drop_source TEXT,"
+    " answer_id INTEGER REFERENCES answers(id) ON DELETE SET NULL)",
+    "CREATE INDEX checks_name ON checks(name_id, id)",
+    "CREATE INDEX checks_answer ON checks(answer_id)",
+    "CREATE TABLE events("
+    " id INTEGER PRIMARY KEY,"
+    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
+    " check_id INTEGER NOT NULL,"
+    " time INTEGER NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " old_value TEXT NOT NULL,"
+    " new_value TEXT NOT NULL,"
+    " verdict INTEGER NOT NULL,"
+    " drop_from TEXT,"
+    " drop_to TEXT,"
+    " drop_source TEXT,"
+    " shown INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX events_time ON events(time)",
+    "CREATE INDEX events_name ON events(name_id)",
+};
+
+QString Sql(const char *text) {
+    return QString::fromLatin1(text);
+}
+
+qint64 Ms(const QDateTime &time) {
+    return time.toMSecsSinceEpoch();
+}
+
+QDateTime FromMs(const QVariant &value) {
+    return value.isNull() ? QDateTime()
+                          : QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+}
+
+// Qt binds a null QString as SQL NULL; the text columns hold '' for "none".
+QString NotNull(const QString &text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString JoinLines(const QStringList &list) {
+    return NotNull(list.join(QLatin1Char('\n')));
+}
+
+QStringList SplitLines(const QVariant &value) {
+    const QString text = value.toString();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QVariant NullableText(const QString &text, bool present) {
+    return present ? QVariant(text) : QVariant(QMetaType::fromType<QString>());
+}
+
+QString SourceName(AnswerSource source) {
+    return source == AnswerSource::Rdap ? QStringLiteral("rdap") : QStringLiteral("whois");
+}
+
+AnswerSource SourceFromName(const QString &name) {
+    return name == QLatin1String("rdap") ? AnswerSource::Rdap : AnswerSource::Whois;
+}
+
+// A forecast as three nullable columns, and back.
+void BindDrop(QSqlQuery &query, const std::optional<DropForecast> &drop) {
+    query.addBindValue(
+        NullableText(drop ? drop->from.toString(Qt::ISODate) : QString(), bool(drop)));
+    query.addBindValue(NullableText(drop ? drop->to.toString(Qt::ISODate) : QString(), bool(drop)));
+    query.addBindValue(NullableText(drop && drop->source == DropForecast::Source::Registry
+                                        ? QStringLiteral("registry")
+                                        : QStringLiteral("estimate"),
+                                    bool(drop)));
+}
+
+std::optional<DropForecast> ReadDrop(const QSqlQuery &query, int first) {
+    if (query.value(first + 2).isNull())
+        return std::nullopt;
+    DropForecast drop;
+    drop.from = QDate::fromString(query.value(first).toString(), Qt::ISODate);
+    drop.to = QDate::fromString(query.value(first + 1).toString(), Qt::ISODate);
+    drop.source = query.value(first + 2).toString() == QLatin1String("registry")
+                      ? DropForecast::Source::Registry
+                      : DropForecast::Source::Estimate;
+    return drop;
+}
+
+qint64 ClampInterval(qint64 seconds) {
+    return std::max(seconds, kWatchMinIntervalSeconds);
+}
+
+QString NewConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("feldarin-watch-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// What the first bytes of a file and a read-only look say about it.
+struct Inspection {
+    enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
+    QString reason;
+};
+
+quint32 HeaderU32(const QByteArray &header, int offset) {
+    return qFromBigEndian<quint32>(header.constData() + offset);
+}
+
+// The parts of the decision the 100-byte header can make alone, before SQLite sees the file;
+// nullopt where a read-only connection must look.
+std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSize,
+                                        bool walPresent) {
+    const QByteArray magic(kSqliteMagic, sizeof kSqliteMagic);
+    if (!header.startsWith(magic)) {
+        if (magic.startsWith(header))
+            return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
+        return Inspection{Inspection::NotOurs, QStringLiteral("it is not an SQLite database")};
+    }
+    if (header.size() < kHeaderSize)
+        return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
+    const quint32 rawPageSize = qFromBigEndian<quint16>(header.constData() + 16);
+    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)))
+        return Inspection{Inspection::Corrupt, QStringLiteral("its header is damaged")};
+    // The page count in the header is valid when its version stamp matches the change counter.
+    // Pages not yet copied back from a write-ahead log may be missing from the file itself.
+    const quint32 pageCount = HeaderU32(header, 28);
+    if (!walPresent && HeaderU32(header, 92) == HeaderU32(header, 24) &&
+        fileSize < qint64(pageCount) * pageSize)
+        return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
+
+    const qint32 applicationId = qint32(HeaderU32(header, 68));
+    const qint32 userVersion = qint32(HeaderU32(header, 60));
+    const bool walMode = header.at(18) == 2;
+    // A foreign file is refused on its header alone, so that SQLite never opens it (a read-only
+    // connection to a database in WAL mode may leave its -shm file behind). A watch list is
+    // created in rollback mode, so one with no id in WAL mode is someone else's.
+    if (applicationId != 0 && applicationId != kWatchApplicationId)
+        return Inspection{Inspection::NotOurs, QStringLiteral("it belongs to another program")};
+    if (applicationId == 0 && walMode)
+        return Inspection{Inspection::NotOurs, QStringLiteral("it belongs to another program")};
+    if (applicationId == kWatchApplicationId && userVersion > kWatchSchemaVersion)
+        return Inspection{Inspection::Newer, QStringLiteral("it was written by a newer FELDARIN")};
+    return std::nullopt;
+}
+
+// Without a write-ahead log beside it the file alone is the whole database, and it is read as
+// immutable: SQLite then makes no -wal or -shm file either. With one (another process has the
+// list open, or one was cut short), the log must be read too, through the files already there.
+Inspection InspectReadOnly(const QString &path, bool walPresent) {
+    const QString connection = NewConnectionName();
+    Inspection result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
+        if (walPresent) {
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(kBusyTimeoutMs));
+        } else {
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                                   .toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?mode=ro&immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
+        const auto damaged = [&](const QSqlError &error) {
+            result = {Inspection::Corrupt,
+                      QStringLiteral("it cannot be read (%1)").arg(error.text())};
+        };
+        if (!db.open()) {
+            damaged(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            qint64 applicationId = 0;
+            qint64 userVersion = 0;
+            QStringList tables;
+            bool read = query.exec(Sql("PRAGMA application_id")) && query.next();
+            if (read) {
+                applicationId = query.value(0).toLongLong();
+                read = query.exec(Sql("PRAGMA user_version")) && query.next();
+            }
+            if (read) {
+                userVersion = query.value(0).toLongLong();
+                read = query.exec(Sql("SELECT type, name FROM sqlite_master"));
+                while (read && query.next()) {
+                    if (query.value(0).toString() == QLatin1String("table"))
+                        tables.append(query.value(1).toString());
+                }
+                read = read && query.lastError().type() == QSqlError::NoError;
+            }
+            if (!read) {
+                damaged(query.lastError());
+            } else if (applicationId == 0 && userVersion == 0 && tables.isEmpty()) {
+                result = {Inspection::Empty, QString()};
+            } else if (applicationId != kWatchApplicationId) {
+                result = {Inspection::NotOurs, QStringLiteral("it belongs to another program")};
+            } else if (userVersion > kWatchSchemaVersion) {
+                result = {Inspection::Newer, QStringLiteral("it was written by a newer FELDARIN")};
+            } else if (userVersion < 1) {
+                result = {Inspection::Corrupt, QStringLiteral("it has no schema version")};
+            } else {
+                result = {Inspection::Ours, QString()};
+                for (const char *table : kTables) {
+                    if (!tables.contains(QLatin1String(table)))
+                        result = {
+                            Inspection::Corrupt,
+                            QStringLiteral("its table %1 is missing").arg(QLatin1String(table))};
+                }
+                if (result.kind == Inspection::Ours) {
+                    // Every page is read once; a damaged one is found before anything is written.
+                    if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
+                        damaged(query.lastError());
+                    } else if (query.value(0).toString() != QLatin1String("ok")) {
+                        result = {
+                            Inspection::Corrupt,
+                            QStringLiteral("it is damaged (%1)").arg(query.value(0).toString())};
+                    }
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return result;
+}
+
+Inspection InspectFile(const QString &path, qint64 fileSize) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Inspection::Corrupt,
+                QStringLiteral("it cannot be read (%1)").arg(file.errorString())};
+    const QByteArray header = file.read(kHeaderSize);
+    file.close();
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    const bool walPresent = wal.exists() && wal.size() > 0;
+    if (auto decided = InspectHeader(header, fileSize, walPresent))
+        return *decided;
+    return InspectReadOnly(path, walPresent);
+}
+
+// One write transaction, taken at once (BEGIN IMMEDIATE): a read that later wants to write
+// could otherwise meet another writer's commit and fail without waiting. Rolled back unless
+// committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(const QSqlDatabase &db) : m_query(db) {
+        m_open = m_query.exec(Sql("BEGIN IMMEDIATE"));
+    }
+    ~WriteTransaction() {
+        if (m_open)
+            m_query.exec(Sql("ROLLBACK"));
+    }
+    bool isOpen() const { return m_open; }
+    QSqlQuery &query() { return m_query; }
+    bool commit() {
+        if (!m_query.exec(Sql("COMMIT")))
+            return false;
+        m_open = false;
+        return true;
+    }
+
+private:
+    QSqlQuery m_query;
+    bool m_open = false;
+};
+
+}  // namespace
+
+WatchStore::WatchStore() = default;
+
+WatchStore::~WatchStore() {
+    close();
+}
+
+QString WatchStore::defaultPath() {
+    // The window's data folder, whichever program asks: both share one list. The location
+    // follows the application's name, which the companion sets to its own.
+    QCoreApplication *const app = QCoreApplication::instance();
+    const QString name = QCoreApplication::applicationName();
+    if (app)
+        QCoreApplication::setApplicationName(QStringLiteral("feldarin"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (app)
+        QCoreApplication::setApplicationName(name);
+    return folder + QStringLiteral("/watch.sqlite");
+}
+
+bool WatchStore::fail(const QString &what) const {
+    m_error = QStringLiteral("watch list file %1: %2").arg(QDir::toNativeSeparators(m_path), what);
+    return false;
+}
+
+bool WatchStore::failQuery(const QSqlQuery &query) const {
+    return fail(query.lastError().text());
+}
+
+bool WatchStore::open(const QString &path) {
+    close();
+    m_path = path;
+    m_error.clear();
+    m_openError = OpenError::None;
+    const QFileInfo info(path);
+    bool create = !info.exists();
+    if (info.exists() && !info.isFile()) {
+        m_openError = OpenError::CannotOpen;
+        return fail(QStringLiteral("it is not a file"));
+    }
+    if (info.exists() && info.size() == 0)
+        create = true;
+    if (!create) {
+        const Inspection inspection = InspectFile(path, info.size());
+        const auto refuse = [&](OpenError error) {
+            m_openError = error;
+            return fail(inspection.reason + QStringLiteral("; it was left as it is"));
+        };
+        switch (inspection.kind) {
+            case Inspection::Ours:
+                break;
+            case Inspection::Empty:
+                create = true;
+                break;
+            case Inspection::NotOurs:
+                return refuse(OpenError::NotOurs);
+            case Inspection::Newer:
+                return refuse(OpenError::Newer);
+            case Inspection::Corrupt:
+                return refuse(OpenError::Corrupt);
+        }
+    } else if (!QDir().mkpath(info.absolutePath())) {
+        m_openError = OpenError::CannotOpen;
+        return fail(QStringLiteral("its folder cannot be made"));
+    }
+    if (!openReadWrite(create)) {
+        if (m_openError == OpenError::None)
+            m_openError = OpenError::CannotOpen;
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool WatchStore::openReadWrite(bool create) {
+    m_connection = NewConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, m_connection);
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!db.open())
+        return fail(db.lastError().text());
+    QSqlQuery query(db);
+    if (!query.exec(Sql("PRAGMA foreign_keys=ON")))
+        return failQuery(query);
+    if (create) {
+        // Made in rollback mode, in one transaction: a crash while it is made leaves an empty
+        // file, never a half-made list. Another process may have made it meanwhile.
+        WriteTransaction transaction(db);
+        if (!transaction.isOpen())
+            return failQuery(transaction.query());
+        if (!query.exec(Sql("PRAGMA application_id")) || !query.next())
+            return failQuery(query);
+        const qint64 applicationId = query.value(0).toLongLong();
+        if (!query.exec(Sql("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return failQuery(query);
+        const qint64 objects = query.value(0).toLongLong();
+        if (applicationId != kWatchApplicationId || objects == 0) {
+            if (applicationId != 0 || objects != 0) {
+                m_openError = OpenError::NotOurs;
+                return fail(QStringLiteral("it belongs to another program; it was left as it is"));
+            }
+            for (const char *statement : kSchema) {
+                if (!query.exec(Sql(statement)))
+                    return failQuery(query);
+            }
+            // PRAGMA takes no bound parameters; both values are the program's own constants.
+            if (!query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kWatchApplicationId)) ||
+                !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion)))
+                return failQuery(query);
+        }
+        if (!transaction.commit())
+            return failQuery(transaction.query());
+    }
+    if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
+        return failQuery(query);
+    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("it cannot be put in WAL mode"));
+    if (!query.exec(Sql("PRAGMA synchronous=NORMAL")))
+        return failQuery(query);
+    return true;
+}
+
+void WatchStore::close() {
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
+bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
+    if (!isOpen())
+        return fail(QStringLiteral("not open"));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    for (const WatchAddition &name : names) {
+        if (name.requestAscii.isEmpty())
+            return fail(QStringLiteral("a name to watch has no request form"));
+    }
+    WriteTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failQuery(transaction.query());
+    QSqlQuery find(db);
+    QSqlQuery insert(db);
+    QSqlQuery update(db);
+    if (!find.prepare(Sql("SELECT n.id, n.interval, n.note, n.next_due, c.time FROM names n"
+                          " LEFT JOIN checks c ON c.id = n.last_check WHERE n.request = ?")))
+        return failQuery(find);
+    if (!insert.prepare(Sql("INSERT INTO names(request, typed, added, interval, next_due, note)"
+                            " VALUES(?, ?, ?, ?, ?, ?)")))
+        return failQuery(insert);
+    if (!update.prepare(Sql("UPDATE names SET interval = ?, note = ?, next_due = ? WHERE id = ?")))
+        return failQuery(update);
+    for (const WatchAddition &name : names) {
+        const QString request = QString::fromLatin1(name.requestAscii);
+        find.addBindValue(request);
+        if (!find.exec())
+            return failQuery(find);
+        if (find.next()) {
+            const qint64 id = find.value(0).toLongLong();
+            qint64 interval = find.value(1).toLongLong();
+            const QString note = name.note.value_or(find.value(2).toString());
+            qint64 nextDue = find.value(3).toLongLong();
+            if (name.intervalSeconds) {
+                interval = ClampInterval(*name.intervalSeconds);
+                if (!find.value(4).isNull())
+                    nextDue = find.value(4).toLongLong() + interval * 1000;
+            }
+            find.finish();
+            update.addBindValue(interval);
+            update.addBindValue(NotNull(note));
+            update.addBindValue(nextDue);
+            update.addBindValue(id);
+            if (!update.exec())
+                return failQuery(update);
+        } else {
+            find.finish();
+            insert.addBindValue(request);
+            insert.addBindValue(NotNull(name.typed));
+            insert.addBindValue(Ms(now));
+            insert.addBindValue(
+                ClampInterval(name.intervalSeconds.value_or(kWatchDefaultIntervalSeconds)));
+            insert.addBindValue(Ms(now));
+            insert.addBindValue(NotNull(name.note.value_or(QString())));
+            if (!insert.exec())
+                return failQuery(insert);
+        }
+    }
+    if (!transaction.commit())
+        return failQuery(transaction.query());
+    return true;
+}
+
+int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), -1;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WriteTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failQuery(transaction.query()), -1;
+    QSqlQuery query(db);
+    if (!query.prepare(Sql("DELETE FROM names WHERE request = ?")))
+        return failQuery(query), -1;
+    int removed = 0;
+    for (const QByteArray &request : requestsAscii) {
+        query.addBindValue(QString::fromLatin1(request));
+        if (!query.exec())
+            return failQuery(query), -1;
+        removed += query.numRowsAffected();
+    }
+    if (!transaction.commit())
+        return failQuery(transaction.query()), -1;
+    return removed;
+}
+
+namespace {
+
+const char kListSelect[] =
+    "SELECT n.id, n.typed, n.request, n.added, n.interval, n.next_due, n.note,"
+    " c.time, c.verdict, c.reason, c.expires, c.status, c.drop_from, c.drop_to, c.drop_source"
+    " FROM names n LEFT JOIN checks c ON c.id = n.last_check";
+
+WatchedName ReadWatchedName(const QSqlQuery &query) {
+    WatchedName name;
+    name.id = query.value(0).toLongLong();
+    name.typed = query.value(1).toString();
+    name.requestAscii = query.value(2).toString().toLatin1();
+    name.added = FromMs(query.value(3));
+    name.intervalSeconds = query.value(4).toLongLong();
+    name.nextDue = FromMs(query.value(5));
+    name.note = query.value(6).toString();
+    name.lastChecked = FromMs(query.value(7));
+    if (name.lastChecked.isValid()) {
+        name.nLastResult = query.value(8).toInt();
+        name.lastReason = query.value(9).toString();
+        name.expires = query.value(10).toString();
+        name.status = SplitLines(query.value(11));
+        name.drop = ReadDrop(query, 12);
+    }
+    return name;
+}
+
+}  // namespace
+
+std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii) const {
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(Sql(kListSelect) + Sql(" WHERE n.request = ?")))
+        return failQuery(query), std::nullopt;
+    query.addBindValue(QString::fromLatin1(requestAscii));
+    if (!query.exec())
+        return failQuery(query), std::nullopt;
+    if (!query.next())
+        return std::nullopt;
+    return ReadWatchedName(query);
+}
+
+QList<WatchedName> WatchStore::list() const {
+    QList<WatchedName> names;
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), names;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(Sql(kListSelect) + Sql(" ORDER BY n.request")))
+        return failQuery(query), names;
+    while (query.next())
+        names.append(ReadWatchedName(query));
+    return names;
+}
+
+QDateTime WatchStore::nextDue() const {
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), QDateTime();
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(Sql("SELECT min(next_due) FROM names")) || !query.next())
+        return failQuery(query), QDateTime();
+    return FromMs(query.value(0));
+}
+
+QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming what,
+                                    qint64 leaseSeconds) {
+    QList<WatchClaim> claims;
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), claims;
+    if (maxCount <= 0)
+        return claims;  // SQLite would read a negative LIMIT as none
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WriteTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failQuery(transaction.query()), claims;
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    if (!select.prepare(Sql("SELECT id, typed, request FROM names"
+                            " WHERE next_due <= ? AND (claim_until IS NULL OR claim_until <= ?)"
+                            " ORDER BY next_due, id LIMIT ?")))
+        return failQuery(select), claims;
+    select.addBindValue(what == Claiming::All ? std::numeric_limits<qint64>::max() : Ms(now));
+    select.addBindValue(Ms(now));
+    select.addBindValue(maxCount);
+    if (!select.exec())
+        return failQuery(select), claims;
+    const qint64 token = qint64(QRandomGenerator::system()->generate64() >> 1);
+    while (select.next()) {
+        claims.append(WatchClaim{select.value(0).toLongLong(), select.value(1).toString(),
+                                 select.value(2).toString().toLatin1(), token});
+    }
+    select.finish();
+    QSqlQuery update(db);
+    if (!update.prepare(Sql("UPDATE names SET claim_until = ?, claim_token = ? WHERE id = ?")))
+        return failQuery(update), QList<WatchClaim>();
+    for (const WatchClaim &c : claims) {
+        update.addBindValue(Ms(now) + leaseSeconds * 1000);
+        update.addBindValue(token);
+        update.addBindValue(c.nameId);
+        if (!update.exec())
+            return failQuery(update), QList<WatchClaim>();
+    }
+    if (!transaction.commit())
+        return failQuery(transaction.query()), QList<WatchClaim>();
+    return claims;
+}
+
+bool WatchStore::release(const WatchClaim &claim) {
+    if (!isOpen())
+        return fail(QStringLiteral("not open"));
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(Sql("UPDATE names SET claim_until = NULL, claim_token = NULL"
+                           " WHERE id = ? AND claim_token = ?")))
+        return failQuery(query);
+    query.addBindValue(claim.nameId);
+    query.addBindValue(claim.token);
+    if (!query.exec())
+        return failQuery(query);
+    return true;
+}
+
+std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
+                                                    const WatchCheck &check, const QDateTime &now) {
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WriteTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failQuery(transaction.query()), std::nullopt;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(Sql("SELECT interval, st_baseline, st_verdict, st_status, st_expires,"
+                           " st_registrar, st_registrar_id, st_expiry_marks, st_failures,"
+                           " st_unreachable FROM names WHERE id = ?")))
+        return failQuery(query), std::nullopt;
+    query.addBindValue(claim.nameId);
+    if (!query.exec())
+        return failQuery(query), std::nullopt;
+    if (!query.next())
+        return QList<WatchEvent>();  // removed while it was checked
+    const qint64 interval = query.value(0).toLongLong();
+    WatchState before;
+    before.baseline = query.value(1).toBool();
+    before.nVerdict = query.value(2).toInt();
+    before.status = SplitLines(query.value(3));
+    before.expires = query.value(4).toString();
+    before.registrar = query.value(5).toString();
+    before.registrarIanaId = query.value(6).toString();
+    before.expiryMarks = query.value(7).toInt();
+    before.failures = query.value(8).toInt();
+    before.unreachableReported = query.value(9).toBool();
+    query.finish();
+    const WatchEvaluation evaluation = EvaluateWatchCheck(before, check, now);
+
+    // The answer is kept when it differs from the last one kept for the name.
+    QVariant answerId(QMetaType::fromType<qint64>());
+    if (!check.received.isEmpty()) {
+        if (!query.prepare(Sql("SELECT id, received FROM answers WHERE name_id = ?"
+                               " ORDER BY id DESC LIMIT 1")))
+            return failQuery(query), std::nullopt;
+        query.addBindValue(claim.nameId);
+        if (!query.exec())
+            return failQuery(query), std::nullopt;
+        if (query.next() && query.value(1).toByteArray() == check.received)
+            answerId = query.value(0);
+        query.finish();
+        if (answerId.isNull()) {
+            if (!query.prepare(Sql("INSERT INTO answers(name_id, received) VALUES(?, ?)")))
+                return failQuery(query), std::nullopt;
+            query.addBindValue(claim.nameId);
+            query.addBindValue(check.received);
+            if (!query.exec())
+                return failQuery(query), std::nullopt;
+            answerId = query.lastInsertId();
+            if (!query.prepare(Sql("DELETE FROM answers WHERE name_id = ? AND id <= (SELECT id"
+                                   " FROM answers WHERE name_id = ? ORDER BY id DESC"
+                                   " LIMIT 1 OFFSET ?)")))
+                return failQuery(query), std::nullopt;
+            query.addBindValue(claim.nameId);
+            query.addBindValue(claim.nameId);
+            query.addBindValue(kWatchAnswersKept);
+            if (!query.exec())
+                return failQuery(query), std::nullopt;
+        }
+    }
+
+    const RecordFields &f = check.fields;
+    if (!query.prepare(Sql("INSERT INTO checks(name_id, time, verdict, reason, source, created,"
+                           " expires, updated, registrar, registrar_id, status, nameservers,"
+                           " dnssec, drop_from, drop_to, drop_source, answer_id)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return failQuery(query), std::nullopt;
+    query.addBindValue(claim.nameId);
+    query.addBindValue(Ms(check.time.isValid() ? check.time : now));
+    query.addBindValue(check.nResult);
+    query.addBindValue(NotNull(check.reason));
+    query.addBindValue(SourceName(check.source));
+    query.addBindValue(NotNull(f.created));
+    query.addBindValue(NotNull(f.expires));
+    query.addBindValue(NotNull(f.updated));
+    query.addBindValue(NotNull(f.registrar));
+    query.addBindValue(NotNull(f.registrarIanaId));
+    query.addBindValue(JoinLines(f.status));
+    query.addBindValue(JoinLines(f.nameservers));
+    query.addBindValue(f.dnssec ? QVariant(int(*f.dnssec)) : QVariant(QMetaType::fromType<int>()));
+    BindDrop(query, f.drop);
+    query.addBindValue(answerId);
+    if (!query.exec())
+        return failQuery(query), std::nullopt;
+    const qint64 checkId = query.lastInsertId().toLongLong();
+
+    if (!query.prepare(Sql("DELETE FROM checks WHERE name_id = ? AND id <= (SELECT id FROM checks"
+                           " WHERE name_id = ? ORDER BY id DESC LIMIT 1 OFFSET ?)")))
+        return failQuery(query), std::nullopt;
+    query.addBindValue(claim.nameId);
+    query.addBindValue(claim.nameId);
+    query.addBindValue(kWatchChecksKept);
+    if (!query.exec())
+        return failQuery(query), std::nullopt;
+
+    if (!evaluation.events.isEmpty()) {
+        if (!query.prepare(Sql("INSERT INTO events(name_id, check_id, time, kind, old_value,"
+                               " new_value, verdict, drop_from, drop_to, drop_source)"
+                               " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            return failQuery(query), std::nullopt;
+        for (const WatchEvent &event : evaluation.events) {
+            query.addBindValue(claim.nameId);
+            query.addBindValue(checkId);
+            query.addBindValue(Ms(now));
+            query.addBindValue(WatchEventKindName(event.kind));
+            query.addBindValue(NotNull(event.oldValue));
+            query.addBindValue(NotNull(event.newValue));
+            query.addBindValue(event.nResult);
+            BindDrop(query, event.drop);
+            if (!query.exec())
+                return failQuery(query), std::nullopt;
+        }
+    }
+
+    const WatchState &after = evaluation.state;
+    if (!query.prepare(
+            Sql("UPDATE names SET last_check = ?, next_due = ?,"
+                " claim_until = CASE WHEN claim_token = ? THEN NULL ELSE claim_until END,"
+                " claim_token = CASE WHEN claim_token = ? THEN NULL ELSE claim_token END,"
+                " st_baseline = ?, st_verdict = ?, st_status = ?, st_expires = ?,"
+                " st_registrar = ?, st_registrar_id = ?, st_expiry_marks = ?,"
+                " st_failures = ?, st_unreachable = ? WHERE id = ?")))
+        return failQuery(query), std::nullopt;
+    query.addBindValue(checkId);
+    query.addBindValue(Ms(now) + interval * 1000);
+    query.addBindValue(claim.token);
+    query.addBindValue(claim.token);
+    query.addBindValue(int(after.baseline));
+    query.addBindValue(after.nVerdict);
+    query.addBindValue(JoinLines(after.status));
+    query.addBindValue(NotNull(after.expires));
+    query.addBindValue(NotNull(after.registrar));
+    query.addBindValue(NotNull(after.registrarIanaId));
+    query.addBindValue(after.expiryMarks);
+    query.addBindValue(after.failures);
+    query.addBindValue(int(after.unreachableReported));
+    query.addBindValue(claim.nameId);
+    if (!query.exec())
+        return failQuery(query), std::nullopt;
+    if (!transaction.commit())
+        return failQuery(transaction.query()), std::nullopt;
+    return evaluation.events;
+}
+
+QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int limit) const {
+    QList<WatchHistoryEntry> entries;
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), entries;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(Sql("SELECT c.id, c.time, c.verdict, c.reason, c.source, c.created,"
+                           " c.expires, c.updated, c.registrar, c.registrar_id, c.status,"
+                           " c.nameservers, c.dnssec, c.drop_from, c.drop_to, c.drop_source,"
+                           " c.answer_id FROM checks c JOIN names n ON n.id = c.name_id"
+                           " WHERE n.request = ? ORDER BY c.id DESC LIMIT ?")))
+        return failQuery(query), entries;
+    query.addBindValue(QString::fromLatin1(requestAscii));
+    query.addBindValue(limit);
+    if (!query.exec())
+        return failQuery(query), entries;
+    while (query.next()) {
+        WatchHistoryEntry entry;
+        entry.id = query.value(0).toLongLong();
+        WatchCheck &c = entry.check;
+        c.time = FromMs(query.value(1));
+        c.nResult = query.value(2).toInt();
+        c.reason = query.value(3).toString();
+        c.source = SourceFromName(query.value(4).toString());
+        c.fields.created = query.value(5).toString();
+        c.fields.expires = query.value(6).toString();
+        c.fields.updated = query.value(7).toString();
+        c.fields.registrar = query.value(8).toString();
+        c.fields.registrarIanaId = query.value(9).toString();
+        c.fields.status = SplitLines(query.value(10));
+        c.fields.nameservers = SplitLines(query.value(11));
+        if (!query.value(12).isNull())
+            c.fields.dnssec = query.value(12).toInt() != 0;
+        c.fields.drop = ReadDrop(query, 13);
+        entry.answerKept = !query.value(16).isNull();
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QByteArray WatchStore::answer(qint64 checkId) const {
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), QByteArray();
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(Sql("SELECT a.received FROM checks c JOIN answers a ON a.id = c.answer_id"
+                           " WHERE c.id = ?")))
+        return failQuery(query), QByteArray();
+    query.addBindValue(checkId);
+    if (!query.exec())
+        return failQuery(query), QByteArray();
+    return query.next() ? query.value(0).toByteArray() : QByteArray();
+}
+
+QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
+    QList<WatchStoredEvent> events;
+    if (!isOpen())
+        return fail(QStringLiteral("not open")), events;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(Sql("SELECT e.id, n.typed, n.request, e.time, e.kind, e.old_value,"
+                           " e.new_value, e.verdict, e.drop_from, e.drop_to, e.drop_source, e.shown"
+                           " FROM events e JOIN names n ON n.id = e.name_id WHERE e.time >= ?"
+                           " ORDER BY e.time, e.id")))
+        return failQuery(query), events;
+    query.addBindValue(Ms(since));
+    if (!query.exec())
+        return failQuery(query), events;
+    while (query.next()) {
+        const auto kind = WatchEventKindFromName(query.value(4).toString());
+        if (!kind)
+            continue;  // a kind of a later schema: not this program's to show
+        WatchStoredEvent stored;
+        stored.id = query.value(0).toLongLong();
+        stored.typed = query.value(1).toString();
+        stored.requestAscii = query.value(2).toString().toLatin1();
+        stored.time = FromMs(query.value(3));
+        stored.event.kind = *kind;
+        stored.event.oldValue = query.value(5).toString();
+        stored.event.newValue = query.value(6).toString();
+        stored.event.nResult = query.value(7).toInt();
+        stored.event.drop = ReadDrop(query, 8);
+        stored.shown = query.value(11).toBool();
+        events.append(stored);
+    }
+    return events;
+}
+
+bool WatchStore::markShown(const QList<qint64> &eventIds) {
+    if (!isOpen())
+        return fail(QStringLiteral("not open"));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WriteTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failQuery(transaction.query());
+    QSqlQuery query(db);
+    if (!query.prepare(Sql("UPDATE events SET shown = 1 WHERE id = ?")))
+        return failQuery(query);
+    for (const qint64 id : eventIds) {
+        query.addBindValue(id);
+        if (!query.exec())
+            return failQuery(query);
+    }
+    if (!transaction.commit())
+        return failQuery(transaction.query());
+    return true;
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "record/recordfields.h"
+#include "watch/watchevents.h"
+
+// PRAGMA application_id of a watch list: "FELD".
+inline constexpr qint32 kWatchApplicationId = 0x46454c44;
+// PRAGMA user_version: the schema this program writes. A file with a higher one is refused.
+inline constexpr int kWatchSchemaVersion = 1;
+
+inline constexpr qint64 kWatchDefaultIntervalSeconds = 86400;
+inline constexpr qint64 kWatchMinIntervalSeconds = 3600;
+// How long a claimed name stays out of other hands when its check never reports back.
+inline constexpr qint64 kWatchDefaultLeaseSeconds = 600;
+inline constexpr int kWatchChecksKept = 1000;  // per name, the newest
+inline constexpr int kWatchAnswersKept = 20;   // per name, the newest distinct answers
+
+// A name to watch. An interval or note left out keeps a watched name's own, and gives a new
+// name the default interval and no note.
+struct WatchAddition {
+    QString typed;
+    QByteArray requestAscii;  // the name as the request carries it: its identity in the list
+    std::optional<qint64> intervalSeconds;
+    std::optional<QString> note;
+};
+
+// A watched name with what its last check found, as the list shows it.
+struct WatchedName {
+    qint64 id = 0;
+    QString typed;
+    QByteArray requestAscii;
+    QDateTime added;  // UTC, like every time the store gives back
+    qint64 intervalSeconds = kWatchDefaultIntervalSeconds;
+    QDateTime nextDue;
+    QString note;
+    QDateTime lastChecked;  // invalid before the first check
+    int nLastResult = RESULT_ERROR;
+    QString lastReason;
+    QString expires;
+    QStringList status;
+    std::optional<DropForecast> drop;
+};
+
+// A name taken out for one check; only its holder's report or release frees it before the
+// lease ends.
+struct WatchClaim {
+    qint64 nameId = 0;
+    QString typed;
+    QByteArray requestAscii;
+    qint64 token = 0;
+};
+
+struct WatchHistoryEntry {
+    qint64 id = 0;
+    WatchCheck check;  // `received` left empty: see WatchStore::answer
+    bool answerKept = false;
+};
+
+struct WatchStoredEvent {
+    qint64 id = 0;
+    QString typed;
+    QByteArray requestAscii;
+    QDateTime time;
+    WatchEvent event;
+    bool shown = false;
+};
+
+// The watch list: one SQLite file, shared by any number of processes at once. Each call is
+// one transaction; a name's check is written whole or not at all, so a process cut short
+// leaves the state before it. Every time comes in as a parameter (the caller's clock) and is
+// kept to the millisecond in UTC.
+class WatchStore {
+public:
+    enum class OpenError { None, NotOurs, Newer, Corrupt, CannotOpen };
+    enum class Claiming { DueOnly, All };
+
+    WatchStore();
+    ~WatchStore();
+    WatchStore(const WatchStore &) = delete;
+    WatchStore &operator=(const WatchStore &) = delete;
+
+    // watch.sqlite in the window's application data folder (QStandardPaths::AppDataLocation of
+    // the application "feldarin"), the same for the companion.
+    static QString defaultPath();
+
+    // Opens the list, creating it when the file is missing or empty. A file that is not a
+    // watch list, is one of a newer schema, or is damaged is refused and left as it was, byte
+    // for byte: it is read through the header and a read-only connection before any write.
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const { return !m_connection.isEmpty(); }
+    OpenError openError() const { return m_openError; }
+    // Why the last call failed, in a sentence naming the file.
+    QString errorString() const { return m_error; }
+    QString path() const { return m_path; }
+
+    // Adds the names, all or none; a name already watched gets the interval and note given.
+    // Intervals under an hour are raised to an hour. A new name is due at once.
+    bool add(const QList<WatchAddition> &names, const QDateTime &now);
+    // The number of the names that were watched and are no longer; -1 on failure.
+    int remove(const QList<QByteArray> &requestsAscii);
+    std::optional<WatchedName> find(const QByteArray &requestAscii) const;
+    QList<WatchedName> list() const;  // by name
+    // The time the next name falls due; invalid when none is watched.
+    QDateTime nextDue() const;
+
+    // Takes out up to maxCount names that are due (or all names) and not held by another
+    // claim, the longest overdue first.
+    QList<WatchClaim> claim(const QDateTime &now, int maxCount, Claiming what = Claiming::DueOnly,
+                            qint64 leaseSeconds = kWatchDefaultLeaseSeconds);
+    // Gives back a name whose check will not finish; it stays due as it was.
+    bool release(const WatchClaim &claim);
+    // Writes one finished check, its events and the name's next due time in one transaction
+    // and returns the events found; empty when the name is no longer watched, nullopt on
+    // failure (nothing written).
+    std::optional<QList<WatchEvent>> record(const WatchClaim &claim, const WatchCheck &check,
+                                            const QDateTime &now);
+
+    // The newest checks of a name first.
+    QList<WatchHistoryEntry> history(const QByteArray &requestAscii,
+                                     int limit = kWatchChecksKept) const;
+    // The answer a check received, when it is still kept.
+    QByteArray answer(qint64 checkId) const;
+    // Events found at or after `since`, oldest first.
+    QList<WatchStoredEvent> events(const QDateTime &since) const;
+    bool markShown(const QList<qint64> &eventIds);
+
+private:
+    bool openReadWrite(bool create);
+    bool fail(const QString &what) const;
+    bool failQuery(const class QSqlQuery &query) const;
+
+    QString m_path;
+    QString m_connection;
+    OpenError m_openError = OpenError::None;
+    mutable QString m_error;
+};
