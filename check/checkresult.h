@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include "record/recordfields.h"
 #include "whois/whoisresult.h"
 
 // The protocol whose answer decided a name.
@@ -33,6 +34,9 @@ struct CheckResult {
     AnswerSource source = AnswerSource::Whois;
     // The name as it went out (ASCII, IDNA form); empty when it never left the program.
     QByteArray strSent;
+    // What the record says (dates, registrar, statuses, name servers, DNSSEC, when the name may
+    // drop), read once when the check finished; empty but after MATCH.
+    RecordFields record;
 };
 
 Q_DECLARE_METATYPE(CheckResult)

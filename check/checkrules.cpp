@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "check/domainname.h"
+#include "record/dropforecast.h"
+#include "record/whoisfields.h"
+#include "text/answertext.h"
 #include "text/codepage.h"
 #include "text/jisconvert.h"
 
@@ -45,6 +48,12 @@ CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason)
     return FinishCheckResult(domain, rejected, 0);
 }
 
+RecordFields ReadRecordFields(const QByteArray &received, bool gtld, QDate today) {
+    RecordFields fields = ExtractWhoisFields(DecodeAnswer(received));
+    fields.drop = ForecastDrop(fields, gtld, today);
+    return fields;
+}
+
 CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
                               AnswerSource source) {
     // Most names are ASCII, which code page 932 holds as it is: no converter is opened then.
@@ -70,6 +79,9 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
             ConvertJisResponse(result.strResponse);
     }
     result.stTime = QDateTime::currentDateTime();
+    // Once, here: neither the list nor the answer view reads the answer again for its fields.
+    if (last.nResult == RESULT_MATCH)
+        result.record = ReadRecordFields(last.received, plan.gtld, result.stTime.date());
     return result;
 }
 

@@ -46,10 +46,16 @@ CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last
 // no attempt.
 CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason);
 
+// What the record of a taken name says, from its answer as received: a WHOIS answer in any of
+// its encodings, or an RDAP record in the WHOIS style RdapLookup writes. The drop forecast is
+// for today, by the rules of a gTLD when gtld is true.
+RecordFields ReadRecordFields(const QByteArray &received, bool gtld, QDate today);
+
 // The finished record of a planned name from the outcome that decided it: as above, with
 // strDomain the name as shown in code page 932 (strTypedDomain the name as shown when the code
 // page cannot hold it), strSent the name as sent, source the protocol that answered, and the
-// ISO-2022-JP conversion for a taken name of the .jp registry that WHOIS answered.
+// ISO-2022-JP conversion for a taken name of the .jp registry that WHOIS answered; after MATCH,
+// record holds what the answer says (ReadRecordFields, today being the day the check ended).
 CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
                               AnswerSource source);
 

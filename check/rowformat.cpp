@@ -1,5 +1,7 @@
 #include "check/rowformat.h"
 
+#include <iterator>
+
 #include "check/rowtext.h"
 #include "text/answertext.h"
 #include "text/codepage.h"
@@ -31,7 +33,113 @@ bool IsFormulaStart(char c) {
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
+// In the order of RecordColumn.
+constexpr const char *kColumnNames[] = {"created",     "expires",         "updated",
+                                        "registrar",   "registrarIanaId", "status",
+                                        "nameservers", "dnssec",          "drop"};
+constexpr const char *kBaseColumnNames[] = {"no",      "time",     "domain",
+                                            "verdict", "response", "reason"};
+
+QString IsoDate(QDate date) {
+    return date.toString(Qt::ISODate);
+}
+
+void AppendJsonMember(QByteArray &out, const char *key, const QByteArray &json) {
+    out += out.size() > 1 ? ",\"" : "\"";
+    out += key;
+    out += "\":";
+    out += json;
+}
+
+QByteArray JsonStrings(const QStringList &values) {
+    QByteArray out = "[";
+    for (const QString &value : values) {
+        if (out.size() > 1)
+            out += ',';
+        out += JsonString(value.toUtf8());
+    }
+    return out + ']';
+}
+
 }  // namespace
+
+QString RecordColumnName(RecordColumn column) {
+    return QString::fromLatin1(kColumnNames[static_cast<int>(column)]);
+}
+
+std::optional<RecordColumn> RecordColumnNamed(QStringView name) {
+    for (int i = 0; i < static_cast<int>(std::size(kColumnNames)); ++i) {
+        if (name == QLatin1String(kColumnNames[i]))
+            return static_cast<RecordColumn>(i);
+    }
+    return std::nullopt;
+}
+
+QStringList RecordColumnNames() {
+    QStringList names;
+    for (const char *name : kColumnNames)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
+
+QString RecordColumnText(const RecordFields &record, RecordColumn column) {
+    switch (column) {
+        case RecordColumn::Created:
+            return record.created;
+        case RecordColumn::Expires:
+            return record.expires;
+        case RecordColumn::Updated:
+            return record.updated;
+        case RecordColumn::Registrar:
+            return record.registrar;
+        case RecordColumn::RegistrarIanaId:
+            return record.registrarIanaId;
+        case RecordColumn::Status:
+            return record.status.join(QLatin1Char(','));
+        case RecordColumn::Nameservers:
+            return record.nameservers.join(QLatin1Char(','));
+        case RecordColumn::Dnssec:
+            if (!record.dnssec)
+                return QString();
+            return QString::fromLatin1(*record.dnssec ? "true" : "false");
+        case RecordColumn::Drop:
+            if (!record.drop)
+                return QString();
+            return IsoDate(record.drop->from) + QStringLiteral("..") + IsoDate(record.drop->to);
+    }
+    return QString();
+}
+
+QByteArray RecordJson(const RecordFields &record) {
+    if (record.isEmpty())
+        return QByteArray();
+    QByteArray out = "{";
+    const auto text = [&out](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            AppendJsonMember(out, key, JsonString(value.toUtf8()));
+    };
+    text("created", record.created);
+    text("expires", record.expires);
+    text("updated", record.updated);
+    text("registrar", record.registrar);
+    text("registrarIanaId", record.registrarIanaId);
+    if (!record.status.isEmpty())
+        AppendJsonMember(out, "status", JsonStrings(record.status));
+    if (!record.nameservers.isEmpty())
+        AppendJsonMember(out, "nameservers", JsonStrings(record.nameservers));
+    if (record.dnssec)
+        AppendJsonMember(out, "dnssec", *record.dnssec ? "true" : "false");
+    if (record.drop) {
+        const DropForecast &drop = *record.drop;
+        AppendJsonMember(
+            out, "drop",
+            "{\"from\":" + JsonString(IsoDate(drop.from).toUtf8()) +
+                ",\"to\":" + JsonString(IsoDate(drop.to).toUtf8()) + ",\"source\":" +
+                (drop.source == DropForecast::Source::Registry ? "\"registry\"" : "\"estimate\"") +
+                '}');
+    }
+    return out + '}';
+}
 
 OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText response) {
     OutputRow row;
@@ -49,6 +157,7 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
     if (!settled)
         row.reason = result.strReason;
     row.source = QString::fromLatin1(result.source == AnswerSource::Rdap ? "rdap" : "whois");
+    row.record = result.record;
     return row;
 }
 
@@ -184,7 +293,8 @@ QByteArray JsonString(const QByteArray &utf8) {
     return out;
 }
 
-QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
+QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row,
+                           const QList<RecordColumn> &columns) {
     const QByteArray number = QByteArray::number(row.number);
     const QByteArray time = row.time.toUtf8();
     const QByteArray domain = row.domain.toUtf8();
@@ -196,11 +306,17 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
     switch (format) {
         case OutputFormat::Tsv:
             line = number + '\t' + TsvField(time) + '\t' + TsvField(domain) + '\t' +
-                   TsvField(verdict) + '\t' + TsvField(response) + '\t' + TsvField(reason) + '\n';
+                   TsvField(verdict) + '\t' + TsvField(response) + '\t' + TsvField(reason);
+            for (const RecordColumn column : columns)
+                line += '\t' + TsvField(RecordColumnText(row.record, column).toUtf8());
+            line += '\n';
             break;
         case OutputFormat::Csv:
             line = number + ',' + CsvField(time) + ',' + CsvField(domain) + ',' +
-                   CsvField(verdict) + ',' + CsvField(response) + ',' + CsvField(reason) + "\r\n";
+                   CsvField(verdict) + ',' + CsvField(response) + ',' + CsvField(reason);
+            for (const RecordColumn column : columns)
+                line += ',' + CsvField(RecordColumnText(row.record, column).toUtf8());
+            line += "\r\n";
             break;
         case OutputFormat::Json:
             // Written by hand to keep the keys in their documented order.
@@ -210,8 +326,23 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row) {
                    ",\"verdict\":" + JsonString(verdict) + ",\"response\":" + JsonString(response) +
                    ",\"attempts\":" + QByteArray::number(row.attempts) +
                    ",\"reason\":" + JsonString(reason) +
-                   ",\"source\":" + JsonString(row.source.toUtf8()) + "}\n";
+                   ",\"source\":" + JsonString(row.source.toUtf8());
+            if (!row.record.isEmpty())
+                line += ",\"record\":" + RecordJson(row.record);
+            line += "}\n";
             break;
     }
     return line;
+}
+
+QByteArray FormatHeaderRow(OutputFormat format, const QList<RecordColumn> &columns) {
+    if (format == OutputFormat::Json)
+        return QByteArray();
+    QList<QByteArray> names;
+    for (const char *name : kBaseColumnNames)
+        names.append(name);
+    for (const RecordColumn column : columns)
+        names.append(RecordColumnName(column).toLatin1());
+    return names.join(format == OutputFormat::Tsv ? "\t" : ",") +
+           (format == OutputFormat::Tsv ? "\n" : "\r\n");
 }

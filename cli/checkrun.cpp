@@ -75,6 +75,8 @@ CheckRun::~CheckRun() {
 }
 
 void CheckRun::start() {
+    if (m_options.header)
+        m_output.write(FormatHeaderRow(m_options.format, m_options.fields));
     QMetaObject::invokeMethod(this, &CheckRun::Fill, Qt::QueuedConnection);
 }
 
@@ -201,7 +203,8 @@ void CheckRun::Settle(Row &row, CheckResult result) {
     row.text = m_options.planOnly
                    ? std::move(row.planText)
                    : FormatOutputRow(m_options.format,
-                                     MakeOutputRow(row.number, result, m_options.response));
+                                     MakeOutputRow(row.number, result, m_options.response),
+                                     m_options.fields);
     row.done = true;
     m_doneBytes += static_cast<std::size_t>(row.text.size());
     if (m_filling)

@@ -71,6 +71,17 @@ struct Parser {
         L1("as-listed"),
         L1("Write each answer as the window lists it: through code page 932, and flattened to "
            "one line for a taken .jp-family name.")};
+    QCommandLineOption fields{
+        L1("fields"),
+        L1("After the six fields of each TSV or CSV row, write these fields of a taken name's "
+           "record, in the order given: a comma-separated list of ") +
+            RecordColumnNames().join(L1(", ")) +
+            L1(". Lists are joined by commas, dnssec is true or false, drop is FROM..TO; a "
+               "field the record lacks is empty."),
+        L1("LIST")};
+    QCommandLineOption header{
+        L1("header"), L1("Write a first row of column names (TSV and CSV): no, time, domain, "
+                         "verdict, response, reason and the --fields.")};
     QCommandLineOption protocol{
         L1("protocol"),
         L1("whois, rdap or auto (the default): auto asks each registry in its own order "
@@ -117,13 +128,16 @@ struct Parser {
         parser.addOption(jobs);
         parser.addOption(interval);
         parser.addOption(asListed);
+        parser.addOption(fields);
+        parser.addOption(header);
         parser.addOption(protocol);
         parser.addOption(rdap);
         parser.addOption(tld);
         parser.addOption(plan);
         parser.addOption(bootstrap);
-        all = {help,     version,  format,   server, timeout, connectTimeout, attempts, jobs,
-               interval, asListed, protocol, rdap,   tld,     plan,           bootstrap};
+        all = {help,     version, format,   server,   timeout,  connectTimeout,
+               attempts, jobs,    interval, asListed, fields,   header,
+               protocol, rdap,    tld,      plan,     bootstrap};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -199,10 +213,17 @@ constexpr char kHelpEpilog[] =
     "  json  JSON Lines: one object per line with the keys no (a number), time, domain,\n"
     "        sent (the name as it went out, empty when it was not sent), verdict,\n"
     "        response, attempts (the WHOIS attempts, up to 6 each time WHOIS is asked, and\n"
-    "        each RDAP look-up whose request went out), reason and source (whois or rdap:\n"
-    "        the protocol whose answer decided the row).\n"
-    "No header row is written. On a terminal, progress (\"NAME k of n\") goes to standard\n"
-    "error, cleared before each row and drawn again after it.\n"
+    "        each RDAP look-up whose request went out), reason, source (whois or rdap:\n"
+    "        the protocol whose answer decided the row), and for a taken name whose record\n"
+    "        says any of them, record: an object of the fields it gives, created,\n"
+    "        expires and updated (ISO 8601, with the registry's offset when it gave\n"
+    "        one), registrar, registrarIanaId (digits), status and nameservers (arrays),\n"
+    "        dnssec (a boolean) and drop (from, to, and source: registry when the\n"
+    "        registry gives the date the name comes free, estimate when it is reckoned\n"
+    "        from a gTLD record's statuses and dates).\n"
+    "TSV and CSV rows have only the six fields unless --fields names more. No header row\n"
+    "is written unless --header asks for one. On a terminal, progress (\"NAME k of n\")\n"
+    "goes to standard error, cleared before each row and drawn again after it.\n"
     "\n"
     "Exit status:\n"
     "  0  every name ended in MATCH or NO MATCH (or there was no name);\n"
@@ -285,6 +306,21 @@ bool ParseProtocol(const QString &text, CheckProtocol &protocol, QString &error)
         error = L1("--protocol: unknown protocol '%1' (use whois, rdap or auto)").arg(text);
         return false;
     }
+    return true;
+}
+
+bool ParseFields(const QString &text, QList<RecordColumn> &columns, QString &error) {
+    QList<RecordColumn> parsed;
+    for (const QString &name : text.split(QLatin1Char(','))) {
+        const std::optional<RecordColumn> column = RecordColumnNamed(name);
+        if (!column) {
+            error = L1("--fields: unknown field '%1' (use %2)")
+                        .arg(name, RecordColumnNames().join(QLatin1Char(',')));
+            return false;
+        }
+        parsed.append(*column);
+    }
+    columns = parsed;
     return true;
 }
 
@@ -531,6 +567,24 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
 
     if (p.parser.isSet(p.asListed))
         options.response = ResponseText::AsListed;
+    for (const QString &value : p.parser.values(p.fields)) {
+        if (!ParseFields(value, options.fields, error))
+            return ParseOutcome::UsageError;
+    }
+    options.header = p.parser.isSet(p.header);
+    // JSON Lines carry the whole record and no header row: the two options would be ignored
+    // without a word.
+    if (options.format == OutputFormat::Json && (options.header || !options.fields.isEmpty())) {
+        error = L1("--%1 is for tsv and csv: JSON Lines carry the whole record and no header")
+                    .arg(options.header ? L1("header") : L1("fields"));
+        return ParseOutcome::UsageError;
+    }
+    // A plan's rows have cells of their own.
+    if (options.planOnly && (options.header || !options.fields.isEmpty())) {
+        error = L1("--%1 is for the rows of a check, not for --plan")
+                    .arg(options.header ? L1("header") : L1("fields"));
+        return ParseOutcome::UsageError;
+    }
 
     for (const QString &value : p.parser.values(p.protocol)) {
         if (!ParseProtocol(value, options.protocol, error))

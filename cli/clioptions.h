@@ -18,6 +18,8 @@ struct CliOptions {
     SuffixFlags suffixes;
     OutputFormat format = OutputFormat::Tsv;
     ResponseText response = ResponseText::AsReceived;  // --as-listed: ResponseText::AsListed
+    QList<RecordColumn> fields;  // --fields: record fields after the six of a TSV or CSV row
+    bool header = false;         // --header: a first row of column names
     WhoisConfig config;
     QStringList names;                   // as given, "-" standing for standard input
     int jobs = 1;                        // connections at once to each server

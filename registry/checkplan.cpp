@@ -159,6 +159,7 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     const TldFacts *const facts = registries.find(plan.tld);
     if (!facts)
         return reject(QStringLiteral("no such top-level domain: ") + ShownTld(plan.tld));
+    plan.gtld = facts->type == QLatin1String("gtld");
 
     const QByteArray suffix = IcannPublicSuffixOf(lower);
     plan.publicSuffix = QString::fromLatin1(suffix);

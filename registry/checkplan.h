@@ -37,6 +37,7 @@ struct CheckPlan {
     QString publicSuffix;  // its ICANN public suffix, ASCII form, lower case ("co.uk")
     QString tld;           // its last label, ASCII form, lower case ("uk", "xn--p1ai")
     QString registry;      // who answers for it, for people: the suffix's registry name
+    bool gtld = false;     // its TLD is a generic one (the registry table's type "gtld")
     QString reason;        // why the name never leaves the program; no steps then
     QList<PlanStep> steps;
 

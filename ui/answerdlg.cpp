@@ -11,6 +11,7 @@
 #include <QtMath>
 
 #include "check/rowtext.h"
+#include "record/recordvalues.h"
 #include "text/answertext.h"
 #include "ui/fontnames.h"
 
@@ -71,6 +72,64 @@ QString CAnswerDlg::CellToolTip(const QString &toolTip) {
     return tip;
 }
 
+QString CAnswerDlg::ExpiryText(const QString &expires, QDate today) {
+    const QDate date = RecordDateOf(expires);
+    if (!date.isValid() || !today.isValid())
+        return expires;
+    const qint64 days = today.daysTo(date);
+    if (days == 0)
+        return tr("%1 (今日まで)").arg(expires);
+    const int n = static_cast<int>(qBound(qint64(-999999), days, qint64(999999)));
+    if (n > 0)
+        return tr("%1 (あと%n日)", nullptr, n).arg(expires);
+    return tr("%1 (%n日前に期限切れ)", nullptr, -n).arg(expires);
+}
+
+QString CAnswerDlg::DropText(const DropForecast &drop) {
+    const QString from = drop.from.toString(Qt::ISODate);
+    const QString to = drop.to.toString(Qt::ISODate);
+    const QString range = from == to ? from : tr("%1〜%2").arg(from, to);
+    // An estimate never reads as a verdict: it says what it is.
+    return drop.source == DropForecast::Source::Estimate ? tr("%1 (推定)").arg(range)
+                                                         : tr("%1 (ﾚｼﾞｽﾄﾘの日付)").arg(range);
+}
+
+void CAnswerDlg::AddRecordFields(QFormLayout *fields, const RecordFields &record) {
+    const auto add = [this, fields](const char *objectName, const QString &label,
+                                    const QString &text) {
+        if (text.isEmpty())
+            return;
+        auto *value = Field(text, this);
+        value->setObjectName(QLatin1String(objectName));
+        value->setWordWrap(true);
+        fields->addRow(label, value);
+        value->setAccessibleName(label);
+    };
+    if (!record.expires.isEmpty())
+        add("expires", tr("有効期限"), ExpiryText(record.expires, QDate::currentDate()));
+    add("created", tr("登録日"), record.created);
+    QString registrar = record.registrar;
+    if (!record.registrarIanaId.isEmpty())
+        registrar = registrar.isEmpty()
+                        ? tr("IANA ID %1").arg(record.registrarIanaId)
+                        : tr("%1 (IANA ID %2)").arg(registrar, record.registrarIanaId);
+    add("registrar", tr("ﾚｼﾞｽﾄﾗ"), registrar);
+    add("status", tr("ｽﾃｰﾀｽ"), record.status.join(QStringLiteral(", ")));
+    // On hold the name is taken yet not in the DNS, where a look-up would call it free.
+    for (const char *hold : {"serverHold", "clientHold"}) {
+        if (record.status.contains(QLatin1String(hold))) {
+            add("hold", tr("DNS"),
+                tr("登録済みですが、DNSには載っていません (%1)").arg(QLatin1String(hold)));
+            break;
+        }
+    }
+    add("nameservers", tr("ﾈｰﾑｻｰﾊﾞｰ"), record.nameservers.join(QLatin1Char('\n')));
+    if (record.dnssec)
+        add("dnssec", tr("DNSSEC"), *record.dnssec ? tr("署名あり") : tr("署名なし"));
+    if (record.drop)
+        add("drop", tr("削除の見込み"), DropText(*record.drop));
+}
+
 QPoint BesidePosition(const QRect &screen, const QRect &owner, const QSize &size, bool *found) {
     const int top =
         qBound(screen.top(), owner.top(), qMax(screen.top(), screen.bottom() + 1 - size.height()));
@@ -107,6 +166,8 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
         fields->addRow(tr("理由"), reason);
         reason->setAccessibleName(tr("理由"));
     }
+    if (result.nResult == RESULT_MATCH)
+        AddRecordFields(fields, result.record);
 
     m_answer = new QPlainTextEdit(this);
     m_answer->setObjectName(QStringLiteral("answer"));

@@ -468,6 +468,10 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
     if (!isOpen())
         return fail(QStringLiteral("not open"));
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    for (const WatchAddition &name : names) {
+        if (name.requestAscii.isEmpty())
+            return fail(QStringLiteral("a name to watch has no request form"));
+    }
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
         return failQuery(transaction.query());
@@ -615,6 +619,8 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
     QList<WatchClaim> claims;
     if (!isOpen())
         return fail(QStringLiteral("not open")), claims;
+    if (maxCount <= 0)
+        return claims;  // SQLite would read a negative LIMIT as none
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())

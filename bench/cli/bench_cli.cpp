@@ -12,6 +12,10 @@
 //   bench_cli [ROUNDS]              (default 5: rounds of 1 to 3, the median is printed)
 //   bench_cli throughput [ROUNDS]   only the throughput figure: 5,000 names with --jobs 8
 //                                   against a server that answers at once
+//   bench_cli tlds [ROUNDS]         only the spread figure: 2,000 names over 40 TLDs, each
+//                                   server answering after 50 ms
+//   bench_cli startup [ROUNDS]      only the start-up figures: --version, and one name against
+//                                   a server that answers at once
 //
 // Each figure is printed as soon as it is measured.
 
@@ -280,20 +284,90 @@ void Throughput(int rounds, const QTemporaryDir &dir, const QString &output) {
         [&](int *settled) { return SequentialMs(exchanges, settled); }, kNames, 1.0);
 }
 
+// 2,000 names spread over 40 TLDs, each TLD's server answering after 50 ms, one connection at
+// a time to each: the run against the busiest server's own share of the work (its names one
+// after the other, 50 ms each).
+void Spread(int rounds, const QTemporaryDir &dir, const QString &output) {
+    constexpr int kTlds = 40;
+    constexpr int kNames = 2000;
+    constexpr int kDelayMs = 50;
+    // Delegated TLDs with a WHOIS server in the snapshot; each is pointed at a server here.
+    static const char *const kTldNames[kTlds] = {
+        "org", "net", "info", "biz", "mx", "io", "co", "br", "ar", "cl", "be", "at", "se", "nu",
+        "fi",  "dk",  "no",   "tw",  "cz", "sk", "hk", "ro", "bg", "gr", "pt", "es", "sg", "ie",
+        "is",  "lt",  "lv",   "ee",  "si", "hr", "rs", "ca", "us", "au", "my", "in"};
+    std::vector<std::unique_ptr<ServerThread>> servers;
+    QStringList arguments{QStringLiteral("--protocol"), QStringLiteral("whois")};
+    for (const char *tld : kTldNames) {
+        servers.push_back(std::make_unique<ServerThread>(kDelayMs));
+        arguments << QStringLiteral("--server")
+                  << QStringLiteral("%1=127.0.0.1:%2")
+                         .arg(QLatin1String(tld))
+                         .arg(servers.back()->port());
+    }
+    const QString names = WriteFile(dir, "spread", [](QFile &file) {
+        for (int i = 0; i < kNames; ++i)
+            file.write("s" + QByteArray::number(i) + '.' + kTldNames[i % kTlds] + '\n');
+    });
+    const double busiestMs = double(kNames / kTlds) * kDelayMs;
+    std::vector<double> runs;
+    int settled = kNames;
+    for (int i = 0; i < rounds; ++i) {
+        const ChildRun run = RunCompanion(arguments, names, output);
+        runs.push_back(run.wallMs);
+        settled = std::min(settled, CountFree(run.out));
+    }
+    std::printf("servers answering after %d ms; median of %d rounds\n", kDelayMs, rounds);
+    std::printf(
+        "%-46s companion %8.1f ms  busiest server's share %8.1f ms  ratio %.2f "
+        "(target <= 1.30)  NO MATCH %d/%d\n",
+        "2,000 names over 40 TLDs", Median(runs), busiestMs, Median(runs) / busiestMs, settled,
+        kNames);
+}
+
+// The start-up alone, and a run of one name against a server that answers at once: what a run
+// costs beyond its exchanges, the registry data among it.
+void Startup(int rounds, const QString &output) {
+    ServerThread instant(0);
+    const QStringList servers = ServerArguments(instant.port(), instant.port());
+    std::vector<double> version;
+    std::vector<double> one;
+    for (int i = 0; i < rounds; ++i) {
+        version.push_back(RunCompanion({QStringLiteral("--version")}, {}, output).wallMs);
+        one.push_back(
+            RunCompanion(servers + QStringList{QStringLiteral("one.com")}, {}, output).wallMs);
+    }
+    std::printf("median of %d rounds\n", rounds);
+    std::printf("%-46s %8.2f ms  (p10 %.2f, p90 %.2f)\n", "feldarin-cli --version (start-up)",
+                Median(version), Percentile(version, 0.1), Percentile(version, 0.9));
+    std::printf("%-46s %8.2f ms  (p10 %.2f, p90 %.2f)\n", "one name, server answering at once",
+                Median(one), Percentile(one, 0.1), Percentile(one, 0.9));
+}
+
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
     const bool throughputOnly = argc > 1 && QByteArray(argv[1]) == "throughput";
-    const int roundsArg = throughputOnly ? 2 : 1;
+    const bool spreadOnly = argc > 1 && QByteArray(argv[1]) == "tlds";
+    const bool startupOnly = argc > 1 && QByteArray(argv[1]) == "startup";
+    const int roundsArg = throughputOnly || spreadOnly || startupOnly ? 2 : 1;
     const int rounds = argc > roundsArg ? QByteArray(argv[roundsArg]).toInt() : 5;
     if (rounds <= 0) {
-        std::fprintf(stderr, "usage: bench_cli [throughput] [ROUNDS]\n");
+        std::fprintf(stderr, "usage: bench_cli [throughput | tlds | startup] [ROUNDS]\n");
         return 2;
     }
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("rows"));
     if (throughputOnly) {
         Throughput(rounds, dir, output);
+        return 0;
+    }
+    if (spreadOnly) {
+        Spread(rounds, dir, output);
+        return 0;
+    }
+    if (startupOnly) {
+        Startup(rounds, output);
         return 0;
     }
     constexpr int kDelayMs = 50;

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "check/checkrules.h"
+#include "registry/checkplan.h"
 #include "text/codepage.h"
 
 // The rules of a check that the window and the companion share.
@@ -14,6 +15,8 @@ private slots:
     void finishedRecord_data();
     void finishedRecord();
     void rejectedRecord();
+    void recordFields_data();
+    void recordFields();
 };
 
 void TestCheckRules::attemptRule_data() {
@@ -157,6 +160,145 @@ void TestCheckRules::rejectedRecord() {
     QVERIFY(record.strResponse.isEmpty());
     QVERIFY(record.strReceived.isEmpty());
     QVERIFY(record.stTime.isValid());
+}
+
+Q_DECLARE_METATYPE(AnswerSource)
+Q_DECLARE_METATYPE(CheckPlan)
+
+namespace {
+
+CheckPlan PlanOf(const char *sent, const char *tld, bool gtld) {
+    CheckPlan plan;
+    plan.typed = plan.shown = QString::fromLatin1(sent);
+    plan.sent = sent;
+    plan.publicSuffix = plan.tld = QString::fromLatin1(tld);
+    plan.gtld = gtld;
+    return plan;
+}
+
+// The .com/.net layout, expired in 2020 and never renewed.
+const QByteArray kExpiredCom =
+    "   Domain Name: EXAMPLE.COM\r\n"
+    "   Updated Date: 2020-01-10T05:06:07Z\r\n"
+    "   Creation Date: 1995-08-14T04:00:00Z\r\n"
+    "   Registry Expiry Date: 2020-08-13T04:00:00Z\r\n"
+    "   Registrar: Example Registrar, Inc.\r\n"
+    "   Registrar IANA ID: 376\r\n"
+    "   Domain Status: clientHold https://icann.org/epp#clientHold\r\n"
+    "   Name Server: NS1.EXAMPLE.NET\r\n"
+    "   Name Server: NS2.EXAMPLE.NET\r\n"
+    "   DNSSEC: unsigned\r\n";
+
+}  // namespace
+
+// A taken name's finished record carries what its answer says, read once with the forecast of
+// the day the check ended; any other verdict carries nothing, whatever its answer holds.
+void TestCheckRules::recordFields_data() {
+    QTest::addColumn<CheckPlan>("plan");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<AnswerSource>("source");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("expires");
+    QTest::addColumn<QString>("registrar");
+    QTest::addColumn<QStringList>("status");
+    QTest::addColumn<QStringList>("nameservers");
+    QTest::addColumn<QString>("drop");  // FROM..TO, "registry " before the registry's own
+
+    const CheckPlan com = PlanOf("example.com", "com", true);
+    const QStringList comServers{QStringLiteral("ns1.example.net"),
+                                 QStringLiteral("ns2.example.net")};
+    QTest::newRow("gTLD, WHOIS, expired: every field and an estimate")
+        << com << int(RESULT_MATCH) << AnswerSource::Whois << kExpiredCom
+        << QStringLiteral("2020-08-13T04:00:00Z") << QStringLiteral("Example Registrar, Inc.")
+        << QStringList{QStringLiteral("clientHold")} << comServers
+        << QStringLiteral("2020-09-17..2020-11-01");
+    QTest::newRow("same record under a country's TLD: no forecast")
+        << PlanOf("example.io", "io", false) << int(RESULT_MATCH) << AnswerSource::Whois
+        << kExpiredCom << QStringLiteral("2020-08-13T04:00:00Z")
+        << QStringLiteral("Example Registrar, Inc.") << QStringList{QStringLiteral("clientHold")}
+        << comServers << QString();
+    QTest::newRow("RDAP record in the WHOIS style, spaced statuses")
+        << com << int(RESULT_MATCH) << AnswerSource::Rdap
+        << QByteArray(
+               "   Domain Name: EXAMPLE.COM\r\n"
+               "   Registry Expiry Date: 2031-08-13T04:00:00Z\r\n"
+               "   Registrar: RDAP Registrar\r\n"
+               "   Domain Status: client transfer prohibited\r\n"
+               "   Domain Status: redemption period\r\n"
+               "   Updated Date: 2031-09-01T00:00:00Z\r\n"
+               "   Name Server: NS1.EXAMPLE.NET\r\n"
+               "RDAP answer from: http://127.0.0.1:1/domain/example.com\r\n")
+        << QStringLiteral("2031-08-13T04:00:00Z") << QStringLiteral("RDAP Registrar")
+        << QStringList{QStringLiteral("clientTransferProhibited"),
+                       QStringLiteral("redemptionPeriod")}
+        << QStringList{QStringLiteral("ns1.example.net")}
+        << QStringLiteral("2031-10-01..2031-10-06");
+    QTest::newRow(".jp in Japanese, UTF-8: JST and the registry's words")
+        << PlanOf("example.jp", "jp", false) << int(RESULT_MATCH) << AnswerSource::Whois
+        << QString::fromUtf16(
+               u"Domain Information: [ドメイン情報]\n"
+               u"[ドメイン名]                    EXAMPLE.JP\n"
+               u"[状態]                          Active\n"
+               u"[有効期限]                      2030/05/31\n"
+               u"[最終更新]                      2005/05/20 07:09:04 (JST)\n"
+               u"[ネームサーバ]                  NS1.EXAMPLE.JP\n")
+               .toUtf8()
+        << QStringLiteral("2030-05-31") << QString() << QStringList{QStringLiteral("active")}
+        << QStringList{QStringLiteral("ns1.example.jp")} << QString();
+    QTest::newRow("a registry's own free date")
+        << PlanOf("example.su", "su", false) << int(RESULT_MATCH) << AnswerSource::Whois
+        << QByteArray(
+               "domain:        EXAMPLE.SU\nstate:         REGISTERED, NOT DELEGATED\n"
+               "paid-till:     2021-03-01T21:00:00Z\nfree-date:     2021-04-03\n")
+        << QStringLiteral("2021-03-01T21:00:00Z") << QString()
+        << QStringList{QStringLiteral("registered"), QStringLiteral("not delegated")}
+        << QStringList() << QStringLiteral("registry 2021-04-03..2021-04-03");
+    QTest::newRow("NO MATCH: nothing")
+        << com << int(RESULT_NO_MATCH) << AnswerSource::Whois << kExpiredCom << QString()
+        << QString() << QStringList() << QStringList() << QString();
+    QTest::newRow("ERROR beside a record: nothing")
+        << com << int(RESULT_ERROR) << AnswerSource::Whois << kExpiredCom << QString() << QString()
+        << QStringList() << QStringList() << QString();
+}
+
+void TestCheckRules::recordFields() {
+    QFETCH(CheckPlan, plan);
+    QFETCH(int, verdict);
+    QFETCH(AnswerSource, source);
+    QFETCH(QByteArray, received);
+    QFETCH(QString, expires);
+    QFETCH(QString, registrar);
+    QFETCH(QStringList, status);
+    QFETCH(QStringList, nameservers);
+    QFETCH(QString, drop);
+
+    WhoisOutcome outcome;
+    outcome.nResult = verdict;
+    outcome.received = received;
+    outcome.bConnected = true;
+    if (verdict == RESULT_ERROR)
+        outcome.strReason = QStringLiteral("not a record");
+    const CheckResult result = FinishCheckResult(plan, outcome, 1, source);
+    const RecordFields &record = result.record;
+
+    QCOMPARE(record.isEmpty(), verdict != RESULT_MATCH);
+    QCOMPARE(record.expires, expires);
+    QCOMPARE(record.registrar, registrar);
+    QCOMPARE(record.status, status);
+    QCOMPARE(record.nameservers, nameservers);
+    QString shownDrop;
+    if (record.drop)
+        shownDrop = (record.drop->source == DropForecast::Source::Registry ? "registry " : "") +
+                    record.drop->from.toString(Qt::ISODate) + ".." +
+                    record.drop->to.toString(Qt::ISODate);
+    QCOMPARE(shownDrop, drop);
+    // The same as reading the answer anew on the day the check ended.
+    if (verdict == RESULT_MATCH) {
+        const RecordFields again = ReadRecordFields(received, plan.gtld, result.stTime.date());
+        QCOMPARE(again.created, record.created);
+        QCOMPARE(again.updated, record.updated);
+        QCOMPARE(again.dnssec, record.dnssec);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCheckRules)

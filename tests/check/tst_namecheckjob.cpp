@@ -91,6 +91,7 @@ private slots:
     void abortReportsNothing();
     void lanesHoldConnectionsBack();
     void abortWhileWaitingGivesTheRoomBack();
+    void recordOfTheDecidingAnswer();
     void rateLimitedAnswers_data();
     void rateLimitedAnswers();
 };
@@ -365,6 +366,34 @@ void TestNameCheckJob::abortWhileWaitingGivesTheRoomBack() {
     QCOMPARE(thirdSpy.at(0).at(0).value<CheckResult>().nResult, int(RESULT_NO_MATCH));
     QCOMPARE(server.connectionCount(), 2);
     QCOMPARE(lanes.waitingCount(), 0);
+}
+
+// A name an RDAP record decided carries the record's fields, read from its WHOIS-style text.
+void TestNameCheckJob::recordOfTheDecidingAnswer() {
+    FakeRdapServer rdapServer;
+    QVERIFY(rdapServer.startPlain());
+    FakeRdapServer::Reply reply;
+    reply.body =
+        "{\"objectClassName\":\"domain\",\"ldhName\":\"example.com\","
+        "\"status\":[\"client transfer prohibited\"],"
+        "\"events\":[{\"eventAction\":\"expiration\",\"eventDate\":\"2031-08-13T04:00:00Z\"}],"
+        "\"entities\":[{\"roles\":[\"registrar\"],\"publicIds\":[{\"type\":\"IANA Registrar "
+        "ID\",\"identifier\":\"292\"}],\"vcardArray\":[\"vcard\",[[\"fn\",{},\"text\","
+        "\"Example Registrar\"]]]}],"
+        "\"nameservers\":[{\"ldhName\":\"NS1.EXAMPLE.NET\"}],"
+        "\"secureDNS\":{\"delegationSigned\":true}}";
+    rdapServer.setDefaultReply(reply);
+    ServerLanes lanes(ServerLanes::kUnlimited, 0);
+    NameCheckJob rdapJob(Plan(kName, {RdapStep(rdapServer.baseUrl(), false)}), FastSettings(),
+                         lanes);
+    const CheckResult taken = Run(rdapJob);
+    QCOMPARE(taken.nResult, int(RESULT_MATCH));
+    QCOMPARE(taken.record.expires, QStringLiteral("2031-08-13T04:00:00Z"));
+    QCOMPARE(taken.record.registrar, QStringLiteral("Example Registrar"));
+    QCOMPARE(taken.record.registrarIanaId, QStringLiteral("292"));
+    QCOMPARE(taken.record.status, QStringList{QStringLiteral("clientTransferProhibited")});
+    QCOMPARE(taken.record.nameservers, QStringList{QStringLiteral("ns1.example.net")});
+    QCOMPARE(taken.record.dnssec, std::optional<bool>(true));
 }
 
 // A server that limits its client for its first answers: the companion's settings retry after

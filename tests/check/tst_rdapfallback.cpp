@@ -2,46 +2,93 @@
 
 #include "check/rdapfallback.h"
 
+namespace {
+
+enum Step { None, Whois, Listed, Supplemental };
+
+PlanStep Make(Step step) {
+    PlanStep made;
+    made.protocol = step == Whois ? PlanProtocol::Whois : PlanProtocol::Rdap;
+    made.notFoundNeedsConfirmation = step == Supplemental;
+    return made;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PlanMove)
+
 class TestRdapFallback : public QObject {
     Q_OBJECT
 private slots:
-    void wantsFallback_data();
-    void wantsFallback();
-    void bothProtocolsReason();
+    void moveAfterStep_data();
+    void moveAfterStep();
+    void reasons();
 };
 
-void TestRdapFallback::wantsFallback_data() {
-    QTest::addColumn<QByteArray>("domain");
-    QTest::addColumn<int>("attempts");
+void TestRdapFallback::moveAfterStep_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("stepIndex");
+    QTest::addColumn<int>("result");
     QTest::addColumn<bool>("anyConnected");
-    QTest::addColumn<bool>("wanted");
+    QTest::addColumn<PlanMove>("move");
 
-    QTest::newRow(".com, six attempts, none connected")
-        << QByteArray("example.com") << 6 << false << true;
-    QTest::newRow(".net, none connected") << QByteArray("example.net") << 6 << false << true;
-    QTest::newRow(".com in capitals, as the registry reads it")
-        << QByteArray("EXAMPLE.COM") << 6 << false << true;
-    QTest::newRow(".com, an attempt reached the server")
-        << QByteArray("example.com") << 6 << true << false;
-    QTest::newRow(".com, no attempt: the name never left")
-        << QByteArray("example.com") << 0 << false << false;
-    QTest::newRow(".jp: its registry has no RDAP")
-        << QByteArray("example.jp") << 6 << false << false;
-    QTest::newRow(".co.jp") << QByteArray("example.co.jp") << 6 << false << false;
-    QTest::newRow("another TLD") << QByteArray("example.org") << 6 << false << false;
+    const int error = RESULT_ERROR;
+    const int free = RESULT_NO_MATCH;
+    const int taken = RESULT_MATCH;
+    QTest::newRow("WHOIS never reached, RDAP next: fallback")
+        << int(Whois) << int(Listed) << 0 << error << false << PlanMove::Fallback;
+    QTest::newRow("WHOIS reached but failed: its verdict stands")
+        << int(Whois) << int(Listed) << 0 << error << true << PlanMove::Finish;
+    QTest::newRow("WHOIS timed out after connecting: its verdict stands")
+        << int(Whois) << int(Listed) << 0 << int(RESULT_TIMEOUT) << true << PlanMove::Finish;
+    QTest::newRow("WHOIS never reached, nothing next")
+        << int(Whois) << int(None) << 0 << error << false << PlanMove::Finish;
+    QTest::newRow("WHOIS settled")
+        << int(Whois) << int(Listed) << 0 << free << true << PlanMove::Finish;
+    QTest::newRow("RDAP never answered, WHOIS next: fallback")
+        << int(Listed) << int(Whois) << 0 << error << false << PlanMove::Fallback;
+    QTest::newRow("a listed service's 404 is final")
+        << int(Listed) << int(Whois) << 0 << free << true << PlanMove::Finish;
+    QTest::newRow("a listed service's error after an answer is final")
+        << int(Listed) << int(Whois) << 0 << error << true << PlanMove::Finish;
+    QTest::newRow("a supplemental 404 with WHOIS next: confirm")
+        << int(Supplemental) << int(Whois) << 0 << free << true << PlanMove::Confirm;
+    QTest::newRow("a supplemental 404 alone: unconfirmed")
+        << int(Supplemental) << int(None) << 0 << free << true << PlanMove::Unconfirmed;
+    QTest::newRow("a supplemental record needs no confirmation")
+        << int(Supplemental) << int(Whois) << 0 << taken << true << PlanMove::Finish;
+    QTest::newRow("a supplemental service never reached: fallback")
+        << int(Supplemental) << int(Whois) << 0 << error << false << PlanMove::Fallback;
+    QTest::newRow("the second step's answer is final")
+        << int(Supplemental) << int(Whois) << 1 << error << false << PlanMove::Finish;
 }
 
-void TestRdapFallback::wantsFallback() {
-    QFETCH(QByteArray, domain);
-    QFETCH(int, attempts);
+void TestRdapFallback::moveAfterStep() {
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, stepIndex);
+    QFETCH(int, result);
     QFETCH(bool, anyConnected);
-    QFETCH(bool, wanted);
-    QCOMPARE(WantsRdapFallback(domain, attempts, anyConnected), wanted);
+    QFETCH(PlanMove, move);
+
+    CheckPlan plan;
+    plan.steps.append(Make(Step(first)));
+    if (second != None)
+        plan.steps.append(Make(Step(second)));
+    QCOMPARE(MoveAfterStep(plan, stepIndex, result, anyConnected), move);
 }
 
-void TestRdapFallback::bothProtocolsReason() {
+void TestRdapFallback::reasons() {
     QCOMPARE(BothProtocolsReason(QStringLiteral("connection refused"), QStringLiteral("HTTP 500")),
              QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500"));
+    QCOMPARE(StepsReason(PlanProtocol::Whois, QStringLiteral("connection refused"),
+                         QStringLiteral("HTTP 500")),
+             QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500"));
+    QCOMPARE(StepsReason(PlanProtocol::Rdap, QStringLiteral("TLS failure: x"),
+                         QStringLiteral("connection refused")),
+             QStringLiteral("RDAP: TLS failure: x; WHOIS: connection refused"));
+    QVERIFY(UnconfirmedNotFoundReason().contains(UnconfirmedNotFoundText()));
 }
 
 QTEST_GUILESS_MAIN(TestRdapFallback)

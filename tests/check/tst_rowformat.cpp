@@ -31,6 +31,12 @@ private slots:
     void formats();
     void fields_data();
     void fields();
+    void recordObject_data();
+    void recordObject();
+    void recordColumns_data();
+    void recordColumns();
+    void headerRow();
+    void columnNames();
 };
 
 void TestRowFormat::texts_data() {
@@ -217,6 +223,174 @@ void TestRowFormat::fields() {
              QByteArray("3,09:05:07,x.com,NO MATCH,") + csv + ",\r\n");
     QCOMPARE(FormatOutputRow(OutputFormat::Tsv, row),
              QByteArray("3\t09:05:07\tx.com\tNO MATCH\t") + tsv + "\t\n");
+}
+
+Q_DECLARE_METATYPE(RecordFields)
+Q_DECLARE_METATYPE(QList<RecordColumn>)
+
+namespace {
+
+RecordFields FullRecord() {
+    RecordFields record;
+    record.created = QStringLiteral("1997-09-15T04:00:00Z");
+    record.expires = QStringLiteral("2028-09-14T04:00:00Z");
+    record.updated = QStringLiteral("2019-09-09T15:39:04Z");
+    record.registrar = QStringLiteral("Example \"Registrar\", Inc.");
+    record.registrarIanaId = QStringLiteral("292");
+    record.status =
+        QStringList{QStringLiteral("clientDeleteProhibited"), QStringLiteral("serverHold")};
+    record.nameservers =
+        QStringList{QStringLiteral("ns1.example.net"), QStringLiteral("ns2.example.net")};
+    record.dnssec = false;
+    record.drop =
+        DropForecast{QDate(2028, 10, 19), QDate(2028, 12, 3), DropForecast::Source::Estimate};
+    return record;
+}
+
+OutputRow TakenRow(const RecordFields &record) {
+    return OutputRow{1,
+                     QStringLiteral("09:05:07"),
+                     QStringLiteral("x.com"),
+                     QStringLiteral("MATCH"),
+                     QStringLiteral("Domain Name: X"),
+                     1,
+                     QString(),
+                     QStringLiteral("whois"),
+                     QStringLiteral("x.com"),
+                     record};
+}
+
+const QByteArray kJsonStart =
+    "{\"no\":1,\"time\":\"09:05:07\",\"domain\":\"x.com\",\"sent\":\"x.com\",\"verdict\":\"MATCH\","
+    "\"response\":\"Domain Name: X\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"";
+
+}  // namespace
+
+// JSON Lines carry the record as an object of its present fields, after source; no record, no
+// object.
+void TestRowFormat::recordObject_data() {
+    QTest::addColumn<RecordFields>("record");
+    QTest::addColumn<QByteArray>("object");  // empty: no "record" key
+
+    QTest::newRow("every field, in order, a registrar's quotes escaped")
+        << FullRecord()
+        << QByteArray(
+               "{\"created\":\"1997-09-15T04:00:00Z\",\"expires\":\"2028-09-14T04:00:00Z\","
+               "\"updated\":\"2019-09-09T15:39:04Z\","
+               "\"registrar\":\"Example \\\"Registrar\\\", Inc.\",\"registrarIanaId\":\"292\","
+               "\"status\":[\"clientDeleteProhibited\",\"serverHold\"],"
+               "\"nameservers\":[\"ns1.example.net\",\"ns2.example.net\"],"
+               "\"dnssec\":false,"
+               "\"drop\":{\"from\":\"2028-10-19\",\"to\":\"2028-12-03\",\"source\":\"estimate\"}}");
+    RecordFields some;
+    some.expires = QStringLiteral("2030-05-31");
+    some.dnssec = true;
+    some.drop = DropForecast{QDate(2021, 4, 3), QDate(2021, 4, 3), DropForecast::Source::Registry};
+    QTest::newRow("only the present fields; a registry's own date")
+        << some
+        << QByteArray(
+               "{\"expires\":\"2030-05-31\",\"dnssec\":true,"
+               "\"drop\":{\"from\":\"2021-04-03\",\"to\":\"2021-04-03\",\"source\":\"registry\"}}");
+    RecordFields control;
+    control.registrar = QStringLiteral("Evil\x1b[2J");
+    control.status = QStringList{QStringLiteral("ok")};
+    QTest::newRow("a control character escaped")
+        << control << QByteArray("{\"registrar\":\"Evil\\u001b[2J\",\"status\":[\"ok\"]}");
+    QTest::newRow("no record: no object") << RecordFields() << QByteArray();
+}
+
+void TestRowFormat::recordObject() {
+    QFETCH(RecordFields, record);
+    QFETCH(QByteArray, object);
+
+    QCOMPARE(RecordJson(record), object);
+    const QByteArray expected =
+        kJsonStart + (object.isEmpty() ? QByteArray() : ",\"record\":" + object) + "}\n";
+    QCOMPARE(FormatOutputRow(OutputFormat::Json, TakenRow(record)), expected);
+    // Columns are for TSV and CSV: JSON is the same with them.
+    QCOMPARE(FormatOutputRow(OutputFormat::Json, TakenRow(record),
+                             {RecordColumn::Expires, RecordColumn::Drop}),
+             expected);
+}
+
+// TSV and CSV carry the named fields after their six, in the order named; lists joined by
+// commas, drop as FROM..TO, an absent field empty.
+void TestRowFormat::recordColumns_data() {
+    QTest::addColumn<RecordFields>("record");
+    QTest::addColumn<QList<RecordColumn>>("columns");
+    QTest::addColumn<QByteArray>("tsv");  // after the six fields
+    QTest::addColumn<QByteArray>("csv");
+
+    using C = RecordColumn;
+    QTest::newRow("none named: six fields")
+        << FullRecord() << QList<RecordColumn>{} << QByteArray() << QByteArray();
+    QTest::newRow("expires, registrar, status")
+        << FullRecord() << QList<RecordColumn>{C::Expires, C::Registrar, C::Status}
+        << QByteArray(
+               "\t2028-09-14T04:00:00Z\tExample \"Registrar\", Inc."
+               "\tclientDeleteProhibited,serverHold")
+        << QByteArray(
+               ",2028-09-14T04:00:00Z,\"Example \"\"Registrar\"\", Inc.\","
+               "\"clientDeleteProhibited,serverHold\"");
+    QTest::newRow("every column, in another order")
+        << FullRecord() << QList<RecordColumn>{C::Drop,    C::Dnssec,  C::Nameservers,
+                                               C::Created, C::Updated, C::RegistrarIanaId}
+        << QByteArray(
+               "\t2028-10-19..2028-12-03\tfalse\tns1.example.net,ns2.example.net"
+               "\t1997-09-15T04:00:00Z\t2019-09-09T15:39:04Z\t292")
+        << QByteArray(
+               ",2028-10-19..2028-12-03,false,\"ns1.example.net,ns2.example.net\","
+               "1997-09-15T04:00:00Z,2019-09-09T15:39:04Z,292");
+    QTest::newRow("no record: empty cells, still there")
+        << RecordFields() << QList<RecordColumn>{C::Expires, C::Dnssec, C::Drop}
+        << QByteArray("\t\t\t") << QByteArray(",,,");
+    RecordFields formula;
+    formula.registrar = QStringLiteral("=HYPERLINK(\"x\")");
+    formula.status = QStringList{QStringLiteral("a\tb")};
+    QTest::newRow("a registrar written as a formula stays text; a tab escaped")
+        << formula << QList<RecordColumn>{C::Registrar, C::Status}
+        << QByteArray("\t=HYPERLINK(\"x\")\ta\\tb")
+        << QByteArray(",\"'=HYPERLINK(\"\"x\"\")\",a\tb");
+}
+
+void TestRowFormat::recordColumns() {
+    QFETCH(RecordFields, record);
+    QFETCH(QList<RecordColumn>, columns);
+    QFETCH(QByteArray, tsv);
+    QFETCH(QByteArray, csv);
+
+    QCOMPARE(FormatOutputRow(OutputFormat::Tsv, TakenRow(record), columns),
+             "1\t09:05:07\tx.com\tMATCH\tDomain Name: X\t" + tsv + '\n');
+    QCOMPARE(FormatOutputRow(OutputFormat::Csv, TakenRow(record), columns),
+             "1,09:05:07,x.com,MATCH,Domain Name: X," + csv + "\r\n");
+}
+
+void TestRowFormat::headerRow() {
+    const QList<RecordColumn> columns{RecordColumn::Expires, RecordColumn::RegistrarIanaId};
+    QCOMPARE(FormatHeaderRow(OutputFormat::Tsv),
+             QByteArray("no\ttime\tdomain\tverdict\tresponse\treason\n"));
+    QCOMPARE(FormatHeaderRow(OutputFormat::Tsv, columns),
+             QByteArray("no\ttime\tdomain\tverdict\tresponse\treason\texpires\tregistrarIanaId\n"));
+    QCOMPARE(FormatHeaderRow(OutputFormat::Csv, columns),
+             QByteArray("no,time,domain,verdict,response,reason,expires,registrarIanaId\r\n"));
+    QCOMPARE(FormatHeaderRow(OutputFormat::Json, columns), QByteArray());
+}
+
+// Each name reads back as its column; the names are those of the JSON object's keys.
+void TestRowFormat::columnNames() {
+    const QStringList names = RecordColumnNames();
+    QCOMPARE(names, (QStringList{"created", "expires", "updated", "registrar", "registrarIanaId",
+                                 "status", "nameservers", "dnssec", "drop"}));
+    const QByteArray json = RecordJson(FullRecord());
+    for (const QString &name : names) {
+        const std::optional<RecordColumn> column = RecordColumnNamed(name);
+        QVERIFY2(column, qPrintable(name));
+        QCOMPARE(RecordColumnName(*column), name);
+        QVERIFY2(json.contains('"' + name.toLatin1() + "\":"), qPrintable(name));
+    }
+    QVERIFY(!RecordColumnNamed(u"Expires"));
+    QVERIFY(!RecordColumnNamed(u"expiry"));
+    QVERIFY(!RecordColumnNamed(u""));
 }
 
 QTEST_GUILESS_MAIN(TestRowFormat)

@@ -173,7 +173,8 @@ void TstCli::formats_data() {
                "{\"no\":1,\"time\":\"TIME\",\"domain\":\"taken.com\","
                "\"sent\":\"taken.com\",\"verdict\":\"MATCH\",\"response\":\"Domain Name: TAKEN.COM"
                "\\r\\n\\tStatus: a\\\\b, \\\"c\\\"\\n\",\"attempts\":1,"
-               "\"reason\":\"\",\"source\":\"whois\"}\n"
+               "\"reason\":\"\",\"source\":\"whois\","
+               "\"record\":{\"status\":[\"a\\\\b\",\"\\\"c\\\"\"]}}\n"
                "{\"no\":2,\"time\":\"TIME\",\"domain\":\"free.net\","
                "\"sent\":\"free.net\",\"verdict\":\"NO MATCH\",\"response\":\"No match for "
                "\\\"FREE.NET\\\".\\r\\n\",\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
@@ -655,6 +656,24 @@ void TstCli::usageErrors_data() {
     QTest::newRow("RDAP service over FTP")
         << number("--rdap", "com=ftp://127.0.0.1/")
         << QStringLiteral("is neither HTTPS nor plain HTTP to a loopback address");
+    QTest::newRow("unknown record field")
+        << number("--fields", "expires,expiry")
+        << QStringLiteral("--fields: unknown field 'expiry' (use created,expires,");
+    QTest::newRow("record field in another letter case")
+        << number("--fields", "Expires") << QStringLiteral("--fields: unknown field 'Expires'");
+    QTest::newRow("empty record field")
+        << number("--fields", "expires,,status") << QStringLiteral("--fields: unknown field ''");
+    QTest::newRow("header with JSON Lines")
+        << QStringList{QStringLiteral("--format"), QStringLiteral("json"),
+                       QStringLiteral("--header")}
+        << QStringLiteral("--header is for tsv and csv");
+    QTest::newRow("header with a plan")
+        << QStringList{QStringLiteral("--plan"), QStringLiteral("--header")}
+        << QStringLiteral("--header is for the rows of a check, not for --plan");
+    QTest::newRow("record fields with JSON Lines")
+        << QStringList{QStringLiteral("--fields"), QStringLiteral("drop"),
+                       QStringLiteral("--format"), QStringLiteral("json")}
+        << QStringLiteral("--fields is for tsv and csv");
     QTest::newRow("standard input twice")
         << QStringList{QStringLiteral("-"), QStringLiteral("-")}
         << QStringLiteral("standard input ('-') can be read only once");
@@ -703,6 +722,9 @@ void TstCli::helpAndVersion_data() {
                                    "RDAP",
                                    "terms of use",
                                    "--as-listed",
+                                   "--fields <LIST>",
+                                   "--header",
+                                   "registrarIanaId",
                                    "--version",
                                    "JSON Lines",
                                    "RFC 4180",

@@ -59,6 +59,8 @@ private slots:
     void nameLimits();
     void overrides_data();
     void overrides();
+    void gtldFromTheTable_data();
+    void gtldFromTheTable();
     void overrideMatch_data();
     void overrideMatch();
     void overrideSuffix_data();
@@ -232,6 +234,27 @@ void TestCheckPlan::plan() {
         QCOMPARE(plan.registry, registry);
         QCOMPARE(plan.tld, suffix.mid(suffix.lastIndexOf(QLatin1Char('.')) + 1));
     }
+}
+
+// Whether a name's TLD is generic comes from the registry table; it decides the drop forecast.
+void TestCheckPlan::gtldFromTheTable_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("gtld");
+
+    QTest::newRow(".com") << QStringLiteral("example.com") << true;
+    QTest::newRow(".org") << QStringLiteral("example.org") << true;
+    QTest::newRow(".dev, RDAP only") << QStringLiteral("example.dev") << true;
+    QTest::newRow(".jp, a country's") << QStringLiteral("example.jp") << false;
+    QTest::newRow(".co.uk, under a country's") << QStringLiteral("example.co.uk") << false;
+    QTest::newRow("no such TLD") << QStringLiteral("example.invalid") << false;
+}
+
+void TestCheckPlan::gtldFromTheTable() {
+    QFETCH(QString, typed);
+    QFETCH(bool, gtld);
+    const CheckPlan plan =
+        PlanCheck(typed, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
+    QCOMPARE(plan.gtld, gtld);
 }
 
 // A label over 63 bytes or a name over 253 bytes, counted in the form sent, never goes out.

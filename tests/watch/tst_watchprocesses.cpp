@@ -162,11 +162,12 @@ void TestWatchProcesses::killedWhileWriting_data() {
     QTest::addColumn<int>("after");
     QTest::newRow("at the first checks") << 1;
     QTest::newRow("after some") << 40;
-    QTest::newRow("after many") << 400;
+    QTest::newRow("after many") << 300;
 }
 
 // A writer killed between any two instructions leaves a file whose every check is whole, with
-// every check it had reported committed.
+// every check it had reported committed. Several writers in turn are killed on one file, each
+// at a moment of its own.
 void TestWatchProcesses::killedWhileWriting() {
 #ifdef Q_OS_WIN
     QSKIP("TerminateProcess is no SIGKILL; the kill is tested where there are signals");
@@ -174,42 +175,49 @@ void TestWatchProcesses::killedWhileWriting() {
     QFETCH(int, after);
     const QString path = freshPath();
     const int names = 50;
-    Writer writer({QStringLiteral("churn"), path, QString::number(names)});
-    QVERIFY(writer.waitForLines(1));
-    writer.go();
-    QVERIFY(writer.waitForLines(1 + after));
-    writer.kill();
-    const qint64 reported = writer.lines().size();
-    QVERIFY(reported >= after);
+    const int rounds = 8;
+    qint64 checks = 0;
+    for (int round = 0; round < rounds; ++round) {
+        Writer writer(
+            {QStringLiteral("churn"), path, QString::number(names), QString::number(checks)});
+        QVERIFY(writer.waitForLines(1));
+        writer.go();
+        QVERIFY(writer.waitForLines(1 + after + round));
+        writer.kill();
+        const qint64 reported = writer.lines().size();
+        QVERIFY(reported >= after);
 
-    {
-        WatchStore store;
-        QVERIFY2(store.open(path), qPrintable(store.errorString()));
-        QCOMPARE(store.list().size(), names);
+        {
+            WatchStore store;
+            QVERIFY2(store.open(path), qPrintable(store.errorString()));
+            QCOMPARE(store.list().size(), names);
+        }
+        QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        const qint64 written = Count(path, QStringLiteral("SELECT count(*) FROM checks")) - checks;
+        // Every check reported was committed; at most the one in hand when it died is more.
+        QVERIFY2(written == reported || written == reported + 1,
+                 qPrintable(QStringLiteral("%1 checks, %2 reported").arg(written).arg(reported)));
+        checks += written;
+        // A name's check, its next due time and its remembered state were written together.
+        QCOMPARE(Count(path, QStringLiteral(
+                                 "SELECT count(*) FROM names n JOIN checks c ON c.id ="
+                                 " n.last_check WHERE n.next_due != c.time + n.interval * 1000")),
+                 0);
+        QCOMPARE(
+            Count(path, QStringLiteral("SELECT count(*) FROM names n WHERE n.last_check IS NOT"
+                                       " (SELECT max(id) FROM checks c WHERE c.name_id = n.id)")),
+            0);
+        QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM names WHERE st_baseline = 1")),
+                 Count(path, QStringLiteral("SELECT count(*) FROM events WHERE kind = 'first'")));
+        QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM events e WHERE NOT EXISTS"
+                                            " (SELECT 1 FROM checks c WHERE c.id = e.check_id)")),
+                 0);
+        QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM checks c WHERE c.answer_id IS NOT"
+                                            " NULL AND NOT EXISTS (SELECT 1 FROM answers a WHERE"
+                                            " a.id = c.answer_id)")),
+                 0);
     }
-    QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA integrity_check")).toString(),
-             QStringLiteral("ok"));
-    const qint64 checks = Count(path, QStringLiteral("SELECT count(*) FROM checks"));
-    // Every check reported was committed; at most the one in hand when it died is more.
-    QVERIFY2(checks == reported || checks == reported + 1,
-             qPrintable(QStringLiteral("%1 checks, %2 reported").arg(checks).arg(reported)));
-    // A name's check, its next due time and its remembered state were written together.
-    QCOMPARE(
-        Count(path, QStringLiteral("SELECT count(*) FROM names n JOIN checks c ON c.id ="
-                                   " n.last_check WHERE n.next_due != c.time + n.interval * 1000")),
-        0);
-    QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM names n WHERE n.last_check IS NOT"
-                                        " (SELECT max(id) FROM checks c WHERE c.name_id = n.id)")),
-             0);
-    QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM names WHERE st_baseline = 1")),
-             Count(path, QStringLiteral("SELECT count(*) FROM events WHERE kind = 'first'")));
-    QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM events e WHERE NOT EXISTS"
-                                        " (SELECT 1 FROM checks c WHERE c.id = e.check_id)")),
-             0);
-    QCOMPARE(Count(path, QStringLiteral("SELECT count(*) FROM checks c WHERE c.answer_id IS NOT"
-                                        " NULL AND NOT EXISTS (SELECT 1 FROM answers a WHERE"
-                                        " a.id = c.answer_id)")),
-             0);
 
     // The claim the writer held runs out; then the list goes on as before.
     WatchStore store;

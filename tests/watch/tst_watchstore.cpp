@@ -253,6 +253,11 @@ void TestWatchStore::addListFind() {
     QCOMPARE(blog->note, QStringLiteral("later"));
     QVERIFY(!store.find("other.com"));
     QCOMPARE(store.errorString(), QString());
+    // All or none: a name without its request form stops the whole call.
+    QVERIFY(!store.add(
+        {Name("fourth.com"), WatchAddition{QStringLiteral("x"), QByteArray(), {}, {}}}, t1));
+    QVERIFY(!store.find("fourth.com"));
+    QCOMPARE(store.list().size(), 3);
 }
 
 void TestWatchStore::remove() {
@@ -284,6 +289,8 @@ void TestWatchStore::dueTimes() {
     QVERIFY(store.add({Name("a.com", 6 * 3600), Name("b.com")}, t0));
     QCOMPARE(store.nextDue(), t0);
     QCOMPARE(store.claim(t0.addMSecs(-1), 10).size(), 0);
+    QCOMPARE(store.claim(t0, 0).size(), 0);
+    QCOMPARE(store.claim(t0, -1).size(), 0);
 
     const QDateTime t1 = t0.addSecs(90);
     const QList<WatchClaim> claims = store.claim(t1, 10);

@@ -4,8 +4,9 @@
 //   watchwriter add PATH PREFIX COUNT      adds PREFIX-0.com ... one name per transaction
 //   watchwriter run PATH                   checks every name due at the test clock's origin,
 //                                          a few claimed at a time, printing each name
-//   watchwriter churn PATH NAMES           checks NAMES names over and over until killed,
-//                                          printing the number of each check written
+//   watchwriter churn PATH NAMES FIRST     checks NAMES names over and over until killed,
+//                                          printing the number of each check written, from
+//                                          FIRST (a minute of the test clock each)
 // Each waits for a line on standard input after printing "ready", so that two start at once.
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ int main(int argc, char **argv) {
             }
         }
     }
-    if (mode == QLatin1String("churn") && args.size() == 4) {
+    if (mode == QLatin1String("churn") && args.size() == 5) {
         QList<WatchAddition> names;
         for (int i = 0; i < args[3].toInt(); ++i) {
             const QByteArray name = "churn-" + QByteArray::number(i) + ".com";
@@ -100,7 +101,8 @@ int main(int argc, char **argv) {
             return Fail(store);
         WaitForGo();
         // Bounded, so that a test that never kills it still ends.
-        for (qint64 i = 0; i < 200000; ++i) {
+        const qint64 first = args[4].toLongLong();
+        for (qint64 i = first; i < first + 200000; ++i) {
             const QDateTime now = WatchT0().addSecs(60 * i);
             const QList<WatchClaim> claims = store.claim(now, 1, WatchStore::Claiming::All);
             if (claims.isEmpty() || !store.record(claims[0], CheckAt(now, i), now))

@@ -46,6 +46,88 @@
         <source>ｻｰﾊﾞｰの答えの全文、読み取り専用</source>
         <translation>The server's whole answer, read-only</translation>
     </message>
+    <message>
+        <source>%1 (今日まで)</source>
+        <translation>%1 (today)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (あと%n日)</source>
+        <translation>
+            <numerusform>%1 (in %n day)</numerusform>
+            <numerusform>%1 (in %n days)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n日前に期限切れ)</source>
+        <translation>
+            <numerusform>%1 (expired %n day ago)</numerusform>
+            <numerusform>%1 (expired %n days ago)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1〜%2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>%1 (推定)</source>
+        <translation>%1 (estimate)</translation>
+    </message>
+    <message>
+        <source>%1 (ﾚｼﾞｽﾄﾘの日付)</source>
+        <translation>%1 (the registry's date)</translation>
+    </message>
+    <message>
+        <source>有効期限</source>
+        <translation>Expires</translation>
+    </message>
+    <message>
+        <source>登録日</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>IANA ID %1</source>
+        <translation>IANA ID %1</translation>
+    </message>
+    <message>
+        <source>%1 (IANA ID %2)</source>
+        <translation>%1 (IANA ID %2)</translation>
+    </message>
+    <message>
+        <source>ﾚｼﾞｽﾄﾗ</source>
+        <translation>Registrar</translation>
+    </message>
+    <message>
+        <source>ｽﾃｰﾀｽ</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>DNS</source>
+        <translation>DNS</translation>
+    </message>
+    <message>
+        <source>登録済みですが、DNSには載っていません (%1)</source>
+        <translation>Taken, but not in the DNS (%1)</translation>
+    </message>
+    <message>
+        <source>ﾈｰﾑｻｰﾊﾞｰ</source>
+        <translation>Name servers</translation>
+    </message>
+    <message>
+        <source>DNSSEC</source>
+        <translation>DNSSEC</translation>
+    </message>
+    <message>
+        <source>署名あり</source>
+        <translation>Signed</translation>
+    </message>
+    <message>
+        <source>署名なし</source>
+        <translation>Unsigned</translation>
+    </message>
+    <message>
+        <source>削除の見込み</source>
+        <translation>May drop</translation>
+    </message>
 </context>
 <context>
     <name>CDomainCheckDlg</name>
@@ -154,6 +236,10 @@
     <message>
         <source>…全文はﾀﾞﾌﾞﾙｸﾘｯｸで表示</source>
         <translation>… double-click for the whole answer</translation>
+    </message>
+    <message>
+        <source>有効期限 %1</source>
+        <translation>Expires %1</translation>
     </message>
 </context>
 </TS>
