@@ -70,6 +70,10 @@ CheckResult DomainChecker::CheckPlanned(const CheckPlan &plan) {
     });
     connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
     const QPointer<DomainChecker> alive(this);
+    // A handler run by the wait may check another name: that check nests inside this one,
+    // and this one is the running check again once it is done.
+    NameCheckJob *const outerJob = m_running;
+    QEventLoop *const outerLoop = m_loop;
     m_running = job;
     m_loop = &loop;
     job->start();
@@ -80,8 +84,8 @@ CheckResult DomainChecker::CheckPlanned(const CheckPlan &plan) {
         result.strReason = QStringLiteral("check ended: the window was closed");
         return result;
     }
-    m_running = nullptr;
-    m_loop = nullptr;
+    m_running = outerJob;
+    m_loop = outerLoop;
     delete job;
     if (!done) {
         result.strReason = QStringLiteral("check aborted");
