@@ -95,8 +95,10 @@ StandardOutput::StandardOutput(int fileDescriptor, bool progressEnabled, QObject
     m_thread = std::thread([this, shared = m_shared] {
         Shared &s = *shared;
         std::unique_lock<std::mutex> lock(s.mutex);
-        // The line is drawn with the lock let go, as the terminal may make the write wait.
-        const auto drawProgress = [&s, &lock](const QByteArray &text) {
+        // The line is drawn with the lock let go, as the terminal may make the write wait. The
+        // text is taken by value, under the lock: the event loop may replace the wanted text
+        // while the line is drawn.
+        const auto drawProgress = [&s, &lock](const QByteArray text) {
             s.writing = true;
             lock.unlock();
             s.progress.draw(text);

@@ -162,6 +162,15 @@ void TstCliTerminal::rowsWholeBesideTheProgressLine() {
         QVERIFY(pipe.readToEnd(piped, CliProcess::kRunTimeoutMs));
     QVERIFY2(cli.exitCode() == 0, (piped + terminal.sent()).constData());
 
+    // The kernel hands a pseudo-terminal's last bytes to its reader a moment after they were
+    // written: read until the line is cleared, or long enough that it never will be.
+    QTest::qWaitFor(
+        [&] {
+            VirtualScreen last;
+            last.feed(terminal.sent());
+            return last.lines().last().trimmed().isEmpty();
+        },
+        3000);
     const QByteArray sent = terminal.sent();
     // The line was there to be cleared: a run without it would prove nothing.
     QVERIFY2(sent.contains(" of " + QByteArray::number(expected.size())), sent.constData());
@@ -248,7 +257,9 @@ void TstCliTerminal::stopWithAStalledReader() {
     const int enough = int(3 * pipe.capacity() / kAnswerBytes) + 8;
     QVERIFY(QTest::qWaitFor([&] { return asked() >= enough; }, CliProcess::kRunTimeoutMs));
     QVERIFY(cli.running());
-    QVERIFY(terminal.sent().contains(" of "));
+    // Drawn between two rows, which the reader lets through slowly, and handed on by the kernel
+    // a moment later.
+    QVERIFY(QTest::qWaitFor([&] { return terminal.sent().contains(" of "); }, 10000));
 
     cli.signal(signalNumber);
     // Without the fix it never ends while the reader stalls; the time it takes is measured in
@@ -263,6 +274,14 @@ void TstCliTerminal::stopWithAStalledReader() {
     QCOMPARE(asked(), askedAtTheEnd);
     QVERIFY(askedAtTheEnd < kNames);
 
+    // As above: the last bytes reach the reader a moment after the exit.
+    QTest::qWaitFor(
+        [&] {
+            VirtualScreen last;
+            last.feed(terminal.sent());
+            return last.lines().last().trimmed().isEmpty();
+        },
+        3000);
     VirtualScreen screen;
     screen.feed(terminal.sent());
     QCOMPARE(screen.unknownSequences(), 0);
