@@ -1,11 +1,16 @@
 #include "cli/watchcommand.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <memory>
 
 #include "check/domainname.h"
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
+#include "cli/stopsignals.h"
+#include "cli/watchnotifier.h"
+#include "cli/watchrun.h"
 #include "registry/checkplan.h"
 
 namespace {
@@ -13,6 +18,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// As a shell reports a process ended by a signal.
+constexpr int kExitSignalBase = 128;
 constexpr qint64 kMaxLineBytes = 64 * 1024;
 
 QLatin1String L1(const char *text) {
@@ -26,17 +33,6 @@ bool Write(std::FILE *stream, const QByteArray &bytes) {
 int Usage(const QString &message) {
     Write(stderr, "feldarin-cli: " + message.toUtf8() + '\n');
     return kExitUsage;
-}
-
-// The clock: the tests set FELDARIN_WATCH_NOW (ISO 8601) to run on a time of their own.
-QDateTime Now() {
-    const QString forced = qEnvironmentVariable("FELDARIN_WATCH_NOW");
-    if (!forced.isEmpty()) {
-        const QDateTime at = QDateTime::fromString(forced, Qt::ISODate);
-        if (at.isValid())
-            return at.toUTC();
-    }
-    return QDateTime::currentDateTimeUtc();
 }
 
 QByteArray FormatFields(OutputFormat format, const QList<QPair<const char *, QString>> &fields) {
@@ -124,6 +120,35 @@ int Refuse(const WatchStore &store) {
     return store.openError() == WatchStore::OpenError::None ? kExitFailed : kExitUsage;
 }
 
+// `watch run` in the event loop of the application; stopped by SIGINT or SIGTERM, which give
+// the claims back.
+int RunWatchRun(const WatchOptions &watch, const CliOptions &options) {
+    std::unique_ptr<WatchNotifier> notifier;
+    if (watch.notify) {
+        notifier.reset(MakeDesktopNotifier(nullptr));
+        if (!notifier)
+            return Usage(L1("watch run: --notify: this build has no desktop notifications"));
+    }
+    WatchStore store;
+    if (!store.open(watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database))
+        return Refuse(store);
+    StopSignals stopSignals;
+    const auto writeRow = [](const QByteArray &row) {
+        return Write(stdout, row) && std::fflush(stdout) == 0;
+    };
+    WatchRun run(options, store,
+                 watch.all ? WatchStore::Claiming::All : WatchStore::Claiming::DueOnly, writeRow,
+                 notifier.get());
+    QObject::connect(&run, &WatchRun::finished, QCoreApplication::instance(),
+                     &QCoreApplication::exit);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&run](int signalNumber) {
+        run.stop();
+        QCoreApplication::exit(kExitSignalBase + signalNumber);
+    });
+    run.start();
+    return QCoreApplication::exec();
+}
+
 constexpr char kWatchHelp[] =
     "\n"
     "The watch list (names kept to be checked again; shared with the window):\n"
@@ -131,6 +156,7 @@ constexpr char kWatchHelp[] =
     "  feldarin-cli watch remove NAME...\n"
     "  feldarin-cli watch list\n"
     "  feldarin-cli watch history NAME\n"
+    "  feldarin-cli watch run [--all] [--notify]\n"
     "Names are read as in a batch (bare names with the suffix options; none or - reads\n"
     "them from standard input). add watches them, each due for a check at once; a name\n"
     "already watched gets the interval and the note given. INTERVAL is a number and m, h,\n"
@@ -143,9 +169,29 @@ constexpr char kWatchHelp[] =
     "registrar). --watch-db FILE uses FILE instead of watch.sqlite in the window's data\n"
     "folder. A file that is not a watch list, or is one of a newer FELDARIN, or is\n"
     "damaged, is left as it is: the command says why and exits 2. remove and history exit\n"
-    "1 for a name that is not watched.\n";
+    "1 for a name that is not watched.\n"
+    "run checks the names that are due (--all: every name) through the same server\n"
+    "limits and pacing as a batch (--jobs, --interval, --server, --rdap, --protocol,\n"
+    "--attempts, --timeout), records each check, and writes one row per new event and\n"
+    "nothing for a check without one: time (UTC), domain, kind (first, freed, taken,\n"
+    "status, expiry, renewed, registrar, unreachable), old, new and the verdict of the\n"
+    "check that found it (JSON keys: time, domain, kind, old, new, verdict). Each event is\n"
+    "written once, by the run that found it. --notify also sends the events to the\n"
+    "desktop's notification service. SIGINT or SIGTERM gives the names not yet checked\n"
+    "back as they were. Exit 0 when every check settled, 1 otherwise.\n";
 
 }  // namespace
+
+// The tests set FELDARIN_WATCH_NOW to run on a time of their own.
+QDateTime WatchNow() {
+    const QString forced = qEnvironmentVariable("FELDARIN_WATCH_NOW");
+    if (!forced.isEmpty()) {
+        const QDateTime at = QDateTime::fromString(forced, Qt::ISODate);
+        if (at.isValid())
+            return at.toUTC();
+    }
+    return QDateTime::currentDateTimeUtc();
+}
 
 QString WatchHelpText() {
     return QLatin1String(kWatchHelp);
@@ -190,6 +236,14 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
         if (i > 0 && argument == L1("--")) {
             rest += arguments.mid(i);
             break;
+        }
+        if (i > 0 && argument == L1("--all")) {
+            options.all = true;
+            continue;
+        }
+        if (i > 0 && argument == L1("--notify")) {
+            options.notify = true;
+            continue;
         }
         QString name;
         for (const char *option : {"--watch-db", "--every", "--note"}) {
@@ -278,6 +332,16 @@ QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name) {
                                  {"note", name.note}});
 }
 
+QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, const QDateTime &time,
+                               const WatchEvent &event) {
+    return FormatFields(format, {{"time", WatchTimeText(time)},
+                                 {"domain", typedName},
+                                 {"kind", WatchEventKindName(event.kind)},
+                                 {"old", event.oldValue},
+                                 {"new", event.newValue},
+                                 {"verdict", Verdict(event.nResult)}});
+}
+
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry) {
     const WatchCheck &c = entry.check;
     return FormatFields(format,
@@ -312,13 +376,21 @@ int RunWatchCommand(const QStringList &arguments) {
     const QString command = options.names.value(1);
     QStringList names = options.names.mid(2);
     const bool add = command == L1("add");
-    if (!add && command != L1("remove") && command != L1("list") && command != L1("history"))
-        return Usage(
-            command.isEmpty()
-                ? L1("watch: missing subcommand (add, remove, list or history)")
-                : L1("watch: unknown subcommand '%1' (add, remove, list or history)").arg(command));
+    if (!add && command != L1("remove") && command != L1("list") && command != L1("history") &&
+        command != L1("run"))
+        return Usage(command.isEmpty()
+                         ? L1("watch: missing subcommand (add, remove, list, history or run)")
+                         : L1("watch: unknown subcommand '%1' (add, remove, list, history or run)")
+                               .arg(command));
     if (!add && (watch.everySeconds || watch.note))
         return Usage(L1("watch %1: --every and --note belong to watch add").arg(command));
+    if (command != L1("run") && (watch.all || watch.notify))
+        return Usage(L1("watch %1: --all and --notify belong to watch run").arg(command));
+    if (command == L1("run")) {
+        if (!names.isEmpty())
+            return Usage(L1("watch run: takes no name"));
+        return RunWatchRun(watch, options);
+    }
     if (command == L1("list") && !names.isEmpty())
         return Usage(L1("watch list: takes no name"));
     if (command == L1("history") && names.size() != 1)
@@ -356,7 +428,7 @@ int RunWatchCommand(const QStringList &arguments) {
     WatchStore store;
     if (!store.open(watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database))
         return Refuse(store);
-    const QDateTime now = Now();
+    const QDateTime now = WatchNow();
     QByteArray out;
     int status = kExitOk;
     if (add) {

@@ -8,9 +8,9 @@
 #include "check/rowformat.h"
 #include "watch/watchstore.h"
 
-// `feldarin-cli watch add|remove|list|history`: the watch list from the command line. The
+// `feldarin-cli watch add|remove|list|history|run`: the watch list from the command line. The
 // options of a batch may stand before or after the subcommand; the watch list's own are
-// --watch-db FILE, and for add --every INTERVAL and --note TEXT.
+// --watch-db FILE, for add --every INTERVAL and --note TEXT, for run --all and --notify.
 
 // The watch list's own options, taken out of a command line before the batch's parser reads
 // the rest.
@@ -18,6 +18,8 @@ struct WatchOptions {
     QString database;  // --watch-db; empty: WatchStore::defaultPath()
     std::optional<qint64> everySeconds;
     std::optional<QString> note;
+    bool all = false;     // run: names not yet due too
+    bool notify = false;  // run: the events also to the desktop's notification service
 };
 
 // Takes the watch options out of arguments (program name first), leaving the rest in order,
@@ -43,5 +45,12 @@ QString WatchHelpText();
 // The rows the subcommands write, UTF-8 with the line end, in the batch's formats.
 QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name);
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry);
+// One event `watch run` found: time (UTC), domain, kind, old, new and the verdict of the check
+// that found it.
+QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, const QDateTime &time,
+                               const WatchEvent &event);
+// The watch list's clock: now, or the time FELDARIN_WATCH_NOW gives (ISO 8601), which only
+// the tests set.
+QDateTime WatchNow();
 // A time as the rows write it: ISO 8601 in UTC to the second, empty when invalid.
 QString WatchTimeText(const QDateTime &time);

@@ -41,6 +41,8 @@ common_files=(
   "usr/share/man/man1/feldarin-cli.1.gz|usr/share/man/man1/feldarin-cli.1"
   usr/share/doc/feldarin/copyright
   "usr/share/doc/feldarin/changelog.gz|usr/share/doc/feldarin/changelog"
+  usr/lib/systemd/user/feldarin-watch.service
+  usr/lib/systemd/user/feldarin-watch.timer
 )
 gui_files=(
   usr/bin/feldarin
@@ -150,6 +152,25 @@ check_build() {
     grep -q '<svg' "$stage/$f" || fail "/$f is not an SVG image"
   fi
   ok "exactly the ${#expected[@]} files of the $kind build installed under $stage"
+
+  step "$preset [$((n += 1))] systemd user units"
+  f=$stage/usr/lib/systemd/user
+  grep -qx 'ExecStart=/usr/bin/feldarin-cli watch run --notify' "$f/feldarin-watch.service" ||
+    fail "feldarin-watch.service does not run /usr/bin/feldarin-cli watch run --notify"
+  grep -qx 'OnCalendar=hourly' "$f/feldarin-watch.timer" || fail "feldarin-watch.timer is not hourly"
+  if command -v systemd-analyze >/dev/null; then
+    # Verified as copies whose program is the staged one, since /usr/bin may not hold it here.
+    mkdir -p "$work/units"
+    sed "s|^ExecStart=/usr/bin/|ExecStart=$stage/usr/bin/|" "$f/feldarin-watch.service" \
+      >"$work/units/feldarin-watch.service"
+    cp "$f/feldarin-watch.timer" "$work/units/"
+    out=$(systemd-analyze verify --man=no "$work/units/feldarin-watch.service" \
+      "$work/units/feldarin-watch.timer" 2>&1) || fail "systemd-analyze rejected the units:"$'\n'"$out"
+    [ -z "$out" ] || fail "systemd-analyze remarks on the units:"$'\n'"$out"
+    ok "systemd-analyze verify: the service and the timer, no remark"
+  else
+    ok "the service runs watch run --notify hourly (no systemd-analyze to verify them)"
+  fi
 
   if [ "$kind" = gui ]; then
     step "$preset [$((n += 1))] desktop entry and metainfo validation"

@@ -12,6 +12,7 @@ packages=(
   libpsl-dev publicsuffix
   desktop-file-utils appstream dpkg-dev file lintian
   xvfb xauth
+  dbus-daemon
 )
 
 missing=()

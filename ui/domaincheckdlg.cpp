@@ -35,10 +35,9 @@
 #include "ui/resultlistview.h"
 #include "ui/templatecontrols.h"
 #include "ui/templatelayout.h"
-#include "ui/traynotifier.h"
 #include "ui/watchlistdlg.h"
 #include "ui/watchscheduler.h"
-#include "watch/desktopnotifier.h"
+#include "ui/windownotifier.h"
 #include "watch/watchstore.h"
 
 namespace {
@@ -106,12 +105,14 @@ void DDX_Check(bool bSave, QCheckBox *box, bool &value) {
 std::function<void(QWidget *, const QString &)> CDomainCheckDlg::s_messageBox =
     &CDomainCheckDlg::ShowMessage;
 
-std::function<std::unique_ptr<DesktopNotifier>(CDomainCheckDlg *)> CDomainCheckDlg::s_makeNotifier =
-    [](CDomainCheckDlg *dlg) { return MakeWindowNotifier(dlg->windowIcon()); };
+std::function<WatchNotifier *(CDomainCheckDlg *)> CDomainCheckDlg::s_makeNotifier =
+    [](CDomainCheckDlg *dlg) { return MakeWindowNotifier(dlg->windowIcon(), dlg); };
 
 void CDomainCheckDlg::ResetHooks() {
     s_messageBox = &CDomainCheckDlg::ShowMessage;
-    s_makeNotifier = [](CDomainCheckDlg *dlg) { return MakeWindowNotifier(dlg->windowIcon()); };
+    s_makeNotifier = [](CDomainCheckDlg *dlg) {
+        return MakeWindowNotifier(dlg->windowIcon(), dlg);
+    };
 }
 
 OutputFormat SaveFormatFor(const QString &path, int filterIndex) {
@@ -694,8 +695,8 @@ void CDomainCheckDlg::OnWatchEvents(const QString &typed, const QList<WatchEvent
     if (!m_notifier)
         return;
     for (const WatchEvent &event : events) {
-        const WatchNotice notice = WatchNoticeFor(typed, event);
+        const WatchNotification notice = WatchNoticeFor(typed, event);
         if (!notice.summary.isEmpty())
-            m_notifier->notify(notice.summary, notice.body);
+            m_notifier->send(notice);
     }
 }

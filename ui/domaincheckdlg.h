@@ -24,7 +24,7 @@ class QModelIndex;
 class QPushButton;
 class CAnswerDlg;
 class CWatchListDlg;
-class DesktopNotifier;
+class WatchNotifier;
 class WatchScheduler;
 class WatchStore;
 struct WatchEvent;
@@ -99,9 +99,9 @@ public:
     void OnWatchAdd();
     // Opens the watch-list dialog beside the window, or brings it forward; returns at once.
     CWatchListDlg *OnWatchList();
-    // Makes the sender of the watch list's events at the first one; null: none (the dialog
-    // then marks the changed names). Tests replace it.
-    static std::function<std::unique_ptr<DesktopNotifier>(CDomainCheckDlg *)> s_makeNotifier;
+    // Makes the sender of the watch list's events at the first one, owned by the window; null:
+    // none (the dialog then marks the changed names). Tests replace it.
+    static std::function<WatchNotifier *(CDomainCheckDlg *)> s_makeNotifier;
 
     // The rows of the list as format, from 1 to the last, or only the given rows.
     QByteArray FormatRows(OutputFormat format, const QList<int> &rows) const;
@@ -175,7 +175,7 @@ private:
     std::unique_ptr<WatchStore> m_watchStore;
     WatchScheduler *m_watchScheduler = nullptr;
     QPointer<CWatchListDlg> m_dlgWatch;
-    std::unique_ptr<DesktopNotifier> m_notifier;
+    WatchNotifier *m_notifier = nullptr;
     bool m_bNotifierMade = false;
 
     bool m_bChecking = false;

@@ -5,8 +5,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QToolTip>
+#include <QtMath>
 
 #include "ui/answerdlg.h"
 
@@ -235,6 +237,42 @@ void ResultListView::paintEvent(QPaintEvent *event) {
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
+}
+
+bool ResultListView::event(QEvent *event) {
+    const bool handled = QAbstractItemView::event(event);
+    if (event->type() == QEvent::Paint)
+        PaintFrameOnDevicePixels();
+    return handled;
+}
+
+void ResultListView::PaintFrameOnDevicePixels() {
+    // At a fractional scale the list's edges fall between device pixels: the style draws its
+    // line at a fractional position, where it is clipped away or the header, the rows and the
+    // scroll bars cover it. The frame is drawn again on the outermost device pixels it owns,
+    // which no child covers, since every child starts at least one logical pixel inside.
+    if (frameShape() == NoFrame)
+        return;
+    QPainter painter(this);
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal scale = toDevice.m11();
+    if (toDevice.type() > QTransform::TxScale || qFuzzyCompare(scale, qreal(qRound(scale))))
+        return;
+    // As the widget's own area is rounded to device pixels.
+    const QRect pixels = toDevice.mapRect(rect());
+    painter.setWorldTransform(toDevice.inverted());
+    // The style's own line lies in the band between the edge and the children; it goes, and
+    // only pixels wholly inside the children's area are left as the style drew them.
+    const QRectF contents = toDevice.mapRect(QRectF(contentsRect()));
+    const QRect inner(QPoint(qCeil(contents.left()), qCeil(contents.top())),
+                      QPoint(qFloor(contents.right()) - 1, qFloor(contents.bottom()) - 1));
+    const QRegion band = QRegion(pixels).subtracted(QRegion(inner));
+    for (const QRect &part : band)
+        painter.fillRect(part, palette().brush(backgroundRole()));
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.rect = pixels;
+    style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, this);
 }
 
 bool ResultListView::viewportEvent(QEvent *event) {

@@ -41,6 +41,7 @@ protected:
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -51,6 +52,7 @@ protected:
 
 private:
     void UpdateRowHeight();
+    void PaintFrameOnDevicePixels();
     int RowCount() const;
     QRect RowRect(int row) const;  // in viewport coordinates, across every column
 

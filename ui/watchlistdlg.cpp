@@ -67,8 +67,8 @@ QString WatchEventKindText(WatchEventKind kind) {
     return QString();
 }
 
-WatchNotice WatchNoticeFor(const QString &typed, const WatchEvent &event) {
-    WatchNotice notice;
+WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event) {
+    WatchNotification notice;
     switch (event.kind) {
         case WatchEventKind::First:
             return notice;

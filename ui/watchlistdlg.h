@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "cli/watchnotifier.h"
 #include "watch/watchstore.h"
 
 class QLabel;
@@ -15,16 +16,11 @@ class QTabWidget;
 class QTreeWidget;
 class WatchScheduler;
 
-// A notification of one event of a watched name: a summary and a body, in the UI language.
-struct WatchNotice {
-    QString summary;
-    QString body;
-};
 // The word the window uses for an event's kind.
 QString WatchEventKindText(WatchEventKind kind);
-// What the window tells the desktop of an event; the baseline (`first`) is no change and
-// gives an empty notice.
-WatchNotice WatchNoticeFor(const QString &typed, const WatchEvent &event);
+// What the window tells the desktop of an event, in the UI language; the baseline (`first`)
+// is no change and gives an empty notice.
+WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event);
 // A forecast of when a name may come free: "FROM" or "FROM..TO", empty without one.
 QString WatchForecastText(const std::optional<DropForecast> &drop);
 

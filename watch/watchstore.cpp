@@ -657,6 +657,28 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
     return claims;
 }
 
+bool WatchStore::renew(const QList<WatchClaim> &claims, const QDateTime &now, qint64 leaseSeconds) {
+    if (!isOpen())
+        return fail(QStringLiteral("not open"));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WriteTransaction transaction(db);
+    if (!transaction.isOpen())
+        return failQuery(transaction.query());
+    QSqlQuery update(db);
+    if (!update.prepare(Sql("UPDATE names SET claim_until = ? WHERE id = ? AND claim_token = ?")))
+        return failQuery(update);
+    for (const WatchClaim &c : claims) {
+        update.addBindValue(Ms(now) + leaseSeconds * 1000);
+        update.addBindValue(c.nameId);
+        update.addBindValue(c.token);
+        if (!update.exec())
+            return failQuery(update);
+    }
+    if (!transaction.commit())
+        return failQuery(transaction.query());
+    return true;
+}
+
 bool WatchStore::release(const WatchClaim &claim) {
     if (!isOpen())
         return fail(QStringLiteral("not open"));

@@ -115,6 +115,11 @@ public:
     // claim, the longest overdue first.
     QList<WatchClaim> claim(const QDateTime &now, int maxCount, Claiming what = Claiming::DueOnly,
                             qint64 leaseSeconds = kWatchDefaultLeaseSeconds);
+    // Holds the names a little longer: a run that outlasts the lease keeps them out of other
+    // hands while it lives, and one that dies frees them a lease after its last renewal. A claim
+    // no longer held (its lease ran out and another took it) is left to its new holder.
+    bool renew(const QList<WatchClaim> &claims, const QDateTime &now,
+               qint64 leaseSeconds = kWatchDefaultLeaseSeconds);
     // Gives back a name whose check will not finish; it stays due as it was.
     bool release(const WatchClaim &claim);
     // Writes one finished check, its events and the name's next due time in one transaction

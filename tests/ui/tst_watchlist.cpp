@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "check/domaincheck.h"
+#include "cli/watchnotifier.h"
 #include "support/fakewhoisserver.h"
 #include "tests/ui/modalwatch.h"
 #include "text/codepage.h"
@@ -22,7 +23,6 @@
 #include "ui/uilanguage.h"
 #include "ui/watchlistdlg.h"
 #include "ui/watchscheduler.h"
-#include "watch/desktopnotifier.h"
 #include "watch/watchstore.h"
 
 Q_DECLARE_METATYPE(WatchEventKind)
@@ -117,13 +117,17 @@ QTreeWidgetItem *ItemNamed(const QTreeWidget *list, const QString &name) {
     return nullptr;
 }
 
-struct RecordingNotifier final : DesktopNotifier {
-    QList<WatchNotice> *sent;
-    explicit RecordingNotifier(QList<WatchNotice> *to) : sent(to) {}
-    bool notify(const QString &summary, const QString &body) override {
-        sent->append(WatchNotice{summary, body});
-        return true;
-    }
+// The seam's stand-in: keeps what the window sends.
+class RecordingNotifier final : public WatchNotifier {
+public:
+    RecordingNotifier(QList<WatchNotification> *to, QObject *parent)
+        : WatchNotifier(parent), m_sent(to) {}
+    void send(const WatchNotification &notification) override { m_sent->append(notification); }
+    int pendingCount() const override { return 0; }
+    QString errorString() const override { return QString(); }
+
+private:
+    QList<WatchNotification> *m_sent;
 };
 
 }  // namespace
@@ -151,7 +155,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_path;
-    QList<WatchNotice> m_sent;
+    QList<WatchNotification> m_sent;
 };
 
 void TestWatchList::init() {
@@ -160,8 +164,8 @@ void TestWatchList::init() {
         QStringLiteral("watch-%1.sqlite").arg(QString::fromLatin1(QTest::currentTestFunction())));
     QFile::remove(m_path);
     m_sent.clear();
-    CDomainCheckDlg::s_makeNotifier = [this](CDomainCheckDlg *) {
-        return std::make_unique<RecordingNotifier>(&m_sent);
+    CDomainCheckDlg::s_makeNotifier = [this](CDomainCheckDlg *dlg) {
+        return new RecordingNotifier(&m_sent, dlg);
     };
     CDomainCheckDlg::s_messageBox = [](QWidget *, const QString &text) { QFAIL(qPrintable(text)); };
 }
@@ -217,7 +221,7 @@ void TestWatchList::notices() {
     event.newValue = newValue;
     if (withDrop)
         event.drop = DropForecast{QDate(2026, 6, 1), QDate(2026, 6, 6)};
-    const WatchNotice notice = WatchNoticeFor(QStringLiteral("shop.com"), event);
+    const WatchNotification notice = WatchNoticeFor(QStringLiteral("shop.com"), event);
     QCOMPARE(notice.summary, summary);
     QCOMPARE(notice.body, body);
 }
@@ -574,7 +578,7 @@ void TestWatchList::notifiesThroughSeam() {
     QTRY_COMPARE(dlg.watchStore()->history("shop.com").size(), before >= 0 ? 2 : 1);
     QTRY_COMPARE(dlg.watchScheduler()->runningCount(), 0);
     QStringList sent;
-    for (const WatchNotice &notice : std::as_const(m_sent)) {
+    for (const WatchNotification &notice : std::as_const(m_sent)) {
         sent.append(notice.summary);
         QVERIFY(!notice.body.isEmpty());
     }

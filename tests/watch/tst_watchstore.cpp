@@ -49,6 +49,7 @@ private slots:
     void remove();
     void dueTimes();
     void claimsAreExclusive();
+    void renewedLeaseHolds();
     void checkCutShort();
     void recordAfterRemove();
     void historyKeptAndPruned();
@@ -359,6 +360,33 @@ void TestWatchStore::claimsAreExclusive() {
     QCOMPARE(back.size(), 1);
     QVERIFY(second.release(theirs[0]));
     QCOMPARE(second.claim(late, 10).size(), 0);
+}
+
+void TestWatchStore::renewedLeaseHolds() {
+    const QString path = freshPath();
+    WatchStore first;
+    WatchStore second;
+    QVERIFY(first.open(path));
+    QVERIFY(second.open(path));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(first.add({Name("a.com"), Name("b.com")}, t0));
+    const QList<WatchClaim> mine = first.claim(t0, 10);
+    QCOMPARE(mine.size(), 2);
+
+    // Renewed before it ran out, the lease lasts from the renewal.
+    const QDateTime renewed = t0.addSecs(kWatchDefaultLeaseSeconds - 1);
+    QVERIFY(first.renew(mine, renewed));
+    QCOMPARE(second.claim(t0.addSecs(kWatchDefaultLeaseSeconds), 10).size(), 0);
+    const QDateTime ends = renewed.addSecs(kWatchDefaultLeaseSeconds);
+    QCOMPARE(second.claim(ends.addMSecs(-1), 10).size(), 0);
+    const QList<WatchClaim> theirs = second.claim(ends, 1);
+    QCOMPARE(theirs.size(), 1);
+
+    // A renewal after another took the name leaves the new holder's lease alone.
+    QVERIFY(first.renew(mine, ends.addSecs(60)));
+    const QList<WatchClaim> back = second.claim(ends.addSecs(kWatchDefaultLeaseSeconds), 10);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].requestAscii, theirs[0].requestAscii);
 }
 
 void TestWatchStore::checkCutShort() {

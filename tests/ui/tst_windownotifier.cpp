@@ -1,6 +1,6 @@
-// The desktop notification sender against a fake notification service on a private session
-// bus of its own (dbus-daemon with a configuration written here: no service can be started
-// on demand), never the desktop's.
+// The window's choice of notification sender, against a fake notification service on a
+// private session bus of its own (dbus-daemon with a configuration written here: no service can
+// be started on demand), never the desktop's. Offscreen there is no tray.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "watch/desktopnotifier.h"
+#include "ui/windownotifier.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ public slots:
 
 }  // namespace
 
-class TestDesktopNotifier : public QObject {
+class TestWindowNotifier : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,7 +60,7 @@ private:
     bool m_registered = false;
 };
 
-void TestDesktopNotifier::initTestCase() {
+void TestWindowNotifier::initTestCase() {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         QSKIP("dbus-daemon is not installed");
@@ -88,33 +88,34 @@ void TestDesktopNotifier::initTestCase() {
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 
-void TestDesktopNotifier::cleanupTestCase() {
+void TestWindowNotifier::cleanupTestCase() {
     if (m_bus.state() != QProcess::NotRunning) {
         m_bus.terminate();
         m_bus.waitForFinished(3000);
     }
 }
 
-void TestDesktopNotifier::noServiceNoSender() {
+void TestWindowNotifier::noServiceNoSender() {
     QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.Notifications")));
-    QVERIFY(!MakeDBusNotifier(QStringLiteral("FELDARIN")));
+    QVERIFY(!DesktopNotificationsFound());
+    QObject owner;
+    QCOMPARE(MakeWindowNotifier(QIcon(), &owner), nullptr);
 }
 
-void TestDesktopNotifier::sends_data() {
+void TestWindowNotifier::sends_data() {
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("bodySent");
     QTest::newRow("plain") << QStringLiteral("shop.com が空きになりました")
                            << QStringLiteral("MATCH → NO MATCH")
                            << QStringLiteral("MATCH → NO MATCH");
-    // A server that reads markup shows the record's text as it is, never as markup.
-    QTest::newRow("markup is text")
-        << QStringLiteral("The registrar of shop.com changed") << QStringLiteral("<b>A</b> & B → C")
-        << QStringLiteral("&lt;b&gt;A&lt;/b&gt; &amp; B → C");
+    QTest::newRow("two lines") << QStringLiteral("shop.com のｽﾃｰﾀｽが変わりました")
+                               << QStringLiteral("ok → redemptionperiod\n削除予測: 2026-06-01")
+                               << QStringLiteral("ok → redemptionperiod\n削除予測: 2026-06-01");
 }
 
-void TestDesktopNotifier::sends() {
+void TestWindowNotifier::sends() {
     QFETCH(QString, summary);
     QFETCH(QString, body);
     QFETCH(QString, bodySent);
@@ -128,16 +129,21 @@ void TestDesktopNotifier::sends() {
         m_registered = true;
     }
     m_service.received.clear();
-    const std::unique_ptr<DesktopNotifier> notifier = MakeDBusNotifier(QStringLiteral("FELDARIN"));
+    QVERIFY(DesktopNotificationsFound());
+    QObject owner;
+    WatchNotifier *notifier = MakeWindowNotifier(QIcon(), &owner);
     QVERIFY(notifier);
-    QVERIFY(notifier->notify(summary, body));
+    QCOMPARE(notifier->parent(), &owner);
+    notifier->send(WatchNotification{summary, body});
     QTRY_COMPARE(m_service.received.size(), 1);
     const Received &got = m_service.received.constFirst();
     QCOMPARE(got.appName, QStringLiteral("FELDARIN"));
     QCOMPARE(got.summary, summary);
     QCOMPARE(got.body, bodySent);
     QCOMPARE(got.expireTimeout, -1);
+    QTRY_COMPARE(notifier->pendingCount(), 0);
+    QCOMPARE(notifier->errorString(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestDesktopNotifier)
-#include "tst_desktopnotifier.moc"
+QTEST_MAIN(TestWindowNotifier)
+#include "tst_windownotifier.moc"

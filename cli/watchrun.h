@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "check/checkresult.h"
+#include "check/namecheckjob.h"
+#include "check/serverlanes.h"
+#include "cli/clioptions.h"
+#include "watch/watchstore.h"
+
+class QNetworkAccessManager;
+class QTimer;
+class WatchNotifier;
+
+// `watch run`: claims the names that are due (or all of them) in one transaction, checks them
+// through the server lanes and pacing of a batch, writes each finished check with its events
+// in one transaction, and hands out one row per new event, in the order found. The claims are
+// renewed while the run lives, so no other process checks a name this run holds.
+class WatchRun : public QObject {
+    Q_OBJECT
+public:
+    // Takes one row (UTF-8, line end included); false when it could not be written.
+    using RowSink = std::function<bool(const QByteArray &row)>;
+
+    // store must be open and outlive the run; notifier, when given, is sent every event too.
+    WatchRun(const CliOptions &options, WatchStore &store, WatchStore::Claiming what, RowSink sink,
+             WatchNotifier *notifier = nullptr, QObject *parent = nullptr);
+    ~WatchRun() override;
+
+    // Begins; finished() follows from the event loop, never from inside this call.
+    void start();
+    // Ends at once: the running checks are aborted and the names not yet written are given
+    // back as they were, so they stay due; finished() never comes.
+    void stop();
+
+signals:
+    // 0 when every check settled, was written and every row went out; 1 otherwise.
+    void finished(int exitStatus);
+
+private:
+    struct Pending {
+        WatchClaim claim;
+        NameCheckJob *check = nullptr;
+    };
+
+    void Begin();
+    void Settle(qsizetype index, const CheckResult &result);
+    void RenewClaims();
+    void EndWhenDone();
+
+    const CliOptions m_options;
+    WatchStore &m_store;
+    const WatchStore::Claiming m_what;
+    RowSink m_sink;
+    WatchNotifier *const m_notifier;
+    ServerLanes m_lanes;
+    NameCheckSettings m_settings;
+    QNetworkAccessManager *m_network = nullptr;
+    QTimer *m_renewal = nullptr;
+    QList<Pending> m_pending;  // every claim of the run; written ones have no claim id
+    qsizetype m_open = 0;      // claims not yet written
+    bool m_failed = false;
+    bool m_outputFailed = false;
+    bool m_ended = false;
+};
