@@ -225,8 +225,13 @@ void CWatchListDlg::FillNames() {
         items.append(item);
     }
     m_listNames->addTopLevelItems(items);
-    for (QTreeWidgetItem *item : std::as_const(items))
-        item->setSelected(selected.contains(item->data(0, kRequestRole).toString()));
+    // Only the few selected before: a call for every item costs the selection model dearly.
+    if (!selected.isEmpty()) {
+        for (QTreeWidgetItem *item : std::as_const(items)) {
+            if (selected.contains(item->data(0, kRequestRole).toString()))
+                item->setSelected(true);
+        }
+    }
     if (currentItem)
         m_listNames->setCurrentItem(currentItem, 0, QItemSelectionModel::NoUpdate);
     m_btnRemove->setEnabled(!m_listNames->selectedItems().isEmpty());
