@@ -164,7 +164,8 @@ void TstCliTerminal::rowsWholeBesideTheProgressLine() {
 
     // The kernel hands a pseudo-terminal's last bytes to its reader a moment after they were
     // written: read until the line is cleared, or long enough that it never will be.
-    QTest::qWaitFor(
+    // The checks below say what was missing when the wait ran out.
+    (void)QTest::qWaitFor(
         [&] {
             VirtualScreen last;
             last.feed(terminal.sent());
@@ -275,7 +276,8 @@ void TstCliTerminal::stopWithAStalledReader() {
     QVERIFY(askedAtTheEnd < kNames);
 
     // As above: the last bytes reach the reader a moment after the exit.
-    QTest::qWaitFor(
+    // The checks below say what was missing when the wait ran out.
+    (void)QTest::qWaitFor(
         [&] {
             VirtualScreen last;
             last.feed(terminal.sent());
