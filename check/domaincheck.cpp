@@ -14,6 +14,11 @@ DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
     m_settings.retryRateLimited = false;
     m_lanes.setPauseRules(LanePauseRules::Never());
     m_planner = [this](const QString &typed) { return Plan(typed); };
+    // A new copy in the cache is read at the next plan; the checks under way keep theirs.
+    connect(&m_upkeep, &BootstrapUpkeep::finished, this, [this](BootstrapRefresh::Outcome outcome) {
+        if (outcome == BootstrapRefresh::Outcome::Updated && !m_registriesGiven)
+            m_registries.reset();
+    });
 }
 
 DomainChecker::~DomainChecker() {
@@ -31,11 +36,12 @@ void DomainChecker::setOverrides(PlanOverrides overrides) {
 
 void DomainChecker::setRegistryData(RegistryData registries) {
     m_registries = std::move(registries);
+    m_registriesGiven = true;
 }
 
 CheckPlan DomainChecker::Plan(const QString &typed) {
     if (!m_registries)
-        m_registries = RegistryData::withCachedBootstrap();
+        m_registries = RegistryData::withCachedBootstrap(m_upkeep.cacheDirectory());
     PlanOverrides overrides = OverridesForServers(m_servers, m_rdap ? &*m_rdap : nullptr);
     overrides.servers += m_extraOverrides.servers;
     overrides.rdap += m_extraOverrides.rdap;
@@ -76,6 +82,8 @@ CheckResult DomainChecker::CheckPlanned(const CheckPlan &plan) {
     QEventLoop *const outerLoop = m_loop;
     m_running = job;
     m_loop = &loop;
+    // In the background, on the window's own loop: this wait does not wait for it.
+    m_upkeep.noteCheck(plan);
     job->start();
     // finished() never comes from inside start(); every job ends by its own time limits.
     loop.exec();

@@ -12,6 +12,7 @@
 #include "check/namecheckjob.h"
 #include "check/serverlanes.h"
 #include "rdap/rdapconfig.h"
+#include "registry/bootstrapupkeep.h"
 #include "registry/checkplan.h"
 #include "registry/registrydata.h"
 #include "whois/whoistransaction.h"
@@ -21,6 +22,10 @@
 // for in a nested event loop, so the window keeps repainting and taking input, and attempts
 // follow each other without a pause (lanes that never wait); an answer that said "rate
 // limited" is not retried. Reports one CheckResult per name through resultReady.
+//
+// A check whose plan asks a service IANA's bootstrap lists, while the cached copy is stale,
+// starts one refresh of it in the background (BootstrapUpkeep); the check never waits for it,
+// and a new copy is planned with from the next name on.
 //
 // A checker given servers or services other than the built-in ones (a server table, RDAP
 // services, setOverrides) is confined to them: a name none of them serves is not sent
@@ -68,6 +73,8 @@ public:
     void CloseSocket();
 
     const NameCheckSettings &settings() const { return m_settings; }
+    // What keeps the cached bootstrap fresh: where it fetches from and writes to, for tests.
+    BootstrapUpkeep &bootstrapUpkeep() { return m_upkeep; }
 
 signals:
     void resultReady(const CheckResult &result);
@@ -78,6 +85,8 @@ private:
     std::optional<RdapConfig> m_rdap;
     PlanOverrides m_extraOverrides;
     std::optional<RegistryData> m_registries;
+    bool m_registriesGiven = false;  // by setRegistryData: kept whatever the cache holds
+    BootstrapUpkeep m_upkeep;
     Planner m_planner;
     ServerLanes m_lanes;
     NameCheckJob *m_running = nullptr;

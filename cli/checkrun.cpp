@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "cli/standardoutput.h"
 #include "cli/stdinreader.h"
 #include "cli/stopsignals.h"
+#include "registry/bootstrapupkeep.h"
 #include "registry/checkplan.h"
 #include "text/codepage.h"
 #include "whois/whoisserver.h"
@@ -52,6 +54,9 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
     m_settings.maxAttempts = options.attempts;
     m_settings.whois = options.config;
     m_settings.rdap = options.rdap;
+    // A given bootstrap file, or a run that only plans, never fetches one.
+    if (options.refresh && !options.planOnly && options.bootstrapFile.isEmpty())
+        m_upkeep = new BootstrapUpkeep(this);
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
     // Written rows make room for more names, and the last one ends the run.
@@ -89,6 +94,8 @@ void CheckRun::stop() {
         if (row->check)
             row->check->abort();
     }
+    if (m_upkeep)
+        m_upkeep->abort();
     m_output.showProgress(QByteArray());
 }
 
@@ -166,8 +173,14 @@ void CheckRun::AddTypedName(const QString &typed) {
         const bool asksRdap =
             std::any_of(plan.steps.cbegin(), plan.steps.cend(),
                         [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
-        if (asksRdap && !m_network)
+        if (asksRdap && !m_network) {
             m_network = new QNetworkAccessManager(this);
+            if (m_upkeep)
+                m_upkeep->setNetwork(m_network);
+        }
+        // The check goes on with the data it was planned with, whatever the refresh brings.
+        if (m_upkeep)
+            m_upkeep->noteCheck(plan);
         auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
                                              quint64(row.number), m_network, this);
         row.check = check;
@@ -262,5 +275,25 @@ void CheckRun::End(int exitStatus) {
     m_output.finish(kEndLimit);
     if (!m_inputError.isEmpty())
         WriteError(QStringLiteral("cannot read standard input: %1").arg(m_inputError));
-    emit finished(exitStatus);
+    if (!m_upkeep || !m_upkeep->isRunning()) {
+        emit finished(exitStatus);
+        return;
+    }
+    EndAfterRefresh(exitStatus);
+}
+
+void CheckRun::EndAfterRefresh(int exitStatus) {
+    // Every row is out: the refresh may finish, within its grace, for the next run's sake.
+    // Its outcome never changes the exit status.
+    auto *const grace = new QTimer(this);
+    grace->setSingleShot(true);
+    const auto done = [this, grace, exitStatus] {
+        grace->stop();
+        disconnect(m_upkeep, nullptr, this, nullptr);
+        m_upkeep->abort();
+        emit finished(exitStatus);
+    };
+    connect(grace, &QTimer::timeout, this, done);
+    connect(m_upkeep, &BootstrapUpkeep::finished, this, done);
+    grace->start(kRefreshGraceMs);
 }

@@ -13,6 +13,7 @@
 #include "cli/clioptions.h"
 #include "cli/progressline.h"
 
+class BootstrapUpkeep;
 class NameCheckJob;
 class QNetworkAccessManager;
 class StandardOutput;
@@ -44,8 +45,16 @@ public:
     // started or written, and finished() never comes.
     void stop();
 
+    // How long a refresh of IANA's bootstrap that the run started may go on after the last
+    // row; then it is abandoned and the cached copy stays as it was.
+    static constexpr int kRefreshGraceMs = 5000;
+
     // Bytes of row text waiting now, as kMaxWaitingBytes counts them.
     std::size_t waitingBytes() const;
+
+    // What keeps IANA's bootstrap fresh (where it fetches from, whom it trusts); null under
+    // --plan, --bootstrap and --no-refresh, which fetch nothing.
+    BootstrapUpkeep *bootstrapUpkeep() const { return m_upkeep; }
 
 signals:
     // Every row has been written out, or the output failed. The exit status of the run.
@@ -70,13 +79,15 @@ private:
     void ShowProgress();
     void LimitStarts();
     void End(int exitStatus);
+    void EndAfterRefresh(int exitStatus);
 
     const CliOptions m_options;
     StandardOutput &m_output;
     ServerLanes m_scheduler;
     NameCheckSettings m_settings;                // the limits of every check
     QNetworkAccessManager *m_network = nullptr;  // the look-ups', once any may send
-    const QStringList m_suffixes;                // what bare names take, in order
+    BootstrapUpkeep *m_upkeep = nullptr;
+    const QStringList m_suffixes;  // what bare names take, in order
     StdinReader *m_stdin = nullptr;
     std::deque<std::unique_ptr<Row>> m_rows;  // not yet written, in order
     std::size_t m_doneBytes = 0;              // text of the done rows among them

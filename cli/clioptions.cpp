@@ -107,6 +107,10 @@ struct Parser {
         L1("Take the RDAP services from FILE, an RDAP bootstrap file for DNS as IANA publishes "
            "it, instead of the built-in and cached copies."),
         L1("FILE")};
+    QCommandLineOption noRefresh{
+        L1("no-refresh"),
+        L1("Never fetch IANA's RDAP bootstrap: check with the built-in and cached copies as they "
+           "are.")};
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
@@ -135,9 +139,10 @@ struct Parser {
         parser.addOption(tld);
         parser.addOption(plan);
         parser.addOption(bootstrap);
-        all = {help,     version, format,   server,   timeout,  connectTimeout,
-               attempts, jobs,    interval, asListed, fields,   header,
-               protocol, rdap,    tld,      plan,     bootstrap};
+        parser.addOption(noRefresh);
+        all = {help,     version, format,   server,   timeout,   connectTimeout,
+               attempts, jobs,    interval, asListed, fields,    header,
+               protocol, rdap,    tld,      plan,     bootstrap, noRefresh};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -189,7 +194,13 @@ constexpr char kHelpEpilog[] =
     "the record of the name is MATCH, its answer written in the WHOIS style; 404 is NO\n"
     "MATCH; anything else is ERROR. A name whose WHOIS server was replaced with --server\n"
     "asks only the RDAP services named with --rdap. The built-in RDAP services come from\n"
-    "the program's snapshot of IANA's bootstrap, or the newer copy in its cache.\n"
+    "the program's snapshot of IANA's bootstrap, or the newer copy in its cache. When a\n"
+    "name is asked over a service IANA's bootstrap lists and the cached copy is over 24\n"
+    "hours old (or there is none), one fetch of it starts in the background: no check\n"
+    "waits for it, this run keeps the copy it started with, and the next run plans with the\n"
+    "new one. After the last row the run lets that fetch finish for at most 5 s, then\n"
+    "abandons it. A failed, slow or malformed download changes nothing. --bootstrap, --plan\n"
+    "and --no-refresh fetch nothing.\n"
     "\n"
     "--plan writes, for each name, its plan in place of its check, in the chosen format:\n"
     "the name as typed, the name as sent, its public suffix, its registry, the protocols\n"
@@ -539,6 +550,7 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
             return ParseOutcome::UsageError;
     }
     options.planOnly = p.parser.isSet(p.plan);
+    options.refresh = !p.parser.isSet(p.noRefresh);
     for (const QString &value : p.parser.values(p.timeout)) {
         if (!ParseTimeout(value, options.config.answerTimeoutMs, error))
             return ParseOutcome::UsageError;

@@ -34,6 +34,7 @@ struct CliOptions {
     QStringList tlds;       // --tld: suffixes bare names take after the boxes', in order
     bool planOnly = false;  // --plan: write each name's plan, connect nowhere
     QString bootstrapFile;  // --bootstrap: IANA's RDAP bootstrap from this file
+    bool refresh = true;    // --no-refresh: false; never fetch IANA's bootstrap
     // The registry data the names are planned with: the built-in snapshot with the cached
     // bootstrap, or with --bootstrap's file.
     RegistryData registries;

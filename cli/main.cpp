@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
 #include <chrono>
 #include <cstdio>
 
@@ -8,6 +11,7 @@
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
+#include "registry/bootstrapupkeep.h"
 
 namespace {
 
@@ -19,6 +23,20 @@ constexpr int kExitSignalBase = 128;
 // After SIGINT or SIGTERM: the time the output has to write the rows it holds, well within a
 // second, whether or not anybody reads them.
 constexpr std::chrono::milliseconds kStopLimit(500);
+
+// Set by the tests alone: the bootstrap is fetched from their fake server, and the
+// authority that issued its certificate (a PEM file) is trusted besides the system's.
+void UseTestBootstrapServer(BootstrapUpkeep *upkeep) {
+    const QString url = qEnvironmentVariable("FELDARIN_TEST_BOOTSTRAP_URL");
+    const QString caFile = qEnvironmentVariable("FELDARIN_TEST_CA_FILE");
+    if (!caFile.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+    }
+    if (upkeep && !url.isEmpty())
+        upkeep->setUrl(QUrl(url));
+}
 
 bool Write(std::FILE *stream, const QByteArray &bytes) {
     return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
@@ -64,6 +82,7 @@ int main(int argc, char *argv[]) {
     StandardOutput output;
     StopSignals stopSignals;
     CheckRun run(options, output);
+    UseTestBootstrapServer(run.bootstrapUpkeep());
     QObject::connect(&run, &CheckRun::finished, &app, &QCoreApplication::exit);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&](int signalNumber) {
         run.stop();

@@ -212,8 +212,10 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
         rdapStep = RdapStep(
             plan.tld == QLatin1String("com") ? BuiltInRdapBase(true) : BuiltInRdapBase(false),
             false);
-    else if (!jp && !facts->rdapBase.isEmpty())
+    else if (!jp && !facts->rdapBase.isEmpty()) {
         rdapStep = RdapStep(facts->rdapBase, supplemental);
+        rdapStep->fromIanaBootstrap = facts->rdapSource == RdapSource::Iana;
+    }
 
     // .com/.net and the .jp family ask WHOIS first, as they always have; any other registry
     // its RDAP service first.

@@ -24,6 +24,9 @@ struct PlanStep {
     // RDAP: the service is the registry's own but IANA does not list it. Its 404 alone is not
     // NO MATCH: the next step (WHOIS) must confirm it, and without one the row is ERROR.
     bool notFoundNeedsConfirmation = false;
+    // RDAP: the service is the one IANA's bootstrap lists for the TLD, which the program keeps
+    // fresh (BootstrapUpkeep); a service named by an override or fixed at build time is not.
+    bool fromIanaBootstrap = false;
 };
 
 // Everything a check of one typed name needs before anything connects: the name analysed

@@ -1,11 +1,13 @@
 #include "support/fakerdapserver.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -152,12 +154,22 @@ bool FakeRdapServer::Answer(QTcpSocket *socket, const QByteArray &path) {
                      "Content-Type: application/rdap+json\r\n";
     if (reply.declareLength)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    else
+    if (!reply.declareLength || reply.delayMs > 0)
         out += "Connection: close\r\n";
     for (const auto &header : reply.headers)
         out += header.first + ": " + header.second + "\r\n";
     out += "\r\n";
     out += reply.body;
+    if (reply.delayMs > 0) {
+        const QPointer<QTcpSocket> held(socket);
+        QTimer::singleShot(reply.delayMs, this, [held, out] {
+            if (!held)
+                return;
+            held->write(out);
+            held->disconnectFromHost();
+        });
+        return false;
+    }
     socket->write(out);
     if (reply.declareLength)
         return true;

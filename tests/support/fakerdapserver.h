@@ -29,6 +29,8 @@ public:
         QByteArray body;
         bool declareLength = true;  // false: the body ends where the connection closes
         bool silent = false;        // take the request and never answer
+        // Hold the answer this long, then send it and close the connection.
+        int delayMs = 0;
     };
 
     explicit FakeRdapServer(QObject *parent = nullptr);
