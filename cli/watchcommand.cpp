@@ -9,7 +9,7 @@
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
 #include "cli/stopsignals.h"
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 #include "cli/watchrun.h"
 #include "registry/checkplan.h"
 

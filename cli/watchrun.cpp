@@ -9,7 +9,7 @@
 
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 #include "registry/checkplan.h"
 
 namespace {

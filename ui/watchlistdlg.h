@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 #include "watch/watchstore.h"
 
 class QLabel;

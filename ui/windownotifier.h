@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <memory>
 
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 
 class QSystemTrayIcon;
 

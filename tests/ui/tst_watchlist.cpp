@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 
 #include "check/domaincheck.h"
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 #include "support/fakewhoisserver.h"
 #include "tests/ui/modalwatch.h"
 #include "text/codepage.h"

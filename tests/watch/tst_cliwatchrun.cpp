@@ -9,7 +9,7 @@
 
 #include "cli/cliprocess.h"
 #include "cli/watchcommand.h"
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 #include "support/fakewhoisserver.h"
 #include "watch/watchstore.h"
 #include "watchsteps.h"

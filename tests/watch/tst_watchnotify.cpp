@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "cli/cliprocess.h"
-#include "cli/desktopnotifier.h"
 #include "support/fakewhoisserver.h"
+#include "watch/desktopnotifier.h"
 #include "watchsteps.h"
 
 namespace {
@@ -142,7 +142,9 @@ void TestWatchNotify::notifierDelivers() {
         QDBusConnection::connectToBus(m_address, QStringLiteral("client%1").arg(++m_connections)));
     QSignalSpy settled(&notifier, &WatchNotifier::settled);
     notifier.send({QStringLiteral("shop.com: is free"), QStringLiteral("MATCH \u2192 NO MATCH")});
-    notifier.send({QStringLiteral("blog.net: renewed"), QStringLiteral("a \u2192 b")});
+    // A registrar's name is outside text: markup in it reaches the server as text.
+    notifier.send(
+        {QStringLiteral("blog.net: registrar"), QStringLiteral("<b>A & B</b> \u2192 <img src=x>")});
     QCOMPARE(notifier.pendingCount(), 2);
     QVERIFY(settled.wait());
     QCOMPARE(settled.size(), 1);
@@ -152,7 +154,9 @@ void TestWatchNotify::notifierDelivers() {
     QCOMPARE(m_service->sent[0].app, QStringLiteral("FELDARIN"));
     QCOMPARE(m_service->sent[0].summary, QStringLiteral("shop.com: is free"));
     QCOMPARE(m_service->sent[0].body, QStringLiteral("MATCH \u2192 NO MATCH"));
-    QCOMPARE(m_service->sent[1].summary, QStringLiteral("blog.net: renewed"));
+    QCOMPARE(m_service->sent[1].summary, QStringLiteral("blog.net: registrar"));
+    QCOMPARE(m_service->sent[1].body,
+             QStringLiteral("&lt;b&gt;A &amp; B&lt;/b&gt; \u2192 &lt;img src=x&gt;"));
 }
 
 void TestWatchNotify::notifierWithoutService() {

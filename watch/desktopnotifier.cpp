@@ -1,4 +1,4 @@
-#include "cli/desktopnotifier.h"
+#include "watch/desktopnotifier.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -41,7 +41,10 @@ void DesktopNotifier::send(const WatchNotification &notification) {
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
     // server's default).
     call << QStringLiteral("FELDARIN") << uint(0) << QStringLiteral("io.github.feldarin.Feldarin")
-         << notification.summary << notification.body << QStringList() << QVariantMap() << int(-1);
+         << notification.summary
+         // The body is read as markup by most servers: a registrar's name or a reason holding
+         // '<' or '&' must stay text.
+         << notification.body.toHtmlEscaped() << QStringList() << QVariantMap() << int(-1);
     auto *const watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kReplyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *done) {

@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 
 // Notifications through the desktop's notification service, org.freedesktop.Notifications on
 // the session bus given. Each is one asynchronous Notify call; a service that does not answer

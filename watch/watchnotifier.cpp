@@ -1,4 +1,4 @@
-#include "cli/watchnotifier.h"
+#include "watch/watchnotifier.h"
 
 #include "check/rowtext.h"
 
@@ -47,7 +47,7 @@ WatchNotification WatchNotificationFor(const QString &typedName, const WatchEven
 }
 
 #ifdef FELDARIN_HAVE_DBUS
-#include "cli/desktopnotifier.h"
+#include "watch/desktopnotifier.h"
 
 WatchNotifier *MakeDesktopNotifier(QObject *parent) {
     return new DesktopNotifier(QDBusConnection::sessionBus(), parent);
