@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QResource>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
 
 #include "registry/bootstrapcache.h"
 
@@ -86,29 +90,98 @@ std::optional<RdapBootstrap> ParseRdapBootstrap(const QByteArray &json, QString 
     return bootstrap;
 }
 
-const RegistryData &RegistryData::builtIn() {
-    static const RegistryData data = [] {
-        QFile file(QStringLiteral(":/feldarin/registry/tlds.tsv"));
-        QString error;
-        std::optional<RegistryData> parsed;
-        if (file.open(QIODevice::ReadOnly))
-            parsed = fromSnapshot(file.readAll(), &error);
-        // The snapshot is part of the program and checked by its tests: without it no name has
-        // a registry, which every check reports, so nothing is hidden.
-        if (!parsed)
-            qWarning("feldarin: the built-in registry snapshot is unusable: %s", qPrintable(error));
-        return parsed.value_or(RegistryData());
-    }();
-    return data;
+namespace {
+
+constexpr int kSnapshotFields = 5;
+
+// The tab-separated fields of a snapshot line; the count found, at most kSnapshotFields + 1
+// (a sixth means too many).
+qsizetype SplitFields(QByteArrayView line, QByteArrayView (&fields)[kSnapshotFields]) {
+    qsizetype count = 0;
+    for (QByteArrayView rest = line;;) {
+        const qsizetype tab = rest.indexOf('\t');
+        if (count == kSnapshotFields)
+            return count + 1;
+        fields[count++] = tab < 0 ? rest : rest.first(tab);
+        if (tab < 0)
+            return count;
+        rest = rest.sliced(tab + 1);
+    }
 }
 
-std::optional<RegistryData> RegistryData::fromSnapshot(const QByteArray &text, QString *error) {
-    RegistryData data;
-    // Many TLDs share one service: each base is parsed once and shared.
-    QHash<QByteArray, QUrl> bases;
-    data.m_tlds.reserve(2048);
+bool IsIanaLine(const QByteArrayView (&fields)[kSnapshotFields]) {
+    return !fields[3].isEmpty() && fields[4] != "S";
+}
+
+// The facts of one well-formed line; its RDAP service only when asked, since a bootstrap
+// applied over it brings its own.
+TldFacts LineFacts(QByteArrayView line, bool withRdap) {
+    QByteArrayView fields[kSnapshotFields];
+    SplitFields(line, fields);
+    TldFacts facts;
+    facts.type = QString::fromLatin1(fields[1]);
+    facts.whoisHost = fields[2].toByteArray();
+    if (withRdap && !fields[3].isEmpty()) {
+        facts.rdapBase = HttpsBase(QString::fromLatin1(fields[3]));
+        // A base that is not HTTPS is refused when a snapshot is read strictly; in the
+        // program's own it would mean no service.
+        if (!facts.rdapBase.isEmpty())
+            facts.rdapSource = fields[4] == "S" ? RdapSource::Supplemental : RdapSource::Iana;
+    }
+    return facts;
+}
+
+}  // namespace
+
+struct RegistryData::Snapshot {
+    struct Entry {
+        QByteArrayView line;
+        bool iana = false;  // its RDAP service is the one IANA lists
+        mutable std::once_flag parsed;
+        mutable TldFacts facts;
+    };
+
+    QByteArray text;  // what the views point into
+    std::unique_ptr<Entry[]> entries;
+    QHash<QByteArrayView, qsizetype> index;  // TLD, a view into text -> its entry
+
+    const TldFacts &facts(qsizetype i) const {
+        const Entry &entry = entries[static_cast<std::size_t>(i)];
+        std::call_once(entry.parsed, [&entry] { entry.facts = LineFacts(entry.line, true); });
+        return entry.facts;
+    }
+};
+
+RegistryData::RegistryData() = default;
+RegistryData::~RegistryData() = default;
+RegistryData::RegistryData(const RegistryData &other) = default;
+RegistryData &RegistryData::operator=(const RegistryData &other) = default;
+RegistryData::RegistryData(RegistryData &&other) noexcept = default;
+RegistryData &RegistryData::operator=(RegistryData &&other) noexcept = default;
+
+std::shared_ptr<const RegistryData::Snapshot> RegistryData::IndexSnapshot(const QByteArray &text,
+                                                                          bool strict,
+                                                                          QString *error,
+                                                                          QString *publication) {
+    const auto fail = [error](const QString &why) -> std::shared_ptr<const Snapshot> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->text = text;
+    const QByteArrayView all(snapshot->text);
+    // One line per TLD: the newlines bound the entries needed.
+    std::size_t lines = 1;
+    for (const char *at = all.data(), *const end = at + all.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr;
+         ++at)
+        ++lines;
+    snapshot->entries = std::make_unique<Snapshot::Entry[]>(lines);
+    snapshot->index.reserve(2048);
+    qsizetype used = 0;
     int lineNumber = 0;
-    for (QByteArrayView rest(text); !rest.isEmpty();) {
+    for (QByteArrayView rest = all; !rest.isEmpty();) {
         qsizetype end = rest.indexOf('\n');
         if (end < 0)
             end = rest.size();
@@ -116,49 +189,96 @@ std::optional<RegistryData> RegistryData::fromSnapshot(const QByteArray &text, Q
         rest = rest.sliced(qMin(end + 1, rest.size()));
         ++lineNumber;
         if (line.startsWith("#@bootstrap-publication\t")) {
-            data.m_publication = QString::fromLatin1(line.sliced(24));
+            if (publication)
+                *publication = QString::fromLatin1(line.sliced(24));
             continue;
         }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        QByteArrayView fields[5];
-        qsizetype count = 0;
-        for (QByteArrayView field = line; count < 5;) {
-            const qsizetype tab = field.indexOf('\t');
-            fields[count++] = tab < 0 ? field : field.first(tab);
-            if (tab < 0)
-                break;
-            field = field.sliced(tab + 1);
-        }
-        if (count != 5 || fields[0].isEmpty() || fields[4].contains('\t')) {
-            if (error)
-                *error = QStringLiteral("line %1: not five fields").arg(lineNumber);
-            return std::nullopt;
-        }
-        TldFacts facts;
-        facts.type = QString::fromLatin1(fields[1]);
-        facts.whoisHost = fields[2].toByteArray();
-        const QByteArray base = fields[3].toByteArray();
-        if (!base.isEmpty()) {
-            auto it = bases.find(base);
-            if (it == bases.end())
-                it = bases.insert(base, HttpsBase(QString::fromLatin1(base)));
-            facts.rdapBase = it.value();
-            facts.rdapSource = fields[4] == "S" ? RdapSource::Supplemental : RdapSource::Iana;
-        }
-        if (facts.rdapBase.isEmpty() && !base.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("line %1: not an HTTPS base").arg(lineNumber);
-            return std::nullopt;
-        }
-        data.m_tlds.insert(QString::fromLatin1(fields[0]), facts);
+        QByteArrayView fields[kSnapshotFields];
+        if (SplitFields(line, fields) != kSnapshotFields || fields[0].isEmpty())
+            return fail(QStringLiteral("line %1: not five fields").arg(lineNumber));
+        if (strict && !fields[3].isEmpty() && HttpsBase(QString::fromLatin1(fields[3])).isEmpty())
+            return fail(QStringLiteral("line %1: not an HTTPS base").arg(lineNumber));
+        Snapshot::Entry &entry = snapshot->entries[static_cast<std::size_t>(used)];
+        entry.line = line;
+        entry.iana = IsIanaLine(fields);
+        // A TLD named twice takes its last line, as a table read in order would.
+        snapshot->index.insert(fields[0], used++);
     }
-    if (data.m_tlds.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no TLD");
+    if (snapshot->index.isEmpty())
+        return fail(QStringLiteral("no TLD"));
+    return snapshot;
+}
+
+const RegistryData &RegistryData::builtIn() {
+    // Never destroyed: the resource data it points into lives as long as the program, and an
+    // exit has better things to do than free a table.
+    static const RegistryData *const data = [] {
+        const QString path = QStringLiteral(":/feldarin/registry/tlds.tsv");
+        QByteArray text;
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+            text = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                           static_cast<qsizetype>(resource.size()));
+        } else {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                text = file.readAll();
+        }
+        auto *const loaded = new RegistryData;
+        QString error;
+        loaded->m_snapshot = IndexSnapshot(text, false, &error, &loaded->m_publication);
+        // The snapshot is part of the program and checked by its tests: without it no name
+        // has a registry, which every check reports, so nothing is hidden.
+        if (!loaded->m_snapshot)
+            qWarning("feldarin: the built-in registry snapshot is unusable: %s", qPrintable(error));
+        else
+            loaded->m_size = loaded->m_snapshot->index.size();
+        return loaded;
+    }();
+    return *data;
+}
+
+std::optional<RegistryData> RegistryData::fromSnapshot(const QByteArray &text, QString *error) {
+    RegistryData data;
+    data.m_snapshot = IndexSnapshot(text, true, error, &data.m_publication);
+    if (!data.m_snapshot)
         return std::nullopt;
-    }
+    data.m_size = data.m_snapshot->index.size();
     return data;
+}
+
+const TldFacts *RegistryData::find(const QString &tld) const {
+    if (!m_changed.isEmpty()) {
+        const auto it = m_changed.constFind(tld);
+        if (it != m_changed.constEnd())
+            return &it.value();
+    }
+    return FindInSnapshot(tld);
+}
+
+const TldFacts *RegistryData::FindInSnapshot(const QString &tld) const {
+    const qsizetype entry = SnapshotEntry(tld);
+    return entry < 0 ? nullptr : &m_snapshot->facts(entry);
+}
+
+qsizetype RegistryData::SnapshotEntry(const QString &tld) const {
+    if (!m_snapshot)
+        return -1;
+    // A TLD is an A-label: ASCII, at most 63 bytes, looked up without an allocation.
+    char bytes[63];
+    const qsizetype size = tld.size();
+    if (size == 0 || size > qsizetype(sizeof bytes))
+        return -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = tld.at(i).unicode();
+        if (u > 0x7f)
+            return -1;
+        bytes[i] = static_cast<char>(u);
+    }
+    const auto it = m_snapshot->index.constFind(QByteArrayView(bytes, size));
+    return it == m_snapshot->index.constEnd() ? -1 : it.value();
 }
 
 std::optional<RegistryData> RegistryData::withBootstrapFile(const QString &path, QString *error) {
@@ -190,16 +310,39 @@ RegistryData RegistryData::withCachedBootstrap(const QString &cacheDirectory) {
 }
 
 void RegistryData::applyBootstrap(const RdapBootstrap &bootstrap) {
-    for (auto it = m_tlds.begin(); it != m_tlds.end(); ++it) {
+    // Only what differs from the snapshot is written down: the TLDs the bootstrap lists, and
+    // those whose IANA service it no longer lists.
+    for (auto it = m_changed.begin(); it != m_changed.end(); ++it) {
         if (it->rdapSource == RdapSource::Iana) {
             it->rdapBase.clear();
             it->rdapSource = RdapSource::None;
         }
     }
+    if (m_snapshot) {
+        for (auto it = m_snapshot->index.constBegin(); it != m_snapshot->index.constEnd(); ++it) {
+            const Snapshot::Entry &entry =
+                m_snapshot->entries[static_cast<std::size_t>(it.value())];
+            if (!entry.iana)
+                continue;
+            const QString tld = QString::fromLatin1(it.key());
+            if (!bootstrap.bases.contains(tld) && !m_changed.contains(tld))
+                m_changed.insert(tld, LineFacts(entry.line, false));
+        }
+    }
     for (auto it = bootstrap.bases.constBegin(); it != bootstrap.bases.constEnd(); ++it) {
-        TldFacts &facts = m_tlds[it.key()];
-        facts.rdapBase = it.value();
-        facts.rdapSource = RdapSource::Iana;
+        auto changed = m_changed.find(it.key());
+        if (changed == m_changed.end()) {
+            const qsizetype listed = SnapshotEntry(it.key());
+            if (listed < 0)
+                ++m_size;  // a TLD only the bootstrap names
+            changed = m_changed.insert(
+                it.key(),
+                listed < 0
+                    ? TldFacts()
+                    : LineFacts(m_snapshot->entries[static_cast<std::size_t>(listed)].line, false));
+        }
+        changed->rdapBase = it.value();
+        changed->rdapSource = RdapSource::Iana;
     }
     m_publication = bootstrap.publication;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 // Where a top-level domain's RDAP service is known from.
@@ -37,13 +38,23 @@ struct RdapBootstrap {
 std::optional<RdapBootstrap> ParseRdapBootstrap(const QByteArray &json, QString *error = nullptr);
 
 // The per-TLD table: each delegated top-level domain with its WHOIS server and RDAP service.
-// A value type, cheap to copy (implicitly shared). Lookups are by hash.
+// A value type, cheap to copy (shared). Lookups are by hash.
+//
+// A snapshot is indexed in one pass that records where each TLD's line starts; a line's fields
+// are parsed when its TLD is first looked up, so that a check of one name pays for one line,
+// not for all of them. A bootstrap applied is kept beside it, as the TLDs whose facts changed.
 class RegistryData {
 public:
-    RegistryData() = default;
+    RegistryData();
+    ~RegistryData();
+    RegistryData(const RegistryData &other);
+    RegistryData &operator=(const RegistryData &other);
+    RegistryData(RegistryData &&other) noexcept;
+    RegistryData &operator=(RegistryData &&other) noexcept;
 
-    // The snapshot built into the program (registry/data/tlds.tsv), read and parsed on the first
-    // call only, so that a start that checks nothing pays nothing. Thread-safe.
+    // The snapshot built into the program (registry/data/tlds.tsv), indexed on the first call
+    // only, so that a start that checks nothing pays nothing; the program's resource data is
+    // looked at in place and never freed. Thread-safe.
     static const RegistryData &builtIn();
 
     // Parses a snapshot in the format make-registry-snapshot.py writes.
@@ -63,11 +74,8 @@ public:
 
     // The facts of a top-level domain (A-label, lower case, no dot); nullptr when it is not
     // delegated.
-    const TldFacts *find(const QString &tld) const {
-        const auto it = m_tlds.constFind(tld);
-        return it == m_tlds.constEnd() ? nullptr : &it.value();
-    }
-    qsizetype size() const { return m_tlds.size(); }
+    const TldFacts *find(const QString &tld) const;
+    qsizetype size() const { return m_size; }
     // The publication date of the bootstrap whose services the IANA part holds.
     QString bootstrapPublication() const { return m_publication; }
 
@@ -78,6 +86,17 @@ public:
     void applyBootstrap(const RdapBootstrap &bootstrap);
 
 private:
-    QHash<QString, TldFacts> m_tlds;
+    struct Snapshot;
+    // Indexes text, which must outlive the result; every line's fields are checked when
+    // strict (fromSnapshot), only the index's when the text is the program's own.
+    static std::shared_ptr<const Snapshot> IndexSnapshot(const QByteArray &text, bool strict,
+                                                         QString *error, QString *publication);
+    const TldFacts *FindInSnapshot(const QString &tld) const;
+    qsizetype SnapshotEntry(const QString &tld) const;  // -1 when the snapshot lacks it
+
+    std::shared_ptr<const Snapshot> m_snapshot;
+    // TLDs whose facts differ from the snapshot's, or that it lacks: a bootstrap applied.
+    QHash<QString, TldFacts> m_changed;
+    qsizetype m_size = 0;
     QString m_publication;
 };

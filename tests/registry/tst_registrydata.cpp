@@ -40,6 +40,8 @@ private slots:
     void bootstrapShape_data();
     void bootstrapShape();
     void bootstrapReplacesIanaPartOnly();
+    void bootstrapAppliedTwice();
+    void builtInReadStrictly();
     void bootstrapFile();
     void cachedCopy();
     void cacheState();
@@ -211,6 +213,37 @@ void TestRegistryData::bootstrapReplacesIanaPartOnly() {
     QCOMPARE(data.bootstrapPublication(), QStringLiteral("2030-01-02T03:04:05Z"));
     // The snapshot it came from is untouched.
     QCOMPARE(RdapOf(*snapshot, "org"), QStringLiteral("I https://old.example/org/"));
+}
+
+// A second bootstrap replaces the first one's services, not only the snapshot's.
+void TestRegistryData::bootstrapAppliedTwice() {
+    const std::optional<RegistryData> snapshot = RegistryData::fromSnapshot(
+        "org\tgtld\twhois.org.example\thttps://old.example/org/\tI\n"
+        "de\tcctld\twhois.de.example\thttps://de.example/\tS\n");
+    QVERIFY(snapshot);
+    RegistryData data = *snapshot;
+    data.applyBootstrap(
+        *ParseRdapBootstrap(Bootstrap("[[\"org\",\"new\"],[\"https://first.example/\"]]")));
+    data.applyBootstrap(*ParseRdapBootstrap(Bootstrap("[[\"de\"],[\"https://second.example/\"]]")));
+    QCOMPARE(RdapOf(data, "org"), QStringLiteral("- "));
+    QCOMPARE(RdapOf(data, "new"), QStringLiteral("- "));
+    QCOMPARE(RdapOf(data, "de"), QStringLiteral("I https://second.example/"));
+    QCOMPARE(data.find(QStringLiteral("org"))->whoisHost, QByteArray("whois.org.example"));
+    QCOMPARE(data.find(QStringLiteral("de"))->type, QStringLiteral("cctld"));
+    QCOMPARE(data.size(), 3);
+}
+
+// The program indexes its own snapshot without looking at every line's service: read
+// strictly, every line is whole and every service HTTPS, and the two agree.
+void TestRegistryData::builtInReadStrictly() {
+    QFile file(QStringLiteral(":/feldarin/registry/tlds.tsv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString error;
+    const std::optional<RegistryData> strict = RegistryData::fromSnapshot(file.readAll(), &error);
+    QVERIFY2(strict, qPrintable(error));
+    QCOMPARE(strict->size(), RegistryData::builtIn().size());
+    for (const char *tld : {"com", "org", "de", "io", "jp", "xn--p1ai", "dev", "bz"})
+        QCOMPARE(RdapOf(RegistryData::builtIn(), tld), RdapOf(*strict, tld));
 }
 
 void TestRegistryData::bootstrapFile() {
