@@ -46,6 +46,19 @@ QByteArray FreeAnswer(const QString &name, qsizetype size) {
     return answer;
 }
 
+// The kernel hands a pseudo-terminal's last bytes to its reader a moment after they were
+// written: reads until the cursor's line is blank, or long enough that it never will be. The
+// checks after it say what was missing.
+void WaitForTheLineCleared(PseudoTerminal &terminal) {
+    (void)QTest::qWaitFor(
+        [&] {
+            VirtualScreen last;
+            last.feed(terminal.sent());
+            return last.lines().last().trimmed().isEmpty();
+        },
+        3000);
+}
+
 }  // namespace
 
 class TstCliTerminal : public QObject {
@@ -162,16 +175,7 @@ void TstCliTerminal::rowsWholeBesideTheProgressLine() {
         QVERIFY(pipe.readToEnd(piped, CliProcess::kRunTimeoutMs));
     QVERIFY2(cli.exitCode() == 0, (piped + terminal.sent()).constData());
 
-    // The kernel hands a pseudo-terminal's last bytes to its reader a moment after they were
-    // written: read until the line is cleared, or long enough that it never will be.
-    // The checks below say what was missing when the wait ran out.
-    (void)QTest::qWaitFor(
-        [&] {
-            VirtualScreen last;
-            last.feed(terminal.sent());
-            return last.lines().last().trimmed().isEmpty();
-        },
-        3000);
+    WaitForTheLineCleared(terminal);
     const QByteArray sent = terminal.sent();
     // The line was there to be cleared: a run without it would prove nothing.
     QVERIFY2(sent.contains(" of " + QByteArray::number(expected.size())), sent.constData());
@@ -275,15 +279,7 @@ void TstCliTerminal::stopWithAStalledReader() {
     QCOMPARE(asked(), askedAtTheEnd);
     QVERIFY(askedAtTheEnd < kNames);
 
-    // As above: the last bytes reach the reader a moment after the exit.
-    // The checks below say what was missing when the wait ran out.
-    (void)QTest::qWaitFor(
-        [&] {
-            VirtualScreen last;
-            last.feed(terminal.sent());
-            return last.lines().last().trimmed().isEmpty();
-        },
-        3000);
+    WaitForTheLineCleared(terminal);
     VirtualScreen screen;
     screen.feed(terminal.sent());
     QCOMPARE(screen.unknownSequences(), 0);
