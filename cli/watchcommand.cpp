@@ -9,9 +9,9 @@
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
 #include "cli/stopsignals.h"
-#include "watch/watchnotifier.h"
 #include "cli/watchrun.h"
 #include "registry/checkplan.h"
+#include "watch/watchnotifier.h"
 
 namespace {
 

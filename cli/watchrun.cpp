@@ -9,8 +9,8 @@
 
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
-#include "watch/watchnotifier.h"
 #include "registry/checkplan.h"
+#include "watch/watchnotifier.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <QTreeWidget>
 
 #include "check/domaincheck.h"
-#include "watch/watchnotifier.h"
 #include "support/fakewhoisserver.h"
 #include "tests/ui/modalwatch.h"
 #include "text/codepage.h"
@@ -23,6 +22,7 @@
 #include "ui/uilanguage.h"
 #include "ui/watchlistdlg.h"
 #include "ui/watchscheduler.h"
+#include "watch/watchnotifier.h"
 #include "watch/watchstore.h"
 
 Q_DECLARE_METATYPE(WatchEventKind)

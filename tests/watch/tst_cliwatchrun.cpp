@@ -9,8 +9,8 @@
 
 #include "cli/cliprocess.h"
 #include "cli/watchcommand.h"
-#include "watch/watchnotifier.h"
 #include "support/fakewhoisserver.h"
+#include "watch/watchnotifier.h"
 #include "watch/watchstore.h"
 #include "watchsteps.h"
 
