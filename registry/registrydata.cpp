@@ -174,6 +174,7 @@ std::shared_ptr<const RegistryData::Snapshot> RegistryData::IndexSnapshot(const 
     // One line per TLD: the newlines bound the entries needed.
     std::size_t lines = 1;
     for (const char *at = all.data(), *const end = at + all.size();
+         at != end &&
          (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr;
          ++at)
         ++lines;
