@@ -52,13 +52,14 @@ void TstCheckRun::waitingRowTextIsBounded() {
         server.setScriptFor("name1.com", silent);
     }
 
-    QStringList arguments{QStringLiteral("feldarin-cli"),
-                          QStringLiteral("--server"),
+    QStringList arguments{QStringLiteral("feldarin-cli"), QStringLiteral("--server"),
                           QStringLiteral("com-net=127.0.0.1:%1").arg(server.port()),
-                          QStringLiteral("--format=json"),
-                          QStringLiteral("--jobs=%1").arg(kJobs),
+                          QStringLiteral("--format=json"), QStringLiteral("--jobs=%1").arg(kJobs),
                           QStringLiteral("--attempts=2"),
-                          QStringLiteral("--timeout=1500")};
+                          // Short enough for the silent server's two attempts, long enough that
+                          // a 1 MiB answer on a loaded machine (the sanitizer builds) is no
+                          // TIMEOUT.
+                          QStringLiteral("--timeout=%1").arg(firstRowRetried ? 3000 : 10000)};
     QStringList names;
     for (int i = 1; i <= kNames; ++i)
         names.append(QStringLiteral("name%1.com").arg(i));
@@ -92,7 +93,7 @@ void TstCheckRun::waitingRowTextIsBounded() {
     const int bound = int(CheckRun::kMaxWaitingBytes / std::size_t(rowBytes));
     QVERIFY(QTest::qWaitFor([&] { return server.connectionCount() > bound; }, 20000));
     // Long enough for the first row's retry and for any start that should not happen.
-    QTest::qWait(firstRowRetried ? 4000 : 1500);
+    QTest::qWait(firstRowRetried ? 7000 : 1500);
     const int asked = server.connectionCount();
     const int pipeRows = int(pipe.capacity() / rowBytes) + 1;
     QVERIFY2(asked <= bound + kJobs + pipeRows + 2 + (firstRowRetried ? 1 : 0),
@@ -111,7 +112,8 @@ void TstCheckRun::waitingRowTextIsBounded() {
             }
             return exitStatus != -1;
         },
-        60000));
+        // 120 MiB of rows through a pipe take close to a minute under the sanitizers.
+        240000));
     pipe.readSome(out, 1 << 20);
     QCOMPARE(exitStatus, firstRowRetried ? 1 : 0);
     const QByteArrayList lines = OutputLines(out);
