@@ -42,6 +42,7 @@
 
 #include "support/loopbackwhois.h"
 #include "support/stats.h"
+#include "support/threadedserver.h"
 
 extern char **environ;
 
@@ -85,33 +86,7 @@ private:
     const int m_delayMs;
 };
 
-// A server in its own thread, for as long as the object lives.
-class ServerThread {
-public:
-    explicit ServerThread(int delayMs) {
-        m_thread.start();
-        m_server = new DelayedWhoisServer(delayMs);
-        m_server->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            m_server,
-            [this] {
-                m_server->listen(QHostAddress::LocalHost);
-                m_port = m_server->serverPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(m_server, &QObject::deleteLater);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QThread m_thread;
-    DelayedWhoisServer *m_server = nullptr;
-    quint16 m_port = 0;
-};
+using ServerThread = ThreadedServer<DelayedWhoisServer>;
 
 struct ChildRun {
     double wallMs = 0;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "support/stats.h"
+#include "support/threadedserver.h"
 
 extern char **environ;
 
@@ -64,32 +65,7 @@ private:
     const qsizetype m_size;
 };
 
-class ServerThread {
-public:
-    explicit ServerThread(qsizetype answerBytes) {
-        m_thread.start();
-        m_server = new LargeAnswerServer(answerBytes);
-        m_server->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            m_server,
-            [this] {
-                m_server->listen(QHostAddress::LocalHost);
-                m_port = m_server->serverPort();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(m_server, &QObject::deleteLater);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    QThread m_thread;
-    LargeAnswerServer *m_server = nullptr;
-    quint16 m_port = 0;
-};
+using ServerThread = ThreadedServer<LargeAnswerServer>;
 
 // The companion with its names from a file and its standard output into a pipe the caller
 // reads (or not); returns the child's pid and the pipe's reading end.
