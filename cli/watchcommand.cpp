@@ -146,7 +146,9 @@ int RunWatchRun(const WatchOptions &watch, const CliOptions &options) {
         QCoreApplication::exit(kExitSignalBase + signalNumber);
     });
     run.start();
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    // A list found damaged before its first write is refused as at its opening.
+    return status == 1 && store.openError() != WatchStore::OpenError::None ? kExitUsage : status;
 }
 
 constexpr char kWatchHelp[] =
@@ -168,8 +170,9 @@ constexpr char kWatchHelp[] =
     "status, forecast, next, note; time, verdict, reason, source, expires, status,\n"
     "registrar). --watch-db FILE uses FILE instead of watch.sqlite in the window's data\n"
     "folder. A file that is not a watch list, or is one of a newer FELDARIN, or is\n"
-    "damaged, is left as it is: the command says why and exits 2. remove and history exit\n"
-    "1 for a name that is not watched.\n"
+    "damaged, is left as it is: the command says why and exits 2 (damage in the history is\n"
+    "found before the first write). remove and history exit 1 for a name that is not\n"
+    "watched.\n"
     "run checks the names that are due (--all: every name) through the same server\n"
     "limits and pacing as a batch (--jobs, --interval, --server, --rdap, --protocol,\n"
     "--attempts, --timeout), records each check, and writes one row per new event and\n"

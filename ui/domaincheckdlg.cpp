@@ -623,6 +623,9 @@ bool CDomainCheckDlg::OpenWatchList(const QString &path) {
         *m_watchStore, [this](const QString &typed) { return m_checker.Plan(typed); },
         m_checker.settings(), this);
     connect(m_watchScheduler, &WatchScheduler::eventsFound, this, &CDomainCheckDlg::OnWatchEvents);
+    connect(m_watchScheduler, &WatchScheduler::listRefused, this, [this](const QString &reason) {
+        s_messageBox(this, tr("ｳｫｯﾁﾘｽﾄを開けませんでした。\n%1").arg(reason));
+    });
     m_watchScheduler->setHeld(m_bChecking);
     m_watchScheduler->start();
     UpdateListActions();

@@ -51,8 +51,16 @@ void WatchScheduler::checkAllNow() {
     const QList<WatchClaim> claims =
         m_store.claim(m_clock(), static_cast<int>(std::min<qint64>(names, 1000000)),
                       WatchStore::Claiming::All, lease);
+    CheckRefused();
     m_queue += claims;
     StartNext();
+}
+
+void WatchScheduler::CheckRefused() {
+    if (m_refusalTold || m_store.openError() == WatchStore::OpenError::None)
+        return;
+    m_refusalTold = true;
+    emit listRefused(m_store.errorString());
 }
 
 void WatchScheduler::LookSoon() {
@@ -67,6 +75,9 @@ void WatchScheduler::Look() {
         return;
     if (m_queue.isEmpty() && m_running.isEmpty()) {
         m_queue = m_store.claim(m_clock(), kClaimBatch);
+        CheckRefused();
+        if (!m_store.isOpen())
+            return;
         if (m_queue.isEmpty()) {
             Schedule();
             return;
@@ -109,6 +120,7 @@ void WatchScheduler::OnFinished(NameCheckJob *job, const CheckResult &result) {
         m_store.record(claim, WatchCheckFrom(result, result.record), m_clock());
     if (!events) {
         m_store.release(claim);
+        CheckRefused();
     } else {
         emit nameChecked(claim.requestAscii);
         if (!events->isEmpty())

@@ -53,6 +53,9 @@ signals:
     void nameChecked(const QByteArray &requestAscii);
     // What that check found, in the order it happened.
     void eventsFound(const QString &typed, const QList<WatchEvent> &events);
+    // The store refused the list after it was opened (found damaged before a write); nothing
+    // more is checked. Sent once.
+    void listRefused(const QString &reason);
 
 private:
     struct Running {
@@ -66,6 +69,8 @@ private:
     void OnFinished(NameCheckJob *job, const CheckResult &result);
     void GiveBack();
     void Schedule();
+    // After a call to the store: tells of a refusal once.
+    void CheckRefused();
 
     WatchStore &m_store;
     Planner m_planner;
@@ -78,4 +83,5 @@ private:
     quint64 m_order = 0;
     bool m_started = false;
     bool m_held = false;
+    bool m_refusalTold = false;
 };

@@ -273,8 +273,10 @@ Inspection InspectReadOnly(const QString &path, bool walPresent) {
                             QStringLiteral("its table %1 is missing").arg(QLatin1String(table))};
                 }
                 if (result.kind == Inspection::Ours) {
-                    // Every page is read once; a damaged one is found before anything is written.
-                    if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
+                    // The list itself, which every command reads: its table and indexes are
+                    // small. The history, which may be thousands of times larger, is read
+                    // whole before the first write (WatchStore::prepareWrite).
+                    if (!query.exec(Sql("PRAGMA quick_check(names)")) || !query.next()) {
                         damaged(query.lastError());
                     } else if (query.value(0).toString() != QLatin1String("ok")) {
                         result = {
@@ -357,7 +359,43 @@ bool WatchStore::fail(const QString &what) const {
 }
 
 bool WatchStore::failQuery(const QSqlQuery &query) const {
-    return fail(query.lastError().text());
+    const QSqlError error = query.lastError();
+    // SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (code == 11 || code == 26) {
+        m_openError = OpenError::Corrupt;
+        return fail(QStringLiteral("it is damaged (%1); it was left as it is").arg(error.text()));
+    }
+    return fail(error.text());
+}
+
+bool WatchStore::prepareWrite() {
+    if (!isOpen()) {
+        // A list refused already keeps the reason it was refused for.
+        if (m_openError == OpenError::None)
+            fail(QStringLiteral("not open"));
+        return false;
+    }
+    if (m_verified)
+        return true;
+    // Every page is read once, before the first write of this opening: a damaged file is
+    // refused before anything is written to it.
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
+        failQuery(query);
+    } else if (query.value(0).toString() != QLatin1String("ok")) {
+        m_openError = OpenError::Corrupt;
+        fail(QStringLiteral("it is damaged (%1); it was left as it is")
+                 .arg(query.value(0).toString()));
+    } else {
+        m_verified = true;
+        return true;
+    }
+    query = QSqlQuery();
+    if (m_openError == OpenError::Corrupt)
+        close();
+    return false;
 }
 
 bool WatchStore::open(const QString &path) {
@@ -444,6 +482,8 @@ bool WatchStore::openReadWrite(bool create) {
         if (!transaction.commit())
             return failQuery(transaction.query());
     }
+    // A list made just now has nothing to look at before a write.
+    m_verified = create;
     if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
         return failQuery(query);
     if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
@@ -454,6 +494,7 @@ bool WatchStore::openReadWrite(bool create) {
 }
 
 void WatchStore::close() {
+    m_verified = false;
     if (m_connection.isEmpty())
         return;
     {
@@ -465,8 +506,8 @@ void WatchStore::close() {
 }
 
 bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
-    if (!isOpen())
-        return fail(QStringLiteral("not open"));
+    if (!prepareWrite())
+        return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     for (const WatchAddition &name : names) {
         if (name.requestAscii.isEmpty())
@@ -527,8 +568,8 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
 }
 
 int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
-    if (!isOpen())
-        return fail(QStringLiteral("not open")), -1;
+    if (!prepareWrite())
+        return -1;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
@@ -621,6 +662,24 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         return fail(QStringLiteral("not open")), claims;
     if (maxCount <= 0)
         return claims;  // SQLite would read a negative LIMIT as none
+    const qint64 dueBy = what == Claiming::All ? std::numeric_limits<qint64>::max() : Ms(now);
+    {
+        // A run with nothing to do reads one index page and writes nothing: no lock, and no
+        // reading of the whole file before a first write.
+        QSqlQuery probe(QSqlDatabase::database(m_connection, false));
+        probe.setForwardOnly(true);
+        if (!probe.prepare(Sql("SELECT 1 FROM names WHERE next_due <= ?"
+                               " AND (claim_until IS NULL OR claim_until <= ?) LIMIT 1")))
+            return failQuery(probe), claims;
+        probe.addBindValue(dueBy);
+        probe.addBindValue(Ms(now));
+        if (!probe.exec())
+            return failQuery(probe), claims;
+        if (!probe.next())
+            return claims;
+    }
+    if (!prepareWrite())
+        return claims;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
@@ -631,7 +690,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
                             " WHERE next_due <= ? AND (claim_until IS NULL OR claim_until <= ?)"
                             " ORDER BY next_due, id LIMIT ?")))
         return failQuery(select), claims;
-    select.addBindValue(what == Claiming::All ? std::numeric_limits<qint64>::max() : Ms(now));
+    select.addBindValue(dueBy);
     select.addBindValue(Ms(now));
     select.addBindValue(maxCount);
     if (!select.exec())
@@ -658,8 +717,8 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
 }
 
 bool WatchStore::renew(const QList<WatchClaim> &claims, const QDateTime &now, qint64 leaseSeconds) {
-    if (!isOpen())
-        return fail(QStringLiteral("not open"));
+    if (!prepareWrite())
+        return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
@@ -680,8 +739,8 @@ bool WatchStore::renew(const QList<WatchClaim> &claims, const QDateTime &now, qi
 }
 
 bool WatchStore::release(const WatchClaim &claim) {
-    if (!isOpen())
-        return fail(QStringLiteral("not open"));
+    if (!prepareWrite())
+        return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(Sql("UPDATE names SET claim_until = NULL, claim_token = NULL"
                            " WHERE id = ? AND claim_token = ?")))
@@ -695,8 +754,8 @@ bool WatchStore::release(const WatchClaim &claim) {
 
 std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
                                                     const WatchCheck &check, const QDateTime &now) {
-    if (!isOpen())
-        return fail(QStringLiteral("not open")), std::nullopt;
+    if (!prepareWrite())
+        return std::nullopt;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
@@ -929,8 +988,8 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
 }
 
 bool WatchStore::markShown(const QList<qint64> &eventIds) {
-    if (!isOpen())
-        return fail(QStringLiteral("not open"));
+    if (!prepareWrite())
+        return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())

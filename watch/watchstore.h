@@ -92,10 +92,14 @@ public:
 
     // Opens the list, creating it when the file is missing or empty. A file that is not a
     // watch list, is one of a newer schema, or is damaged is refused and left as it was, byte
-    // for byte: it is read through the header and a read-only connection before any write.
+    // for byte: the header, the schema and the table of names are read through a read-only
+    // connection at once, and the rest of the file before the first write of this opening
+    // (a write then fails with OpenError::Corrupt and the list is closed). A read that meets a
+    // damaged page fails with OpenError::Corrupt too.
     bool open(const QString &path);
     void close();
     bool isOpen() const { return !m_connection.isEmpty(); }
+    // Why the list was refused, at its opening or later.
     OpenError openError() const { return m_openError; }
     // Why the last call failed, in a sentence naming the file.
     QString errorString() const { return m_error; }
@@ -139,11 +143,14 @@ public:
 
 private:
     bool openReadWrite(bool create);
+    // Whether a write may go ahead: the list is open and was found sound whole once.
+    bool prepareWrite();
     bool fail(const QString &what) const;
     bool failQuery(const class QSqlQuery &query) const;
 
     QString m_path;
     QString m_connection;
-    OpenError m_openError = OpenError::None;
+    mutable OpenError m_openError = OpenError::None;
     mutable QString m_error;
+    bool m_verified = false;
 };

@@ -54,11 +54,15 @@ WatchCheck Check(const QDateTime &now, int i) {
     return check;
 }
 
+// A target of 0: none is set, the figure is only shown.
 void Report(const char *what, const std::vector<double> &ms, double targetMs) {
     const double median = Median(ms);
-    std::printf("%-34s median %9.3f ms  p95 %9.3f ms  max %9.3f ms  target < %g ms  %s\n", what,
-                median, Percentile(ms, 0.95), Percentile(ms, 1.0), targetMs,
-                Percentile(ms, 0.95) < targetMs ? "met" : "MISSED");
+    std::printf("%-34s median %9.3f ms  p95 %9.3f ms  max %9.3f ms", what, median,
+                Percentile(ms, 0.95), Percentile(ms, 1.0));
+    if (targetMs > 0)
+        std::printf("  target < %g ms  %s", targetMs,
+                    Percentile(ms, 0.95) < targetMs ? "met" : "MISSED");
+    std::printf("\n");
 }
 
 }  // namespace
@@ -126,13 +130,20 @@ int main(int argc, char **argv) {
 
     store.close();
     std::vector<double> opening;
+    std::vector<double> firstWrite;
     for (int run = 0; run < std::max(3, runs / 4); ++run) {
         WatchStore again;
         opening.push_back(TimeMs([&] { again.open(path); }));
         if (!again.isOpen())
             return std::fprintf(stderr, "%s\n", qPrintable(again.errorString())), 1;
+        // The first write of an opening reads the whole file once before it.
+        bool written = false;
+        firstWrite.push_back(TimeMs([&] { written = again.markShown({1}); }));
+        if (!written)
+            return std::fprintf(stderr, "%s\n", qPrintable(again.errorString())), 1;
     }
-    Report("opening the list (checked first)", opening, 100);
+    Report("opening the list (names checked)", opening, 100);
+    Report("first write after opening", firstWrite, 0);
     std::printf("file: %.1f MiB\n", double(QFileInfo(path).size()) / (1024.0 * 1024.0));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "check/domaincheck.h"
 #include "support/fakewhoisserver.h"
 #include "tests/ui/modalwatch.h"
+#include "tests/watch/watchfiles.h"
 #include "text/codepage.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
@@ -151,6 +152,7 @@ private slots:
     void notifiesThroughSeam_data();
     void notifiesThroughSeam();
     void englishTexts();
+    void damagedListToldOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -626,4 +628,29 @@ void TestWatchList::englishTexts() {
 }
 
 QTEST_MAIN(TestWatchList)
+// A list whose names are sound opens; the damage elsewhere is found before the first
+// background write, told once, and the file left as it was.
+void TestWatchList::damagedListToldOnce() {
+    QVERIFY(WriteListWithDamagedAnswers(m_path, 5));  // checked long ago: every name is due
+    const QByteArray before = FileBytes(m_path);
+    QStringList messages;
+    CDomainCheckDlg::s_messageBox = [&](QWidget *, const QString &text) { messages.append(text); };
+    Registry registry;
+    QVERIFY(registry.Start());
+    {
+        CDomainCheckDlg dlg(registry.config);
+        QVERIFY(dlg.OpenWatchList(m_path));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QLatin1String("damaged")) &&
+                     messages[0].contains(QLatin1String("left as it is")),
+                 qPrintable(messages[0]));
+        dlg.watchScheduler()->checkAllNow();
+        QTest::qWait(50);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(registry.server.connectionCount(), 0);
+    }
+    QCOMPARE(FileBytes(m_path), before);
+    QCOMPARE(SideFiles(m_path), QStringList());
+}
+
 #include "tst_watchlist.moc"

@@ -71,6 +71,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void foreignFileLeftAlone();
+    void damagedHistoryLeftAlone();
     void watchAfterDashesIsAName();
     void helpCoversWatch();
 
@@ -420,6 +421,36 @@ void TestCliWatch::foreignFileLeftAlone() {
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("belongs to another program; it was left as it is"),
                  run.err.constData());
+    }
+    QCOMPARE(FileBytes(db), before);
+    QCOMPARE(SideFiles(db), QStringList());
+}
+
+// A list damaged outside its table of names is read, and refused at its first write.
+void TestCliWatch::damagedHistoryLeftAlone() {
+    const QString db = freshPath();
+    QVERIFY(WriteListWithDamagedAnswers(db, 20));
+    const QByteArray before = FileBytes(db);
+    const QStringList onList{QStringLiteral("--watch-db"), db};
+
+    const Run list = RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("list")} + onList);
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(Lines(list.out).size(), 20);
+    // None is due: nothing is written, so nothing needs the whole file read.
+    const Run idle = RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("run")} + onList);
+    QCOMPARE(idle.exitCode, 0);
+    QCOMPARE(idle.out, QByteArray());
+
+    const QList<QStringList> writes{
+        {QStringLiteral("watch"), QStringLiteral("run"), QStringLiteral("--all")},
+        {QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("a.com")},
+        {QStringLiteral("watch"), QStringLiteral("remove"), QStringLiteral("name-1.com")}};
+    for (const QStringList &command : writes) {
+        const Run run = RunCli(command + onList);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("is damaged (") && run.err.contains("it was left as it is"),
+                 run.err.constData());
+        QCOMPARE(run.out, QByteArray());
     }
     QCOMPARE(FileBytes(db), before);
     QCOMPARE(SideFiles(db), QStringList());

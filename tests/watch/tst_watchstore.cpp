@@ -45,6 +45,8 @@ private slots:
     void creates();
     void refuses_data();
     void refuses();
+    void damagedHistoryRefusedAtFirstWrite_data();
+    void damagedHistoryRefusedAtFirstWrite();
     void addListFind();
     void remove();
     void dueTimes();
@@ -208,6 +210,54 @@ void TestWatchStore::refuses() {
         QVERIFY(!store.add({Name("example.com")}, WatchT0()));
     }
     QCOMPARE(FileBytes(path), before);
+    QCOMPARE(SideFiles(path), QStringList());
+}
+
+// Damage outside the table of names is found by the reading of the whole file that comes
+// before the first write of an opening: reads may go on, every write is refused, and the file
+// stays as it was.
+void TestWatchStore::damagedHistoryRefusedAtFirstWrite_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("add") << QStringLiteral("add");
+    QTest::newRow("remove") << QStringLiteral("remove");
+    QTest::newRow("claim a due name") << QStringLiteral("claim");
+    QTest::newRow("mark events shown") << QStringLiteral("shown");
+}
+
+void TestWatchStore::damagedHistoryRefusedAtFirstWrite() {
+    QFETCH(QString, write);
+    const QString path = freshPath();
+    QVERIFY(WriteListWithDamagedAnswers(path, 50));
+    const QByteArray bytes = FileBytes(path);
+    QCOMPARE(SideFiles(path), QStringList());
+
+    {
+        WatchStore store;
+        QVERIFY2(store.open(path), qPrintable(store.errorString()));
+        QCOMPARE(store.list().size(), 50);
+        // Nothing due: nothing to write, nothing refused.
+        QVERIFY(store.claim(WatchT0().addSecs(60), 10).isEmpty());
+        QVERIFY(store.errorString().isEmpty());
+        QCOMPARE(store.openError(), WatchStore::OpenError::None);
+
+        bool written = true;
+        if (write == QLatin1String("add"))
+            written = store.add({Name("new.com")}, WatchT0());
+        else if (write == QLatin1String("remove"))
+            written = store.remove({"name-1.com"}) >= 0;
+        else if (write == QLatin1String("claim"))
+            written = !store.claim(WatchT0().addDays(2), 10).isEmpty();
+        else
+            written = store.markShown({1});
+        QVERIFY(!written);
+        QCOMPARE(store.openError(), WatchStore::OpenError::Corrupt);
+        QVERIFY2(store.errorString().contains(QLatin1String("damaged")) &&
+                     store.errorString().contains(QLatin1String("left as it is")),
+                 qPrintable(store.errorString()));
+        QVERIFY(!store.isOpen());
+        QVERIFY(!store.add({Name("later.com")}, WatchT0()));
+    }
+    QCOMPARE(FileBytes(path), bytes);
     QCOMPARE(SideFiles(path), QStringList());
 }
 

@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include "watch/watchstore.h"
+#include "watchsteps.h"
+
 namespace {
 
 QString ConnectionName() {
@@ -69,4 +72,36 @@ QStringList SideFiles(const QString &path) {
             found.append(QLatin1String(suffix));
     }
     return found;
+}
+
+bool WriteListWithDamagedAnswers(const QString &path, int names) {
+    {
+        WatchStore store;
+        if (!store.open(path))
+            return false;
+        QList<WatchAddition> additions;
+        for (int i = 0; i < names; ++i) {
+            const QByteArray name = "name-" + QByteArray::number(i) + ".com";
+            additions.append(
+                WatchAddition{QString::fromLatin1(name), name, std::nullopt, std::nullopt});
+        }
+        if (!store.add(additions, WatchT0()))
+            return false;
+        for (const WatchClaim &claim : store.claim(WatchT0(), names, WatchStore::Claiming::All)) {
+            WatchCheck check = Taken(0, Fields(QStringLiteral("2027-08-13"))).check;
+            check.received = claim.requestAscii + QByteArray(3000, 'x');
+            if (!store.record(claim, check, WatchT0()))
+                return false;
+        }
+    }
+    const qint64 root =
+        QueryValue(path,
+                   QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'answers'"))
+            .toLongLong();
+    const qint64 pageSize = QueryValue(path, QStringLiteral("PRAGMA page_size")).toLongLong();
+    QByteArray bytes = FileBytes(path);
+    if (root < 2 || pageSize < 512 || bytes.size() < root * pageSize)
+        return false;
+    bytes.replace((root - 1) * pageSize, pageSize, QByteArray(pageSize, '\xa5'));
+    return WriteFileBytes(path, bytes);
 }

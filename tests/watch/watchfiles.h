@@ -16,3 +16,8 @@ QByteArray FileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 // The files SQLite keeps beside a database that exist now.
 QStringList SideFiles(const QString &path);
+
+// A watch list of `names` names (name-0.com …), each checked once at WatchT0() with an answer
+// of its own, whose answers' table then has its first page overwritten: the table of names is
+// sound, the rest of the file is not. False when it cannot be made.
+bool WriteListWithDamagedAnswers(const QString &path, int names);
