@@ -568,25 +568,10 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
 }
 
 int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
-    if (!prepareWrite())
-        return -1;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    WriteTransaction transaction(db);
-    if (!transaction.isOpen())
-        return failQuery(transaction.query()), -1;
-    QSqlQuery query(db);
-    if (!query.prepare(Sql("DELETE FROM names WHERE request = ?")))
-        return failQuery(query), -1;
-    int removed = 0;
-    for (const QByteArray &request : requestsAscii) {
-        query.addBindValue(QString::fromLatin1(request));
-        if (!query.exec())
-            return failQuery(query), -1;
-        removed += query.numRowsAffected();
-    }
-    if (!transaction.commit())
-        return failQuery(transaction.query()), -1;
-    return removed;
+    return writeEach("DELETE FROM names WHERE request = ?", requestsAscii.size(),
+                     [&](QSqlQuery &query, qsizetype i) {
+                         query.addBindValue(QString::fromLatin1(requestsAscii.at(i)));
+                     });
 }
 
 namespace {
@@ -717,25 +702,12 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
 }
 
 bool WatchStore::renew(const QList<WatchClaim> &claims, const QDateTime &now, qint64 leaseSeconds) {
-    if (!prepareWrite())
-        return false;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    WriteTransaction transaction(db);
-    if (!transaction.isOpen())
-        return failQuery(transaction.query());
-    QSqlQuery update(db);
-    if (!update.prepare(Sql("UPDATE names SET claim_until = ? WHERE id = ? AND claim_token = ?")))
-        return failQuery(update);
-    for (const WatchClaim &c : claims) {
-        update.addBindValue(Ms(now) + leaseSeconds * 1000);
-        update.addBindValue(c.nameId);
-        update.addBindValue(c.token);
-        if (!update.exec())
-            return failQuery(update);
-    }
-    if (!transaction.commit())
-        return failQuery(transaction.query());
-    return true;
+    return writeEach("UPDATE names SET claim_until = ? WHERE id = ? AND claim_token = ?",
+                     claims.size(), [&](QSqlQuery &query, qsizetype i) {
+                         query.addBindValue(Ms(now) + leaseSeconds * 1000);
+                         query.addBindValue(claims.at(i).nameId);
+                         query.addBindValue(claims.at(i).token);
+                     }) >= 0;
 }
 
 bool WatchStore::release(const WatchClaim &claim) {
@@ -988,21 +960,30 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
 }
 
 bool WatchStore::markShown(const QList<qint64> &eventIds) {
+    return writeEach("UPDATE events SET shown = 1 WHERE id = ?", eventIds.size(),
+                     [&](QSqlQuery &query, qsizetype i) { query.addBindValue(eventIds.at(i)); }) >=
+           0;
+}
+
+int WatchStore::writeEach(const char *sql, qsizetype count,
+                          const std::function<void(QSqlQuery &, qsizetype)> &bind) {
     if (!prepareWrite())
-        return false;
+        return -1;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
-        return failQuery(transaction.query());
+        return failQuery(transaction.query()), -1;
     QSqlQuery query(db);
-    if (!query.prepare(Sql("UPDATE events SET shown = 1 WHERE id = ?")))
-        return failQuery(query);
-    for (const qint64 id : eventIds) {
-        query.addBindValue(id);
+    if (!query.prepare(Sql(sql)))
+        return failQuery(query), -1;
+    int affected = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        bind(query, i);
         if (!query.exec())
-            return failQuery(query);
+            return failQuery(query), -1;
+        affected += std::max(query.numRowsAffected(), 0);
     }
     if (!transaction.commit())
-        return failQuery(transaction.query());
-    return true;
+        return failQuery(transaction.query()), -1;
+    return affected;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "record/recordfields.h"
@@ -145,6 +146,10 @@ private:
     bool openReadWrite(bool create);
     // Whether a write may go ahead: the list is open and was found sound whole once.
     bool prepareWrite();
+    // Runs the statement once for each of `count` rows bound by `bind`, in one write
+    // transaction; the rows changed, -1 on failure (nothing written).
+    int writeEach(const char *sql, qsizetype count,
+                  const std::function<void(class QSqlQuery &, qsizetype)> &bind);
     bool fail(const QString &what) const;
     bool failQuery(const class QSqlQuery &query) const;
 

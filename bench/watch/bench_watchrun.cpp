@@ -10,26 +10,7 @@
 #include <cstdlib>
 
 #include "support/stats.h"
-#include "watch/watchstore.h"
-
-namespace {
-
-const QDateTime kT0(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
-
-// A .com record's fields and an answer of about 2 KB, each name's own, as a real check leaves.
-WatchCheck Check(const QDateTime &now, int i) {
-    WatchCheck check;
-    check.time = now;
-    check.nResult = RESULT_MATCH;
-    check.fields.expires = QStringLiteral("2027-08-13T04:00:00Z");
-    check.fields.registrar = QStringLiteral("Example Registrar, Inc.");
-    check.fields.status = {QStringLiteral("clienttransferprohibited")};
-    check.received =
-        "Domain Name: WATCHED-NAME-" + QByteArray::number(i) + ".COM\r\n" + QByteArray(2000, 'r');
-    return check;
-}
-
-}  // namespace
+#include "watchbenchlist.h"
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -39,28 +20,16 @@ int main(int argc, char **argv) {
     if (!dir.isValid())
         return 1;
     const QString path = dir.filePath(QStringLiteral("watch.sqlite"));
-    {
-        WatchStore store;
-        QList<WatchAddition> names;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray name = "watched-name-" + QByteArray::number(i) + ".com";
-            names.append(
-                WatchAddition{QString::fromLatin1(name), name, std::nullopt, std::nullopt});
-        }
-        if (!store.open(path) || !store.add(names, kT0))
-            return std::fprintf(stderr, "%s\n", qPrintable(store.errorString())), 1;
-        const QList<WatchClaim> claims = store.claim(kT0, count);
-        for (int i = 0; i < claims.size(); ++i) {
-            if (!store.record(claims[i], Check(kT0, i), kT0))
-                return std::fprintf(stderr, "%s\n", qPrintable(store.errorString())), 1;
-        }
-    }
+    QString error;
+    if (!FillWatchBenchList(path, count, &error))
+        return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
     std::printf("%d names, none due, %d runs; file %.1f MiB\n", count, runs,
                 double(QFileInfo(path).size()) / (1024.0 * 1024.0));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // An hour after their checks: every name is due again only in a day.
-    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), kT0.addSecs(3600).toString(Qt::ISODate));
+    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"),
+               kWatchBenchT0.addSecs(3600).toString(Qt::ISODate));
     std::vector<double> ms;
     for (int run = 0; run < runs; ++run) {
         QProcess process;

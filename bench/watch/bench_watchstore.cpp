@@ -9,49 +9,15 @@
 #include <functional>
 
 #include "support/stats.h"
-#include "watch/watchstore.h"
+#include "watchbenchlist.h"
 
 namespace {
-
-const QDateTime kT0(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
 double TimeMs(const std::function<void()> &work) {
     QElapsedTimer timer;
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-QList<WatchAddition> Names(int count) {
-    QList<WatchAddition> names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name = "watched-name-" + QByteArray::number(i) + ".com";
-        names.append(WatchAddition{QString::fromLatin1(name), name, std::nullopt, std::nullopt});
-    }
-    return names;
-}
-
-// A .com record's fields and an answer of about 2 KB that differs each time, so that every
-// write keeps its answer and prunes the oldest: the dearest write there is.
-WatchCheck Check(const QDateTime &now, int i) {
-    WatchCheck check;
-    check.time = now;
-    check.nResult = RESULT_MATCH;
-    check.fields.created = QStringLiteral("1995-08-14T04:00:00Z");
-    check.fields.expires = QStringLiteral("2027-08-13T04:00:00Z");
-    check.fields.updated = QStringLiteral("2026-08-14T07:01:34Z");
-    check.fields.registrar = QStringLiteral("Example Registrar, Inc.");
-    check.fields.registrarIanaId = QStringLiteral("376");
-    check.fields.status = {QStringLiteral("clientdeleteprohibited"),
-                           QStringLiteral("clienttransferprohibited"),
-                           QStringLiteral("clientupdateprohibited")};
-    check.fields.nameservers = {QStringLiteral("a.iana-servers.net"),
-                                QStringLiteral("b.iana-servers.net")};
-    check.fields.dnssec = true;
-    check.received = ">>> Last update of whois database: " + QByteArray::number(i) + " <<<\r\n" +
-                     QByteArray(2000, 'r');
-    return check;
 }
 
 // A target of 0: none is set, the figure is only shown.
@@ -76,13 +42,13 @@ int main(int argc, char **argv) {
         return 1;
     std::printf("%d names, %d runs of each query\n", count, runs);
 
-    const QList<WatchAddition> names = Names(count);
+    const QList<WatchAddition> names = WatchBenchNames(count);
     std::vector<double> adding;
     for (int run = 0; run < std::max(3, runs / 4); ++run) {
         WatchStore store;
         if (!store.open(dir.filePath(QStringLiteral("add-%1.sqlite").arg(run))))
             return std::fprintf(stderr, "%s\n", qPrintable(store.errorString())), 1;
-        adding.push_back(TimeMs([&] { store.add(names, kT0); }));
+        adding.push_back(TimeMs([&] { store.add(names, kWatchBenchT0); }));
         if (store.list().size() != count)
             return std::fprintf(stderr, "added %lld\n", qlonglong(store.list().size())), 1;
     }
@@ -90,20 +56,21 @@ int main(int argc, char **argv) {
 
     const QString path = dir.filePath(QStringLiteral("watch.sqlite"));
     WatchStore store;
-    if (!store.open(path) || !store.add(names, kT0))
+    if (!store.open(path) || !store.add(names, kWatchBenchT0))
         return std::fprintf(stderr, "%s\n", qPrintable(store.errorString())), 1;
 
     // Every name checked once: the claim and the write of each.
     std::vector<double> claiming;
     std::vector<double> writing;
-    const QDateTime now = kT0.addSecs(60);
+    const QDateTime now = kWatchBenchT0.addSecs(60);
     for (int i = 0; i < count; ++i) {
         QList<WatchClaim> claims;
         claiming.push_back(TimeMs([&] { claims = store.claim(now, 1); }));
         if (claims.size() != 1)
             return std::fprintf(stderr, "no claim: %s\n", qPrintable(store.errorString())), 1;
         std::optional<QList<WatchEvent>> events;
-        writing.push_back(TimeMs([&] { events = store.record(claims[0], Check(now, i), now); }));
+        writing.push_back(
+            TimeMs([&] { events = store.record(claims[0], WatchBenchCheck(now, i), now); }));
         if (!events)
             return std::fprintf(stderr, "%s\n", qPrintable(store.errorString())), 1;
     }
