@@ -1,6 +1,7 @@
 #include "ui/watchscheduler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "watch/watchevents.h"
 
@@ -17,6 +18,11 @@ WatchScheduler::WatchScheduler(WatchStore &store, Planner planner, NameCheckSett
 }
 
 WatchScheduler::~WatchScheduler() {
+    if (m_fileCheck) {
+        // It cannot be stopped midway; it only reads, and ends with the file.
+        m_fileCheck->wait();
+        delete m_fileCheck;
+    }
     GiveBack();
 }
 
@@ -26,6 +32,30 @@ void WatchScheduler::setClock(Clock clock) {
 
 void WatchScheduler::start() {
     m_started = true;
+    StartFileCheck();
+    LookSoon();
+}
+
+void WatchScheduler::StartFileCheck() {
+    if (m_fileCheck || !m_store.isOpen() || m_store.isFileChecked())
+        return;
+    m_fileCheckResult = std::make_shared<WatchStore::FileCheck>();
+    m_fileCheck = QThread::create([path = m_store.path(), result = m_fileCheckResult] {
+        *result = WatchStore::checkWholeFile(path);
+    });
+    connect(m_fileCheck, &QThread::finished, this, &WatchScheduler::OnFileChecked);
+    m_fileCheck->start(QThread::LowPriority);
+}
+
+void WatchScheduler::OnFileChecked() {
+    m_fileCheck->wait();
+    delete m_fileCheck;
+    m_fileCheck = nullptr;
+    m_store.acceptFileCheck(*m_fileCheckResult);
+    m_fileCheckResult.reset();
+    CheckRefused();
+    if (std::exchange(m_checkAllAfterFileCheck, false))
+        checkAllNow();
     LookSoon();
 }
 
@@ -44,6 +74,10 @@ void WatchScheduler::setHeld(bool held) {
 void WatchScheduler::checkAllNow() {
     if (m_held || !m_store.isOpen())
         return;
+    if (m_fileCheck) {
+        m_checkAllAfterFileCheck = true;
+        return;
+    }
     // Long enough for the whole queue at a slow server's pace; a name left claimed by a window
     // that died is free again once it ends.
     const qint64 names = static_cast<qint64>(m_store.list().size());
@@ -71,7 +105,8 @@ void WatchScheduler::LookSoon() {
 }
 
 void WatchScheduler::Look() {
-    if (m_held || !m_store.isOpen())
+    // While the file is read, nothing is claimed: a claim is a write, which would wait.
+    if (m_held || !m_store.isOpen() || m_fileCheck)
         return;
     if (m_queue.isEmpty() && m_running.isEmpty()) {
         m_queue = m_store.claim(m_clock(), kClaimBatch);

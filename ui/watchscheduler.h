@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "check/namecheckjob.h"
 #include "check/serverlanes.h"
@@ -38,7 +40,9 @@ public:
 
     // UTC; the system clock unless set.
     void setClock(Clock clock);
-    // Looks at the list from the event loop, now and then whenever a name comes due.
+    // Looks at the list from the event loop, now and then whenever a name comes due. The
+    // reading of the whole file that the first write waits for is done first, in a thread of
+    // its own, so that the window does not wait for it.
     void start();
     void setHeld(bool held);
     bool isHeld() const { return m_held; }
@@ -71,6 +75,8 @@ private:
     void Schedule();
     // After a call to the store: tells of a refusal once.
     void CheckRefused();
+    void StartFileCheck();
+    void OnFileChecked();
 
     WatchStore &m_store;
     Planner m_planner;
@@ -84,4 +90,8 @@ private:
     bool m_started = false;
     bool m_held = false;
     bool m_refusalTold = false;
+    // The whole file's reading, while it runs, and what it found.
+    QThread *m_fileCheck = nullptr;
+    std::shared_ptr<WatchStore::FileCheck> m_fileCheckResult;
+    bool m_checkAllAfterFileCheck = false;
 };

@@ -369,6 +369,63 @@ bool WatchStore::failQuery(const QSqlQuery &query) const {
     return fail(error.text());
 }
 
+namespace {
+
+// PRAGMA quick_check of the whole file through `db`: every page read once.
+WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
+    WatchStore::FileCheck result;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
+        const QSqlError error = query.lastError();
+        const int code = error.nativeErrorCode().toInt() & 0xff;
+        if (code == 11 || code == 26) {  // SQLITE_CORRUPT, SQLITE_NOTADB
+            result.done = true;
+            result.damage = error.text();
+        } else {
+            result.failure = error.text();
+        }
+        return result;
+    }
+    result.done = true;
+    const QString text = query.value(0).toString();
+    if (text != QLatin1String("ok"))
+        result.damage = text;
+    return result;
+}
+
+}  // namespace
+
+WatchStore::FileCheck WatchStore::checkWholeFile(const QString &path) {
+    const QString connection = NewConnectionName();
+    FileCheck result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (db.open())
+            result = QuickCheckWhole(db);
+        else
+            result.failure = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return result;
+}
+
+void WatchStore::acceptFileCheck(const FileCheck &check) {
+    if (!isOpen() || m_verified || !check.done)
+        return;  // not looked at: the first write looks itself
+    if (check.damage.isEmpty()) {
+        m_verified = true;
+        return;
+    }
+    m_openError = OpenError::Corrupt;
+    fail(QStringLiteral("it is damaged (%1); it was left as it is").arg(check.damage));
+    close();
+}
+
 bool WatchStore::prepareWrite() {
     if (!isOpen()) {
         // A list refused already keeps the reason it was refused for.
@@ -380,22 +437,11 @@ bool WatchStore::prepareWrite() {
         return true;
     // Every page is read once, before the first write of this opening: a damaged file is
     // refused before anything is written to it.
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
-        failQuery(query);
-    } else if (query.value(0).toString() != QLatin1String("ok")) {
-        m_openError = OpenError::Corrupt;
-        fail(QStringLiteral("it is damaged (%1); it was left as it is")
-                 .arg(query.value(0).toString()));
-    } else {
-        m_verified = true;
-        return true;
-    }
-    query = QSqlQuery();
-    if (m_openError == OpenError::Corrupt)
-        close();
-    return false;
+    const FileCheck check = QuickCheckWhole(QSqlDatabase::database(m_connection, false));
+    if (!check.done)
+        return fail(check.failure);
+    acceptFileCheck(check);
+    return m_verified;
 }
 
 bool WatchStore::open(const QString &path) {

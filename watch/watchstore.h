@@ -98,6 +98,20 @@ public:
     // (a write then fails with OpenError::Corrupt and the list is closed). A read that meets a
     // damaged page fails with OpenError::Corrupt too.
     bool open(const QString &path);
+
+    // The reading of the whole file that the first write of an opening waits for, through a
+    // read-only connection of its own: callable from any thread, so that a front end can have
+    // it done in the background and hand the result to acceptFileCheck.
+    struct FileCheck {
+        bool done = false;  // false: it could not be read (failure says why)
+        QString damage;     // empty when the file is sound
+        QString failure;
+    };
+    static FileCheck checkWholeFile(const QString &path);
+    // Takes a check of this list's file made since it was opened: sound, the first write needs
+    // none of its own; damaged, the list is refused and closed as a write would have found.
+    void acceptFileCheck(const FileCheck &check);
+    bool isFileChecked() const { return m_verified; }
     void close();
     bool isOpen() const { return !m_connection.isEmpty(); }
     // Why the list was refused, at its opening or later.

@@ -153,6 +153,7 @@ private slots:
     void notifiesThroughSeam();
     void englishTexts();
     void damagedListToldOnce();
+    void fileReadInBackground();
 
 private:
     QTemporaryDir m_dir;
@@ -651,6 +652,31 @@ void TestWatchList::damagedListToldOnce() {
     }
     QCOMPARE(FileBytes(m_path), before);
     QCOMPARE(SideFiles(m_path), QStringList());
+}
+
+// The window has the whole file read in a thread of its own when it opens the list, so that
+// its first write does not read it on the window's thread.
+void TestWatchList::fileReadInBackground() {
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_path));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY(store.add({Name("shop.com"), Name("blog.com")}, now));
+        for (const WatchClaim &claim : store.claim(now, 10)) {
+            WatchCheck check;
+            check.time = now;
+            check.nResult = RESULT_NO_MATCH;
+            QVERIFY(store.record(claim, check, now));
+        }
+    }
+    Registry registry;
+    QVERIFY(registry.Start());
+    CDomainCheckDlg dlg(registry.config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    QVERIFY(!dlg.watchStore()->isFileChecked());  // not inside the call
+    QTRY_VERIFY(dlg.watchStore()->isFileChecked());
+    QVERIFY(dlg.watchStore()->errorString().isEmpty());
+    QCOMPARE(registry.server.connectionCount(), 0);  // none was due
 }
 
 #include "tst_watchlist.moc"

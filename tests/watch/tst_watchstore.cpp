@@ -47,6 +47,7 @@ private slots:
     void refuses();
     void damagedHistoryRefusedAtFirstWrite_data();
     void damagedHistoryRefusedAtFirstWrite();
+    void fileCheckedApart();
     void addListFind();
     void remove();
     void dueTimes();
@@ -259,6 +260,41 @@ void TestWatchStore::damagedHistoryRefusedAtFirstWrite() {
     }
     QCOMPARE(FileBytes(path), bytes);
     QCOMPARE(SideFiles(path), QStringList());
+}
+
+// The whole file read on a connection of its own (a front end's thread), its result handed to
+// the list: a sound file needs no reading at the first write, a damaged one is refused.
+void TestWatchStore::fileCheckedApart() {
+    const QString sound = freshPath();
+    {
+        WatchStore store;
+        QVERIFY(store.open(sound));
+        QVERIFY(store.add({Name("a.com")}, WatchT0()));
+    }
+    WatchStore store;
+    QVERIFY(store.open(sound));
+    QVERIFY(!store.isFileChecked());
+    const WatchStore::FileCheck soundCheck = WatchStore::checkWholeFile(sound);
+    QVERIFY(soundCheck.done);
+    QCOMPARE(soundCheck.damage, QString());
+    store.acceptFileCheck(soundCheck);
+    QVERIFY(store.isFileChecked());
+    QVERIFY(store.add({Name("b.com")}, WatchT0()));
+
+    const QString damaged = freshPath() + QStringLiteral("-damaged");
+    QVERIFY(WriteListWithDamagedAnswers(damaged, 20));
+    const QByteArray before = FileBytes(damaged);
+    const WatchStore::FileCheck damagedCheck = WatchStore::checkWholeFile(damaged);
+    QVERIFY(damagedCheck.done);
+    QVERIFY(!damagedCheck.damage.isEmpty());
+    WatchStore other;
+    QVERIFY(other.open(damaged));
+    other.acceptFileCheck(damagedCheck);
+    QVERIFY(!other.isOpen());
+    QCOMPARE(other.openError(), WatchStore::OpenError::Corrupt);
+    QVERIFY(!other.add({Name("c.com")}, WatchT0()));
+    QCOMPARE(FileBytes(damaged), before);
+    QCOMPARE(SideFiles(damaged), QStringList());
 }
 
 void TestWatchStore::addListFind() {
