@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "watch/movenoreplace.h"
+
 namespace {
 
 const char kSqliteMagic[] = "SQLite format 3";  // 16 bytes with its NUL
@@ -176,7 +178,7 @@ quint32 HeaderU32(const QByteArray &header, int offset) {
 // The parts of the decision the 100-byte header can make alone, before SQLite sees the file;
 // nullopt where a read-only connection must look.
 std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSize,
-                                        bool walPresent) {
+                                        bool mayBeInLog) {
     const QByteArray magic(kSqliteMagic, sizeof kSqliteMagic);
     if (!header.startsWith(magic)) {
         if (magic.startsWith(header))
@@ -192,7 +194,7 @@ std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSiz
     // The page count in the header is valid when its version stamp matches the change counter.
     // Pages not yet copied back from a write-ahead log may be missing from the file itself.
     const quint32 pageCount = HeaderU32(header, 28);
-    if (!walPresent && HeaderU32(header, 92) == HeaderU32(header, 24) &&
+    if (!mayBeInLog && HeaderU32(header, 92) == HeaderU32(header, 24) &&
         fileSize < qint64(pageCount) * pageSize)
         return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
 
@@ -211,15 +213,15 @@ std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSiz
     return std::nullopt;
 }
 
-// Without a write-ahead log beside it the file alone is the whole database, and it is read as
-// immutable: SQLite then makes no -wal or -shm file either. With one (another process has the
-// list open, or one was cut short), the log must be read too, through the files already there.
-Inspection InspectReadOnly(const QString &path, bool walPresent) {
+// With nothing beside it the file alone is the whole database, and it is read as immutable:
+// SQLite then makes no -wal or -shm file either. In use (another process has the list open,
+// or one was cut short), the log must be read too, through the files already there.
+Inspection InspectReadOnly(const QString &path, bool inUse) {
     const QString connection = NewConnectionName();
     Inspection result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
-        if (walPresent) {
+        if (inUse) {
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(kBusyTimeoutMs));
@@ -292,18 +294,62 @@ Inspection InspectReadOnly(const QString &path, bool walPresent) {
     return result;
 }
 
-Inspection InspectFile(const QString &path, qint64 fileSize) {
+// What can be seen of the file without SQLite's locks: enough to tell whether another process
+// wrote to it, or opened it, while it was read without them.
+struct FileState {
+    QByteArray header;
+    qint64 size = -1;
+    QDateTime modified;
+    bool wal = false;      // a write-ahead log beside it
+    bool walData = false;  // ... holding something
+    bool shm = false;      // its index: the list is open somewhere, or one was cut short
+    bool operator==(const FileState &o) const {
+        return header == o.header && size == o.size && modified == o.modified && wal == o.wal &&
+               walData == o.walData && shm == o.shm;
+    }
+};
+
+std::optional<FileState> StateOf(const QString &path, QString *error) {
+    FileState state;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {Inspection::Corrupt,
-                QStringLiteral("it cannot be read (%1)").arg(file.errorString())};
-    const QByteArray header = file.read(kHeaderSize);
+        return *error = file.errorString(), std::nullopt;
+    state.header = file.read(kHeaderSize);
     file.close();
+    // Read after the header: a copy of the log back into the file that wrote this header has
+    // either ended, and the file has its full size, or still has its log beside it.
     const QFileInfo wal(path + QStringLiteral("-wal"));
-    const bool walPresent = wal.exists() && wal.size() > 0;
-    if (auto decided = InspectHeader(header, fileSize, walPresent))
-        return *decided;
-    return InspectReadOnly(path, walPresent);
+    state.wal = wal.exists();
+    state.walData = state.wal && wal.size() > 0;
+    state.shm = QFileInfo::exists(path + QStringLiteral("-shm"));
+    const QFileInfo info(path);
+    state.size = info.size();
+    state.modified = info.lastModified();
+    return state;
+}
+
+// A list nobody else has open is read as immutable (no lock, no -wal or -shm made); one that
+// another process opened or wrote to meanwhile is looked at again, through its log and with
+// SQLite's locks, so that a half-copied page is never taken for damage.
+Inspection InspectFile(const QString &path) {
+    QString error;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<FileState> before = StateOf(path, &error);
+        if (!before)
+            break;
+        const bool inUse = before->wal || before->shm;
+        if (auto decided = InspectHeader(before->header, before->size, before->walData || inUse)) {
+            if (decided->kind != Inspection::Corrupt || StateOf(path, &error) == before)
+                return *decided;
+            continue;
+        }
+        const Inspection result = InspectReadOnly(path, inUse);
+        if (inUse || StateOf(path, &error) == before)
+            return result;
+    }
+    if (!error.isEmpty())
+        return {Inspection::Corrupt, QStringLiteral("it cannot be read (%1)").arg(error)};
+    return InspectReadOnly(path, true);
 }
 
 // One write transaction, taken at once (BEGIN IMMEDIATE): a read that later wants to write
@@ -331,6 +377,44 @@ private:
     QSqlQuery m_query;
     bool m_open = false;
 };
+
+// The tables and the marks of a new list, inside the caller's transaction.
+bool WriteSchema(QSqlQuery &query) {
+    for (const char *statement : kSchema) {
+        if (!query.exec(Sql(statement)))
+            return false;
+    }
+    // PRAGMA takes no bound parameters; both values are the program's own constants.
+    return query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kWatchApplicationId)) &&
+           query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion));
+}
+
+// Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
+// mode with nothing beside it. Empty when done, else why not.
+QString MakeListFile(const QString &path) {
+    const QString connection = NewConnectionName();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            // The switch to WAL mode last: a list without its marks is never in WAL mode.
+            if (!query.exec(Sql("BEGIN IMMEDIATE")) || !WriteSchema(query) ||
+                !query.exec(Sql("COMMIT")) || !query.exec(Sql("PRAGMA journal_mode=WAL")) ||
+                !query.next())
+                error = query.lastError().text();
+            else if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) !=
+                     0)
+                error = QStringLiteral("it cannot be put in WAL mode");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return error;
+}
 
 }  // namespace
 
@@ -449,16 +533,42 @@ bool WatchStore::open(const QString &path) {
     m_path = path;
     m_error.clear();
     m_openError = OpenError::None;
+    bool made = false;
+    if (!QFileInfo::exists(path)) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            m_openError = OpenError::CannotOpen;
+            return fail(QStringLiteral("its folder cannot be made"));
+        }
+        // Made whole beside it, then moved into place unless another process has made one
+        // meanwhile: no process ever sees a half-made list, and none replaces another's.
+        const QString fresh =
+            QStringLiteral("%1.new-%2-%3")
+                .arg(path)
+                .arg(QCoreApplication::applicationPid())
+                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        QString error = MakeListFile(fresh);
+        if (error.isEmpty())
+            made = MoveNoReplace(fresh, path, &error) == MoveResult::Moved;
+        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                      QStringLiteral("-shm")})
+            QFile::remove(fresh + suffix);
+        if (!made && !QFileInfo::exists(path)) {
+            m_openError = OpenError::CannotOpen;
+            return fail(error.isEmpty() ? QStringLiteral("it cannot be made") : error);
+        }
+    }
     const QFileInfo info(path);
-    bool create = !info.exists();
-    if (info.exists() && !info.isFile()) {
+    bool create = false;
+    if (!info.isFile()) {
         m_openError = OpenError::CannotOpen;
         return fail(QStringLiteral("it is not a file"));
     }
-    if (info.exists() && info.size() == 0)
+    // An empty file (made by hand, or left by a crash while a list was made in place) is made
+    // a list where it is.
+    if (info.size() == 0)
         create = true;
     if (!create) {
-        const Inspection inspection = InspectFile(path, info.size());
+        const Inspection inspection = InspectFile(path);
         const auto refuse = [&](OpenError error) {
             m_openError = error;
             return fail(inspection.reason + QStringLiteral("; it was left as it is"));
@@ -476,9 +586,6 @@ bool WatchStore::open(const QString &path) {
             case Inspection::Corrupt:
                 return refuse(OpenError::Corrupt);
         }
-    } else if (!QDir().mkpath(info.absolutePath())) {
-        m_openError = OpenError::CannotOpen;
-        return fail(QStringLiteral("its folder cannot be made"));
     }
     if (!openReadWrite(create)) {
         if (m_openError == OpenError::None)
@@ -486,6 +593,8 @@ bool WatchStore::open(const QString &path) {
         close();
         return false;
     }
+    // A list made just now has nothing to look at before a write.
+    m_verified = create || made;
     return true;
 }
 
@@ -516,20 +625,12 @@ bool WatchStore::openReadWrite(bool create) {
                 m_openError = OpenError::NotOurs;
                 return fail(QStringLiteral("it belongs to another program; it was left as it is"));
             }
-            for (const char *statement : kSchema) {
-                if (!query.exec(Sql(statement)))
-                    return failQuery(query);
-            }
-            // PRAGMA takes no bound parameters; both values are the program's own constants.
-            if (!query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kWatchApplicationId)) ||
-                !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion)))
+            if (!WriteSchema(query))
                 return failQuery(query);
         }
         if (!transaction.commit())
             return failQuery(transaction.query());
     }
-    // A list made just now has nothing to look at before a write.
-    m_verified = create;
     if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
         return failQuery(query);
     if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "watch/watchstore.h"
 #include "watchfiles.h"
@@ -83,6 +84,7 @@ class TestWatchProcesses : public QObject {
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void twoAddAtOnce();
+    void manyStartOnMissingList();
     void twoRunAtOnce();
     void killedWhileWriting_data();
     void killedWhileWriting();
@@ -115,6 +117,30 @@ void TestWatchProcesses::twoAddAtOnce() {
     QCOMPARE(names.size(), 2 * each);
     for (const QByteArray &name : a.lines() + b.lines())
         QVERIFY2(names.contains(name), name.constData());
+}
+
+// Processes that start at the same moment on a list not made yet (the window and a timer's
+// run, say): one makes it, the others find it whole, and none is refused or loses a name.
+void TestWatchProcesses::manyStartOnMissingList() {
+    const int processes = 6;
+    const int each = 3;
+    for (int round = 0; round < 8; ++round) {
+        const QString path = freshPath();
+        std::vector<std::unique_ptr<Writer>> writers;
+        for (int p = 0; p < processes; ++p)
+            writers.push_back(std::make_unique<Writer>(QStringList{
+                QStringLiteral("add"), path, QStringLiteral("p%1").arg(p), QString::number(each)}));
+        // Each opens the list as it starts, then prints "ready".
+        for (auto &writer : writers)
+            QVERIFY(writer->waitForLines(1));
+        for (auto &writer : writers)
+            writer->go();
+        for (auto &writer : writers)
+            QVERIFY(writer->finishedCleanly());
+        WatchStore store;
+        QVERIFY2(store.open(path), qPrintable(store.errorString()));
+        QCOMPARE(store.list().size(), processes * each);
+    }
 }
 
 // Two runs over the same due names: each name is checked once, by one of them.

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "watch/movenoreplace.h"
 #include "watch/watchstore.h"
 #include "watchfiles.h"
 #include "watchsequences.h"
@@ -48,6 +49,7 @@ private slots:
     void damagedHistoryRefusedAtFirstWrite_data();
     void damagedHistoryRefusedAtFirstWrite();
     void fileCheckedApart();
+    void moveNeverReplaces();
     void addListFind();
     void remove();
     void dueTimes();
@@ -114,6 +116,11 @@ void TestWatchStore::creates() {
     QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA application_id")).toLongLong(),
              qint64(kWatchApplicationId));
     QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(), kWatchSchemaVersion);
+    // Nothing of its making is left beside it.
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                 .entryList(QStringList{name + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
+             QStringList{name});
     // Opened again, it is the same list.
     WatchStore again;
     QVERIFY2(again.open(path), qPrintable(again.errorString()));
@@ -295,6 +302,26 @@ void TestWatchStore::fileCheckedApart() {
     QVERIFY(!other.add({Name("c.com")}, WatchT0()));
     QCOMPARE(FileBytes(damaged), before);
     QCOMPARE(SideFiles(damaged), QStringList());
+}
+
+// A new list is moved into place only where nothing is: another process's list that got there
+// first is kept whole.
+void TestWatchStore::moveNeverReplaces() {
+    const QString from = freshPath() + QStringLiteral("-new");
+    const QString to = freshPath();
+    QVERIFY(WriteFileBytes(from, "new list"));
+    QVERIFY(WriteFileBytes(to, "the other process's list"));
+    QString error;
+    QCOMPARE(MoveNoReplace(from, to, &error), MoveResult::TargetExists);
+    QCOMPARE(FileBytes(to), QByteArray("the other process's list"));
+    QCOMPARE(FileBytes(from), QByteArray("new list"));
+
+    QVERIFY(QFile::remove(to));
+    QCOMPARE(MoveNoReplace(from, to, &error), MoveResult::Moved);
+    QCOMPARE(FileBytes(to), QByteArray("new list"));
+    QVERIFY(!QFile::exists(from));
+    QCOMPARE(MoveNoReplace(from, to, &error), MoveResult::Failed);  // nothing to move
+    QVERIFY(!error.isEmpty());
 }
 
 void TestWatchStore::addListFind() {
