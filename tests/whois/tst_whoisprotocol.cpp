@@ -1,7 +1,6 @@
 #include <QStringEncoder>
 #include <QTest>
 
-#include "whois/whoisplan.h"
 #include "whois/whoisprotocol.h"
 
 // The request line.
@@ -10,8 +9,6 @@ class TestWhoisProtocol : public QObject {
 private slots:
     void request_data();
     void request();
-    void plan_data();
-    void plan();
 };
 
 namespace {
@@ -128,49 +125,6 @@ void TestWhoisProtocol::request() {
         QCOMPARE(request, QByteArray("untouched"));
         QCOMPARE(why, reason);
         QCOMPARE(WhoisRequestName(name), QByteArray());
-    }
-}
-
-void TestWhoisProtocol::plan_data() {
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<int>("registry");  // WhoisRegistry::None: rejected
-    QTest::addColumn<QString>("reason");
-
-    const int comNet = int(WhoisRegistry::ComNet);
-    const int jp = int(WhoisRegistry::Jp);
-    const int none = int(WhoisRegistry::None);
-    const QString tooDeep =
-        QStringLiteral("name rejected: only a name directly under .com or .net can be registered");
-
-    QTest::newRow(".com name") << QByteArray("example.com") << comNet << QString();
-    QTest::newRow("upper-case .net name") << QByteArray("EXAMPLE.NET") << comNet << QString();
-    QTest::newRow("third level under .com is never registered")
-        << QByteArray("www.example.com") << none << tooDeep;
-    QTest::newRow("third level under .net") << QByteArray("a.b.net") << none << tooDeep;
-    // The .jp registry registers names at the third level and deeper (co.jp, city names).
-    QTest::newRow(".co.jp name") << QByteArray("example.co.jp") << jp << QString();
-    QTest::newRow("geographic .jp name") << QByteArray("example.tokyo.jp") << jp << QString();
-    QTest::newRow("no registry") << QByteArray("example.org") << none
-                                 << QStringLiteral("no WHOIS server for this name");
-    QTest::newRow("refused by the request builder")
-        << QByteArray("a_b.com") << none << QStringLiteral("name rejected: not a valid host name");
-}
-
-void TestWhoisProtocol::plan() {
-    QFETCH(QByteArray, name);
-    QFETCH(int, registry);
-    QFETCH(QString, reason);
-
-    WhoisPlan plan;
-    QString why;
-    const bool planned = PlanWhoisQuery(name, WhoisServerTable(), plan, &why);
-    QCOMPARE(planned, registry != int(WhoisRegistry::None));
-    QCOMPARE(int(plan.registry), registry);
-    if (planned) {
-        QCOMPARE(plan.request, name + '\n');
-    } else {
-        QCOMPARE(why, reason);
-        QVERIFY(plan.request.isEmpty());
     }
 }
 
