@@ -6,9 +6,7 @@
 #include <QJsonParseError>
 
 #include "rdap/rdaptext.h"
-#include "whois/whoisprotocol.h"
 #include "whois/whoisresult.h"
-#include "whois/whoisserver.h"
 
 namespace {
 
@@ -89,38 +87,6 @@ int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now) {
         return -1;
     const qint64 seconds = now.secsTo(at);
     return int(qBound(qint64(0), seconds, qint64(kMaxRetryAfterSeconds)));
-}
-
-QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *reason) {
-    const auto fail = [reason](const char *why) {
-        if (reason)
-            *reason = QString::fromLatin1(why);
-        return QUrl();
-    };
-    switch (RegistryFor(domain)) {
-        case WhoisRegistry::ComNet: {
-            // The suffix as the registry reads it, letter case and full-width forms included.
-            const bool com = WhoisRequestName(domain).toLower().endsWith(".com");
-            const QUrl &base = com ? config.comBase : config.netBase;
-            if (base.isEmpty())
-                return fail(com ? "no RDAP service set for .com" : "no RDAP service set for .net");
-            return base;
-        }
-        case WhoisRegistry::Jp:
-            return fail("the .jp registry has no RDAP service");
-        case WhoisRegistry::None:
-            break;
-    }
-    return fail("no RDAP service serves this name");
-}
-
-bool RdapQueryName(const QByteArray &domain, QByteArray &ascii, QString *reason) {
-    // The WHOIS request name already holds host-name bytes only.
-    const QByteArray name = WhoisRequestName(domain, reason);
-    if (name.isEmpty())
-        return false;
-    ascii = name;
-    return true;
 }
 
 QUrl RdapDomainUrl(const QUrl &base, const QByteArray &ascii) {

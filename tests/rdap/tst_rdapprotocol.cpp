@@ -5,9 +5,7 @@
 #include "rdap/rdapprotocol.h"
 #include "rdap/rdaptext.h"
 #include "rdapfixture.h"
-#include "text/codepage.h"
 #include "whois/whoisclassify.h"
-#include "whois/whoisprotocol.h"
 #include "whois/whoisresult.h"
 
 namespace {
@@ -23,10 +21,6 @@ QJsonObject Object(const QByteArray &json) {
 class TestRdapProtocol : public QObject {
     Q_OBJECT
 private slots:
-    void baseFor_data();
-    void baseFor();
-    void queryName_data();
-    void queryName();
     void domainUrl_data();
     void domainUrl();
     void permittedUrl_data();
@@ -46,85 +40,6 @@ private slots:
     void recordTextKeepsFieldsOnTheirLines();
     void noMatchText();
 };
-
-void TestRdapProtocol::baseFor_data() {
-    QTest::addColumn<QByteArray>("domain");
-    QTest::addColumn<QString>("base");  // empty: none
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow(".com: the .com base")
-        << QByteArray("example.com") << QStringLiteral("https://com.example/v1/") << QString();
-    QTest::newRow(".net: the .net base")
-        << QByteArray("example.net") << QStringLiteral("https://net.example/v1/") << QString();
-    QTest::newRow(".jp: its registry has no RDAP")
-        << QByteArray("example.jp") << QString()
-        << QStringLiteral("the .jp registry has no RDAP service");
-    QTest::newRow(".co.jp: the same") << QByteArray("example.co.jp") << QString()
-                                      << QStringLiteral("the .jp registry has no RDAP service");
-    QTest::newRow("upper-case suffix: read as the registry reads it")
-        << QByteArray("EXAMPLE.NET") << QStringLiteral("https://net.example/v1/") << QString();
-    QTest::newRow("full-width suffix: read as the registry reads it")
-        << Cp932FromUnicode(QStringLiteral("example．ｃｏｍ"))
-        << QStringLiteral("https://com.example/v1/") << QString();
-    QTest::newRow("another TLD") << QByteArray("example.org") << QString()
-                                 << QStringLiteral("no RDAP service serves this name");
-}
-
-void TestRdapProtocol::baseFor() {
-    QFETCH(QByteArray, domain);
-    QFETCH(QString, base);
-    QFETCH(QString, reason);
-
-    RdapConfig config;
-    config.comBase = QUrl(QStringLiteral("https://com.example/v1/"));
-    config.netBase = QUrl(QStringLiteral("https://net.example/v1/"));
-    QString why;
-    QCOMPARE(RdapBaseFor(domain, config, &why), QUrl(base));
-    QCOMPARE(why, reason);
-}
-
-void TestRdapProtocol::queryName_data() {
-    QTest::addColumn<QByteArray>("domain");  // code page 932
-    QTest::addColumn<QByteArray>("ascii");   // empty: refused
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("ASCII name as given")
-        << QByteArray("Example-1.com") << QByteArray("Example-1.com") << QString();
-    QTest::newRow("Japanese name in punycode") << Cp932FromUnicode(QStringLiteral("日本語.com"))
-                                               << QByteArray("xn--wgv71a119e.com") << QString();
-    QTest::newRow("slash would change the path")
-        << QByteArray("a/../b.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("question mark would start a query")
-        << QByteArray("a?x=1.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("hash would start a fragment")
-        << QByteArray("a#b.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("percent would smuggle an escape")
-        << QByteArray("a%2Fb.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("space") << QByteArray("a b.com") << QByteArray()
-                           << QStringLiteral("name rejected: blank inside");
-    QTest::newRow("line feed") << QByteArray("a\nb.com") << QByteArray()
-                               << QStringLiteral("name rejected: control character");
-    QTest::newRow("empty") << QByteArray() << QByteArray()
-                           << QStringLiteral("name rejected: empty");
-    QTest::newRow("over 1022 bytes") << QByteArray(1020, 'a') + ".com" << QByteArray()
-                                     << QStringLiteral("name rejected: longer than 1022 bytes");
-}
-
-void TestRdapProtocol::queryName() {
-    QFETCH(QByteArray, domain);
-    QFETCH(QByteArray, ascii);
-    QFETCH(QString, reason);
-
-    QByteArray out("untouched");
-    QString why;
-    QCOMPARE(RdapQueryName(domain, out, &why), !ascii.isEmpty());
-    QCOMPARE(out, ascii.isEmpty() ? QByteArray("untouched") : ascii);
-    QCOMPARE(why, reason);
-}
 
 void TestRdapProtocol::domainUrl_data() {
     QTest::addColumn<QString>("base");
