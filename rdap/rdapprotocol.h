@@ -37,6 +37,8 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
 // Longest wait a Retry-After header is taken for, in seconds.
 inline constexpr int kMaxRetryAfterSeconds = 600;
 
-// A Retry-After value in seconds from now: a number of seconds, or an HTTP date (a past date
-// is 0), capped at kMaxRetryAfterSeconds; -1 when it is missing or unreadable.
+// A Retry-After value in seconds from now: a number of seconds, or an HTTP date in any of its
+// three forms (IMF-fixdate, the obsolete RFC 850 form with its two-digit year, asctime's) or
+// as an RFC 2822 date with a numeric zone; a past date is 0. Capped at kMaxRetryAfterSeconds;
+// -1 when it is missing or unreadable.
 int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now);
