@@ -5,15 +5,15 @@
 
 #include "check/checkresult.h"
 #include "registry/checkplan.h"
-#include "whois/whoisplan.h"
 #include "whois/whoistransaction.h"
 
 // The rules of a check of one full name, shared by the window's DomainChecker and by the
 // companion, which runs WhoisTransaction objects under its own scheduler. A check is:
 //
-//   1. PlanWhoisQuery (whois/whoisplan.h). A name it rejects makes no attempt: the check ends
+//   1. PlanCheck (registry/checkplan.h). A name it rejects makes no attempt: the check ends
 //      at once with RejectedCheckResult.
-//   2. Attempts, one WhoisTransaction each, while WantsAnotherAttempt says so.
+//   2. Attempts of each step, one WhoisTransaction or RdapLookup each, while
+//      WantsAnotherStepAttempt says so.
 //   3. FinishCheckResult with the last attempt's outcome and the number of attempts made.
 
 // The first attempt and five retries.

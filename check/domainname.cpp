@@ -4,16 +4,7 @@
 
 #include "registry/typedname.h"
 #include "text/codepage.h"
-#include "whois/whoisprotocol.h"
 #include "whois/whoisserver.h"
-
-namespace {
-
-bool IsControl(QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
-}
-
-}  // namespace
 
 QString TrimBlanks(const QString &text) {
     return TrimTypedName(text);
@@ -74,24 +65,4 @@ QList<QString> NamesToCheck(const QString &text, const QStringList &suffixes) {
 
 QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags) {
     return NamesToCheck(text, SuffixesToTry(flags));
-}
-
-PreparedName PrepareTypedName(const QString &typed) {
-    PreparedName prepared;
-    prepared.shown = TrimBlanks(typed);
-    bool lossless = false;
-    // The row shows the root dot as typed; the request goes without it.
-    prepared.domain = Cp932FromUnicode(DropRootDot(prepared.shown), &lossless);
-
-    // Blanks and control characters are named before a lack of the code page, which an emoji
-    // beside them would otherwise hide.
-    if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsNameBlank))
-        prepared.reason = QStringLiteral("name rejected: blank inside");
-    else if (std::any_of(prepared.shown.cbegin(), prepared.shown.cend(), IsControl))
-        prepared.reason = QStringLiteral("name rejected: control character");
-    else if (!lossless)
-        prepared.reason = QStringLiteral("name rejected: not in code page 932");
-    else
-        prepared.request = WhoisRequestName(prepared.domain, &prepared.reason);
-    return prepared;
 }

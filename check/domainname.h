@@ -47,19 +47,3 @@ QStringList SuffixesToTry(const SuffixFlags &flags, const QStringList &extra = Q
 // root dot) with each suffix appended. Text that is empty or blank gives no name.
 QList<QString> NamesToCheck(const QString &text, const QStringList &suffixes);
 QList<QString> NamesToCheck(const QString &text, const SuffixFlags &flags);
-
-// What becomes of one full name as typed.
-struct PreparedName {
-    QString shown;       // as typed, blanks around it dropped: what the row shows
-    QByteArray domain;   // shown in code page 932, '?' for a character the code page lacks
-    QByteArray request;  // the name as the request carries it; empty when rejected
-    QString reason;      // why the name never leaves the program; empty when it goes
-};
-
-// The pre-flight of the WHOIS transport that takes code page 932 names (DomainChecker and the
-// companion's NameCheck): trims a typed full name, drops one root dot, and decides whether it
-// may be sent, and as what. A name that still holds a blank, a control character, a character
-// code page 932 lacks or one that cannot be part of a host name, or that is too long, is
-// rejected with its reason. PlanCheck (registry/checkplan.h) is the analysis of any name under
-// any TLD, where code page 932 decides nothing.
-PreparedName PrepareTypedName(const QString &typed);

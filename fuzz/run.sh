@@ -2,7 +2,7 @@
 # Usage: fuzz/run.sh [SECONDS]
 # Builds the libFuzzer targets with the "fuzz" preset and fuzzes each of them for SECONDS
 # (default 7): the ISO-2022-JP answer conversion, the UTF-8 recoding, the answer
-# classification, the request builder, the decoding of answers as received, the RDAP verdict
+# classification, the name a check sends, the decoding of answers as received, the RDAP verdict
 # and the fields of WHOIS and RDAP records. Exits non-zero when a fuzzer finds a crash; the
 # crashing input is left in the build directory's artifacts/ folder.
 # FUZZ_BUILD_DIR overrides the preset's build directory (build/fuzz).
@@ -15,7 +15,7 @@ targets=(
   "jisconvert:ConvertJisResponse"
   "recodeutf8:RecodeUtf8Response"
   "classify:JudgeWhoisAnswer"
-  "request:BuildWhoisRequest"
+  "request:PlanCheck"
   "decodeanswer:DecodeAnswer"
   "rdapanswer:JudgeRdapAnswer"
   "whoisfields:ExtractWhoisFields"

@@ -48,15 +48,6 @@ RdapLookup::~RdapLookup() {
     abort();
 }
 
-void RdapLookup::start(const QByteArray &domain) {
-    QString reason;
-    const QUrl base = RdapBaseFor(domain, m_config, &reason);
-    QByteArray ascii;
-    if (!base.isEmpty() && !RdapQueryName(domain, ascii, &reason))
-        ascii.clear();
-    Begin(ascii.isEmpty() ? QUrl() : base, ascii, reason);
-}
-
 void RdapLookup::start(const QUrl &base, const QByteArray &asciiName) {
     // Letters, digits, hyphens and dots only: nothing of the name can reach the URL as a path,
     // a query or a fragment.

@@ -32,15 +32,12 @@ public:
     // A running look-up is aborted: finished() never comes.
     ~RdapLookup() override;
 
-    // Looks up the full name (code page 932). finished() follows exactly once, always from the
+    // Looks up asciiName (the name as sent: ASCII, IDNA form) at the service whose base is
+    // given: GET {base}domain/{asciiName}. finished() follows exactly once, always from the
     // event loop, never from inside this call, even for a name refused at once. Called on a
     // running look-up, it aborts that one first (which then reports nothing) and starts anew.
-    void start(const QByteArray &domain);
-
-    // Looks up asciiName (the name as sent: ASCII, IDNA form) at the service whose base is
-    // given: GET {base}domain/{asciiName}. A name of anything but letters, digits, hyphens and
-    // dots, and a base that is neither HTTPS nor plain HTTP to a loopback address, send nothing:
-    // ERROR with the reason, from the event loop as ever.
+    // A name of anything but letters, digits, hyphens and dots, an empty base and a base that
+    // is neither HTTPS nor plain HTTP to a loopback address send nothing: ERROR with the reason.
     void start(const QUrl &base, const QByteArray &asciiName);
 
     // Ends the running look-up at once without emitting finished().

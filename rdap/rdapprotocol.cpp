@@ -4,11 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "rdap/rdaptext.h"
-#include "whois/whoisprotocol.h"
 #include "whois/whoisresult.h"
-#include "whois/whoisserver.h"
 
 namespace {
 
@@ -63,6 +64,101 @@ bool IsRdapNotFoundBody(const QByteArray &body) {
            object.contains(QLatin1String("title")) || object.contains(QLatin1String("description"));
 }
 
+// The three-letter month of an HTTP date, 1 to 12; 0 for anything else. The names are
+// case-sensitive, as the date is.
+int MonthOf(std::string_view text) {
+    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i) {
+        if (text == kMonths[i])
+            return i + 1;
+    }
+    return 0;
+}
+
+bool IsDayName(std::string_view text, bool longForm) {
+    static constexpr std::string_view kShort[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr std::string_view kLong[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                 "Friday", "Saturday", "Sunday"};
+    const auto &names = longForm ? kLong : kShort;
+    return std::find(std::begin(names), std::end(names), text) != std::end(names);
+}
+
+// A number of exactly text.size() digits, or -1.
+int Digits(std::string_view text) {
+    if (text.empty())
+        return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "hh:mm:ss"; invalid for anything else.
+QTime TimeOfDay(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return QTime();
+    const int hour = Digits(text.substr(0, 2));
+    const int minute = Digits(text.substr(3, 2));
+    const int second = Digits(text.substr(6, 2));
+    if (hour < 0 || minute < 0 || second < 0)
+        return QTime();
+    return QTime(hour, minute, second);
+}
+
+// Invalid for a part that Digits or MonthOf refused, and for a day the month lacks.
+QDateTime Utc(int year, int month, int day, QTime time) {
+    const QDate date(year, month, day);
+    if (year < 0 || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// An HTTP date in any of the three forms a recipient must accept: IMF-fixdate
+// ("Sun, 06 Nov 1994 08:49:37 GMT"), the obsolete RFC 850 form ("Sunday, 06-Nov-94 08:49:37
+// GMT") and asctime's ("Sun Nov  6 08:49:37 1994"), all in UTC. The two-digit year of the RFC
+// 850 form is of now's century, or of the century before where that would put the date more
+// than 50 years after now. Invalid for any other text.
+QDateTime HttpDate(std::string_view text, const QDateTime &now) {
+    const size_t comma = text.find(',');
+    if (comma == 3 && text.size() == 29) {
+        // Sun, 06 Nov 1994 08:49:37 GMT
+        if (!IsDayName(text.substr(0, 3), false) || text[4] != ' ' || text[7] != ' ' ||
+            text[11] != ' ' || text[16] != ' ' || text.substr(25) != " GMT")
+            return QDateTime();
+        return Utc(Digits(text.substr(12, 4)), MonthOf(text.substr(8, 3)),
+                   Digits(text.substr(5, 2)), TimeOfDay(text.substr(17, 8)));
+    }
+    if (comma != std::string_view::npos) {
+        // Sunday, 06-Nov-94 08:49:37 GMT
+        const std::string_view rest = text.substr(comma + 1);
+        if (!IsDayName(text.substr(0, comma), true) || rest.size() != 23 || rest[0] != ' ' ||
+            rest[3] != '-' || rest[7] != '-' || rest[10] != ' ' || rest.substr(19) != " GMT")
+            return QDateTime();
+        const int twoDigits = Digits(rest.substr(8, 2));
+        if (twoDigits < 0)
+            return QDateTime();
+        const int century = now.date().year() - now.date().year() % 100;
+        const int month = MonthOf(rest.substr(4, 3));
+        const int day = Digits(rest.substr(1, 2));
+        const QTime time = TimeOfDay(rest.substr(11, 8));
+        const QDateTime at = Utc(century + twoDigits, month, day, time);
+        if (at.isValid() && at > now.addYears(50))
+            return Utc(century - 100 + twoDigits, month, day, time);
+        return at;
+    }
+    // Sun Nov  6 08:49:37 1994
+    if (text.size() != 24 || !IsDayName(text.substr(0, 3), false) || text[3] != ' ' ||
+        text[7] != ' ' || text[10] != ' ' || text[19] != ' ')
+        return QDateTime();
+    const std::string_view day = text[8] == ' ' ? text.substr(9, 1) : text.substr(8, 2);
+    return Utc(Digits(text.substr(20, 4)), MonthOf(text.substr(4, 3)), Digits(day),
+               TimeOfDay(text.substr(11, 8)));
+}
+
 }  // namespace
 
 int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now) {
@@ -79,48 +175,22 @@ int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now) {
         return !ok || seconds > qulonglong(kMaxRetryAfterSeconds) ? kMaxRetryAfterSeconds
                                                                   : int(seconds);
     }
-    // An HTTP date ("Fri, 18 Dec 2026 14:00:00 GMT") is an RFC 2822 date whose zone is the
-    // name GMT, which Qt reads only as a numeric offset.
-    QString date = QString::fromLatin1(value);
-    if (date.endsWith(QLatin1String(" GMT")) || date.endsWith(QLatin1String(" UTC")))
-        date = date.chopped(3) + QLatin1String("+0000");
-    const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+    QDateTime at = HttpDate(std::string_view(value.constData(), size_t(value.size())), now);
+    // Otherwise an RFC 2822 date as Qt reads it, as before (a numeric zone, or none for GMT):
+    // one with its day name and a comma, or without a day name. Other text is not given to Qt,
+    // which would read a broken asctime date ("Fri Dec 18 14:01:30 26") as of the year 26.
+    const bool rfc2822Shape = value.contains(',') || (value.at(0) >= '0' && value.at(0) <= '9');
+    if (!at.isValid() && rfc2822Shape) {
+        // Its zone may be the name GMT or UTC, which Qt reads only as a numeric offset.
+        QString date = QString::fromLatin1(value);
+        if (date.endsWith(QLatin1String(" GMT")) || date.endsWith(QLatin1String(" UTC")))
+            date = date.chopped(3) + QLatin1String("+0000");
+        at = QDateTime::fromString(date, Qt::RFC2822Date);
+    }
     if (!at.isValid())
         return -1;
     const qint64 seconds = now.secsTo(at);
     return int(qBound(qint64(0), seconds, qint64(kMaxRetryAfterSeconds)));
-}
-
-QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *reason) {
-    const auto fail = [reason](const char *why) {
-        if (reason)
-            *reason = QString::fromLatin1(why);
-        return QUrl();
-    };
-    switch (RegistryFor(domain)) {
-        case WhoisRegistry::ComNet: {
-            // The suffix as the registry reads it, letter case and full-width forms included.
-            const bool com = WhoisRequestName(domain).toLower().endsWith(".com");
-            const QUrl &base = com ? config.comBase : config.netBase;
-            if (base.isEmpty())
-                return fail(com ? "no RDAP service set for .com" : "no RDAP service set for .net");
-            return base;
-        }
-        case WhoisRegistry::Jp:
-            return fail("the .jp registry has no RDAP service");
-        case WhoisRegistry::None:
-            break;
-    }
-    return fail("no RDAP service serves this name");
-}
-
-bool RdapQueryName(const QByteArray &domain, QByteArray &ascii, QString *reason) {
-    // The WHOIS request name already holds host-name bytes only.
-    const QByteArray name = WhoisRequestName(domain, reason);
-    if (name.isEmpty())
-        return false;
-    ascii = name;
-    return true;
 }
 
 QUrl RdapDomainUrl(const QUrl &base, const QByteArray &ascii) {

@@ -5,19 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "rdap/rdapconfig.h"
 #include "whois/whoistransaction.h"
-
-// The RDAP service for a full name (code page 932): the .com or .net base of config. Returns
-// an empty URL for any other name, with *reason (when given) saying why; a .jp-family name
-// gets the reason that its registry runs no RDAP service.
-QUrl RdapBaseFor(const QByteArray &domain, const RdapConfig &config, QString *reason = nullptr);
-
-// The name as an RDAP query carries it: the form a WHOIS request carries (ASCII, punycode for
-// any other name), which holds letters, digits, hyphens and dots only, so that nothing in it
-// can reach the URL as a path, query or fragment. Returns false, leaving ascii untouched, for
-// a name that WHOIS would refuse as well, with *reason saying why.
-bool RdapQueryName(const QByteArray &domain, QByteArray &ascii, QString *reason = nullptr);
 
 // {base}domain/{ascii}; a base without its closing slash gets one.
 QUrl RdapDomainUrl(const QUrl &base, const QByteArray &ascii);
@@ -49,6 +37,8 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
 // Longest wait a Retry-After header is taken for, in seconds.
 inline constexpr int kMaxRetryAfterSeconds = 600;
 
-// A Retry-After value in seconds from now: a number of seconds, or an HTTP date (a past date
-// is 0), capped at kMaxRetryAfterSeconds; -1 when it is missing or unreadable.
+// A Retry-After value in seconds from now: a number of seconds, or an HTTP date in any of its
+// three forms (IMF-fixdate, the obsolete RFC 850 form with its two-digit year, asctime's) or
+// as an RFC 2822 date with a numeric zone; a past date is 0. Capped at kMaxRetryAfterSeconds;
+// -1 when it is missing or unreadable.
 int RdapRetryAfterSeconds(const QByteArray &retryAfter, const QDateTime &now);

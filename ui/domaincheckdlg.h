@@ -15,7 +15,7 @@
 #include "check/domainname.h"
 #include "check/rowformat.h"
 #include "rdap/rdapconfig.h"
-#include "whois/whoisquery.h"
+#include "whois/whoistransaction.h"
 
 class QAction;
 class QCheckBox;

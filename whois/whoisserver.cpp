@@ -47,35 +47,3 @@ WhoisRegistry RegistryFor(const QByteArray &domain) {
 WhoisRegistry RegistryForName(const QString &name) {
     return RegistryOfComparable(ComparableName(name));
 }
-
-bool SelectWhoisServer(QByteArray domain, QByteArray &server) {
-    switch (RegistryFor(domain)) {
-        case WhoisRegistry::ComNet:
-            server = WHOIS_SERVER_COM_NET;
-            return true;
-        case WhoisRegistry::Jp:
-            server = WHOIS_SERVER_JP;
-            return true;
-        case WhoisRegistry::None:
-            break;
-    }
-    return false;
-}
-
-bool SelectWhoisServer(const QByteArray &domain, const WhoisServerTable &table,
-                       WhoisEndpoint &server, WhoisRegistry *registry) {
-    const WhoisRegistry chosen = RegistryFor(domain);
-    if (registry && chosen != WhoisRegistry::None)
-        *registry = chosen;
-    switch (chosen) {
-        case WhoisRegistry::ComNet:
-            server = table.comNet;
-            return true;
-        case WhoisRegistry::Jp:
-            server = table.jp;
-            return true;
-        case WhoisRegistry::None:
-            break;
-    }
-    return false;
-}

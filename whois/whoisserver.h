@@ -31,12 +31,3 @@ WhoisRegistry RegistryFor(const QByteArray &domain);
 
 // The same for a name in Unicode, as typed.
 WhoisRegistry RegistryForName(const QString &name);
-
-// Chooses the built-in server for a full name by RegistryFor. On false server is left
-// untouched.
-bool SelectWhoisServer(QByteArray domain, QByteArray &server);
-
-// The same choice made against a server table; *registry (when given) is set to the registry
-// chosen, so that the answer is judged by that registry's rules whatever the endpoint.
-bool SelectWhoisServer(const QByteArray &domain, const WhoisServerTable &table,
-                       WhoisEndpoint &server, WhoisRegistry *registry = nullptr);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "whois/whoisplan.h"
 #include "whois/whoisprotocol.h"
 #include "whois/whoisverdict.h"
 
@@ -58,31 +57,6 @@ void WhoisTransaction::timerEvent(QTimerEvent *event) {
 
 WhoisTransaction::~WhoisTransaction() {
     abort();
-}
-
-void WhoisTransaction::start(const QByteArray &domain) {
-    if (m_running)
-        abort();
-    ++m_generation;
-    m_running = true;
-    m_decided = false;
-    m_readCount = 0;
-    m_outcome = WhoisOutcome();
-
-    // Before any socket exists: a name that no server serves, or that must not be sent, never
-    // opens a connection.
-    WhoisPlan plan;
-    QString reason;
-    if (!PlanWhoisQuery(domain, m_config.servers, plan, &reason)) {
-        Decide(RESULT_ERROR, reason);
-        return;
-    }
-    m_host = plan.endpoint.host;
-    m_port = plan.endpoint.port;
-    m_tld = plan.registry == WhoisRegistry::Jp ? QStringLiteral("jp") : QStringLiteral("com");
-    m_request = std::move(plan.request);
-    m_ascii = m_request.chopped(1);
-    Begin();
 }
 
 void WhoisTransaction::start(const WhoisEndpoint &endpoint, const QByteArray &asciiName,

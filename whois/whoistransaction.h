@@ -46,16 +46,13 @@ public:
     // A running transaction is aborted: its socket is closed and finished() never comes.
     ~WhoisTransaction() override;
 
-    // Asks the server of the full name (code page 932). finished() follows exactly once, always
+    // Asks the server at endpoint for asciiName (the name as sent: ASCII, IDNA form) and judges
+    // the answer by the rules of tld (JudgeWhoisAnswer). finished() follows exactly once, always
     // from the event loop, never from inside this call, even for a name that is rejected at
     // once. Called on a running transaction, it aborts that one first (which then reports
-    // nothing) and starts anew.
-    void start(const QByteArray &domain);
-
-    // Asks the server at endpoint for asciiName (the name as sent: ASCII, IDNA form) and judges
-    // the answer by the rules of tld (JudgeWhoisAnswer). finished() follows as above. A name
-    // that could carry more than one request line (a blank, a control or non-ASCII byte), an
-    // empty one and one over kMaxWhoisNameBytes never leave: ERROR with the reason.
+    // nothing) and starts anew. A name that could carry more than one request line (a blank, a
+    // control or non-ASCII byte), an empty one and one over kMaxWhoisNameBytes never leave:
+    // ERROR with the reason; so does any name when endpoint has no host.
     void start(const WhoisEndpoint &endpoint, const QByteArray &asciiName, const QString &tld);
 
     // Closes the socket at once and ends the transaction without emitting finished().

@@ -134,7 +134,7 @@ private:
 using Clock = std::chrono::steady_clock;
 
 // One look-up waited for; its time in microseconds, or a negative number when it was no MATCH.
-double TimeOne(const RdapConfig &config, QNetworkAccessManager *shared) {
+double TimeOne(const RdapConfig &config, const QUrl &base, QNetworkAccessManager *shared) {
     const auto start = Clock::now();
     RdapLookup lookup(config, shared);
     QEventLoop loop;
@@ -143,7 +143,7 @@ double TimeOne(const RdapConfig &config, QNetworkAccessManager *shared) {
         result = outcome.nResult;
         loop.quit();
     });
-    lookup.start("example.com");
+    lookup.start(base, "example.com");
     loop.exec();
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     return result == RESULT_MATCH ? us : -1;
@@ -160,20 +160,20 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
-    RdapConfig config;
-    config.comBase = QUrl(QStringLiteral("http://127.0.0.1:%1/com/v1/").arg(server.port()));
+    const RdapConfig config;
+    const QUrl base(QStringLiteral("http://127.0.0.1:%1/com/v1/").arg(server.port()));
 
     QNetworkAccessManager shared;
     std::vector<double> own;
     std::vector<double> reused;
     // Warm-up, then the two ways alternating, so that both see the same machine.
     for (int i = 0; i < runs / 10; ++i) {
-        TimeOne(config, nullptr);
-        TimeOne(config, &shared);
+        TimeOne(config, base, nullptr);
+        TimeOne(config, base, &shared);
     }
     for (int i = 0; i < runs; ++i) {
-        const double a = TimeOne(config, nullptr);
-        const double b = TimeOne(config, &shared);
+        const double a = TimeOne(config, base, nullptr);
+        const double b = TimeOne(config, base, &shared);
         if (a < 0 || b < 0) {
             std::fprintf(stderr, "a look-up did not end in MATCH\n");
             return 1;

@@ -7,8 +7,9 @@
 // Both registries are stood in for by one small server each, on 127.0.0.1, in a thread of its
 // own: it reads the request line, writes its whole answer and closes. The plain exchange is
 // what any client must do at least: connect, send the line, read until the server closes. A
-// third figure times the same five transactions through WhoisQuery without the window, to show
-// how much of the difference is the window's own work (adding and painting the rows).
+// third figure times the same five WHOIS transactions without the window, each waited for in a
+// nested event loop, to show how much of the difference is the window's own work (adding and
+// painting the rows).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,8 +24,8 @@
 #include "check/domaincheck.h"
 #include "support/loopbackwhois.h"
 #include "support/stats.h"
+#include "support/waitedtransaction.h"
 #include "ui/domaincheckdlg.h"
-#include "whois/whoisquery.h"
 
 namespace {
 
@@ -77,7 +78,6 @@ int main(int argc, char *argv[]) {
         ++rowsThisPress;
     });
 
-    WhoisQuery bare(config);        // the transactions alone, without the window
     DomainChecker checker(config);  // the checks with their rows' records, without the window
     std::vector<double> check;
     std::vector<double> plain;
@@ -106,8 +106,13 @@ int main(int argc, char *argv[]) {
 
         QTest::qWait(kSettleMs);
         clock.start();
-        for (const char *name : kNames)
-            bare.QueryWhois(QByteArray(name));
+        for (const char *name : kNames) {
+            // The transactions alone, without the window, judged by the rules of the TLD.
+            const QByteArray ascii(name);
+            const QByteArray tld = ascii.mid(ascii.lastIndexOf('.') + 1);
+            RunWhoisTransaction(config, tld == "jp" ? config.servers.jp : config.servers.comNet,
+                                ascii, QString::fromLatin1(tld));
+        }
         const double transactionsMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
         QTest::qWait(kSettleMs);
@@ -133,7 +138,7 @@ int main(int argc, char *argv[]) {
                .arg(Median(plain), 7, 'f', 2)
                .arg(*std::min_element(plain.begin(), plain.end()), 0, 'f', 2);
     out << QStringLiteral(
-               "five WhoisQuery calls   %1 ms (%2), the transactions without the window\n")
+               "five transactions       %1 ms (%2), the transactions without the window\n")
                .arg(Median(transactions), 7, 'f', 2)
                .arg(*std::min_element(transactions.begin(), transactions.end()), 0, 'f', 2);
     out << QStringLiteral(

@@ -1,6 +1,6 @@
-// Times one WHOIS transaction on loopback beside a plain blocking-socket client doing the same
-// exchange, and measures the CPU time the transaction burns while it waits out the deadline
-// of a silent server.
+// Times one WHOIS transaction on loopback, waited for in a nested event loop, beside a plain
+// blocking-socket client doing the same exchange, and measures the CPU time the transaction
+// burns while it waits out the deadline of a silent server.
 //
 // bench_query [runs] [waits]   (defaults 300 and 3)
 
@@ -12,10 +12,9 @@
 #include <ctime>
 #include <vector>
 
-#include "check/checkresult.h"
 #include "support/loopbackwhois.h"
 #include "support/stats.h"
-#include "whois/whoisquery.h"
+#include "support/waitedtransaction.h"
 
 namespace {
 
@@ -36,6 +35,7 @@ const char kAnswer[] =
     "automated except as reasonably necessary to register domain names or\r\n"
     "modify existing registrations.\r\n";
 
+const char kName[] = "example-free.com";
 const char kRequest[] = "example-free.com\n";
 
 using Clock = std::chrono::steady_clock;
@@ -50,11 +50,8 @@ double CpuSeconds(clockid_t clock) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-WhoisConfig ConfigFor(quint16 port) {
-    WhoisConfig config;
-    config.servers.comNet = {QByteArrayLiteral("127.0.0.1"), port};
-    config.servers.jp = config.servers.comNet;
-    return config;
+WhoisEndpoint EndpointFor(quint16 port) {
+    return {QByteArrayLiteral("127.0.0.1"), port};
 }
 
 int CompareExchanges(int runs) {
@@ -63,7 +60,10 @@ int CompareExchanges(int runs) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
-    WhoisQuery query(ConfigFor(server.port()));
+    const WhoisConfig config;
+    const WhoisEndpoint endpoint = EndpointFor(server.port());
+    const QString tld = QStringLiteral("com");
+    QByteArray queryAnswer;
     QByteArray plainAnswer;
 
     std::vector<double> queryUs;
@@ -75,9 +75,11 @@ int CompareExchanges(int runs) {
             const bool queryTurn = (turn == 0) == (i % 2 == 0);
             const Clock::time_point start = Clock::now();
             bool ok;
-            if (queryTurn)
-                ok = query.QueryWhois("example-free.com") == RESULT_NO_MATCH;
-            else
+            if (queryTurn) {
+                const WhoisOutcome outcome = RunWhoisTransaction(config, endpoint, kName, tld);
+                ok = outcome.nResult == RESULT_NO_MATCH;
+                queryAnswer = outcome.received;
+            } else
                 ok = PlainWhoisExchange(server.port(), kRequest, plainAnswer);
             const double us = Microseconds(Clock::now() - start);
             if (!ok) {
@@ -88,7 +90,7 @@ int CompareExchanges(int runs) {
                 (queryTurn ? queryUs : plainUs).push_back(us);
         }
     }
-    if (query.response() != QByteArray(kAnswer) || plainAnswer != QByteArray(kAnswer)) {
+    if (queryAnswer != QByteArray(kAnswer) || plainAnswer != QByteArray(kAnswer)) {
         std::fprintf(stderr, "answers differ from what the server sent\n");
         return 1;
     }
@@ -97,7 +99,7 @@ int CompareExchanges(int runs) {
     const double plainMedian = Median(plainUs);
     std::printf("one exchange on loopback, %d runs, answer of %zu bytes\n", runs,
                 sizeof kAnswer - 1);
-    std::printf("  WhoisQuery::QueryWhois  median %8.1f us  (p10 %.1f, p90 %.1f)\n", queryMedian,
+    std::printf("  WhoisTransaction        median %8.1f us  (p10 %.1f, p90 %.1f)\n", queryMedian,
                 Percentile(queryUs, 0.1), Percentile(queryUs, 0.9));
     std::printf("  plain blocking client   median %8.1f us  (p10 %.1f, p90 %.1f)\n", plainMedian,
                 Percentile(plainUs, 0.1), Percentile(plainUs, 0.9));
@@ -111,15 +113,17 @@ int MeasureWait(int waits) {
         std::fprintf(stderr, "cannot listen on loopback\n");
         return 1;
     }
-    WhoisQuery query(ConfigFor(server.port()));
+    const WhoisConfig config;
+    const WhoisEndpoint endpoint = EndpointFor(server.port());
     std::printf("waiting out the %d ms deadline of a silent server, %d times\n",
-                query.config().answerTimeoutMs, waits);
+                config.answerTimeoutMs, waits);
     double worst = 0;
     for (int i = 0; i < waits; ++i) {
         const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const Clock::time_point start = Clock::now();
-        const int result = query.QueryWhois("example-free.com");
+        const int result =
+            RunWhoisTransaction(config, endpoint, kName, QStringLiteral("com")).nResult;
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
         const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;

@@ -3,7 +3,6 @@
 #include "check/domainname.h"
 #include "registry/checkplan.h"
 #include "registry/registrydata.h"
-#include "whois/whoisserver.h"
 
 Q_DECLARE_METATYPE(SuffixFlags)
 
@@ -20,10 +19,6 @@ class TestDomainName : public QObject {
 private slots:
     void namesToCheck_data();
     void namesToCheck();
-    void namesSent_data();
-    void namesSent();
-    void longestName_data();
-    void longestName();
     void jpFamily_data();
     void jpFamily();
     void suffixesToTry_data();
@@ -102,131 +97,6 @@ void TestDomainName::namesToCheck() {
     QCOMPARE(NamesToCheck(typed, flags), names);
 }
 
-void TestDomainName::namesSent_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<SuffixFlags>("flags");
-    // Per full name: "shown -> request @ registry", or "shown ! reason" for a rejected name.
-    QTest::addColumn<QStringList>("outcomes");
-
-    const SuffixFlags com = Flags(true, false, false, false, false);
-    const SuffixFlags comJp = Flags(true, false, true, false, false);
-    const auto u = [](const char *utf8) { return QString::fromUtf8(utf8); };
-    const auto list = [](std::initializer_list<const char *> utf8) {
-        QStringList out;
-        for (const char *text : utf8)
-            out.append(QString::fromUtf8(text));
-        return out;
-    };
-
-    // Blanks around a name.
-    QTest::newRow("trailing blank: one full name, not five")
-        << u("taken-x.com ") << Flags(true, true, true, true, true)
-        << list({"taken-x.com -> taken-x.com @ com-net"});
-    QTest::newRow("tab and ideographic spaces around a bare name")
-        << u("\t\u3000shop\u3000 ") << comJp
-        << list({"shop.com -> shop.com @ com-net", "shop.jp -> shop.jp @ jp"});
-    // Blanks inside.
-    QTest::newRow("space inside a full name")
-        << u("exa mple.com") << comJp << list({"exa mple.com ! name rejected: blank inside"});
-    QTest::newRow("ideographic space inside a bare name")
-        << u("例\u3000え") << com << list({"例\u3000え.com ! name rejected: blank inside"});
-    QTest::newRow("tab inside") << u("a\tb.jp") << com
-                                << list({"a\tb.jp ! name rejected: blank inside"});
-    // Letter case.
-    QTest::newRow("upper-case suffix, sent as typed")
-        << u("TAKEN-Y.COM") << comJp << list({"TAKEN-Y.COM -> TAKEN-Y.COM @ com-net"});
-    QTest::newRow("mixed-case .Co.Jp")
-        << u("Example.Co.Jp") << comJp << list({"Example.Co.Jp -> Example.Co.Jp @ jp"});
-    QTest::newRow("mixed-case .Ne.JP") << u("x.Ne.JP") << com << list({"x.Ne.JP -> x.Ne.JP @ jp"});
-    QTest::newRow("upper-case bare name gets lower-case suffixes")
-        << u("SHOP") << comJp
-        << list({"SHOP.com -> SHOP.com @ com-net", "SHOP.jp -> SHOP.jp @ jp"});
-    // Full-width forms, as an input method in full-width mode types them.
-    QTest::newRow("full-width .com name")
-        << u("ｔａｋｅｎ－ｚ．ｃｏｍ") << comJp
-        << list({"ｔａｋｅｎ－ｚ．ｃｏｍ -> taken-z.com @ com-net"});
-    QTest::newRow("full-width .jp name")
-        << u("ｅｘａｍｐｌｅ．ｊｐ") << com << list({"ｅｘａｍｐｌｅ．ｊｐ -> example.jp @ jp"});
-    QTest::newRow("full-width upper-case .ＮＥＴ")
-        << u("ＥＸＡＭＰＬＥ．ＮＥＴ") << comJp
-        << list({"ＥＸＡＭＰＬＥ．ＮＥＴ -> example.net @ com-net"});
-    QTest::newRow("full-width bare name")
-        << u("ｓｈｏｐ") << com << list({"ｓｈｏｐ.com -> shop.com @ com-net"});
-    QTest::newRow("ideographic full stop")
-        << u("例え。ｊｐ") << com << list({"例え。ｊｐ -> xn--r8jz45g.jp @ jp"});
-    // Japanese names.
-    QTest::newRow("Japanese .jp name")
-        << u("日本語.jp") << comJp << list({"日本語.jp -> xn--wgv71a119e.jp @ jp"});
-    QTest::newRow("Japanese bare name") << u("例え") << Flags(false, false, false, true, false)
-                                        << list({"例え.co.jp -> xn--r8jz45g.co.jp @ jp"});
-    QTest::newRow("Japanese name, upper-case .COM")
-        << u("例え.COM") << comJp << list({"例え.COM -> xn--r8jz45g.com @ com-net"});
-    QTest::newRow("half-width katakana")
-        << u("ﾄﾞﾒｲﾝ.jp") << com << list({"ﾄﾞﾒｲﾝ.jp -> xn--eckwd4c7c.jp @ jp"});
-    // Names that never leave the program.
-    QTest::newRow("control characters")
-        << u("evil.com\r\nexample.com") << comJp
-        << list({"evil.com\r\nexample.com ! name rejected: control character"});
-    QTest::newRow("emoji") << u("\U0001F600.com") << comJp
-                           << list({"\U0001F600.com ! name rejected: not in code page 932"});
-    QTest::newRow("Hangul") << u("한국") << com
-                            << list({"한국.com ! name rejected: not in code page 932"});
-    QTest::newRow("a blank is named before a missing character")
-        << u("\U0001F600 x.com") << com << list({"\U0001F600 x.com ! name rejected: blank inside"});
-    QTest::newRow("underscore") << u("a_b.com") << com
-                                << list({"a_b.com ! name rejected: not a valid host name"});
-    QTest::newRow("full-width exclamation mark")
-        << u("例！.jp") << com << list({"例！.jp ! name rejected: not a valid host name"});
-    QTest::newRow("root dot dropped from the request")
-        << u("example.com.") << com << list({"example.com. -> example.com @ com-net"});
-    QTest::newRow("two root dots: an empty label")
-        << u("example.com..") << com
-        << list({"example.com.. ! name rejected: not a valid host name"});
-    QTest::newRow("another tld is a full name, which this transport has no server for")
-        << u("example.org") << com << list({"example.org -> example.org @ none"});
-}
-
-void TestDomainName::namesSent() {
-    QFETCH(QString, typed);
-    QFETCH(SuffixFlags, flags);
-    QFETCH(QStringList, outcomes);
-
-    QStringList got;
-    for (const QString &name : NamesToCheck(typed, flags)) {
-        const PreparedName prepared = PrepareTypedName(name);
-        QCOMPARE(prepared.shown, name);
-        if (prepared.request.isEmpty()) {
-            got.append(prepared.shown + QStringLiteral(" ! ") + prepared.reason);
-            continue;
-        }
-        QVERIFY(prepared.reason.isEmpty());
-        const WhoisRegistry registry = RegistryFor(prepared.domain);
-        const QString where = registry == WhoisRegistry::ComNet ? QStringLiteral("com-net")
-                              : registry == WhoisRegistry::Jp   ? QStringLiteral("jp")
-                                                                : QStringLiteral("none");
-        got.append(prepared.shown + QStringLiteral(" -> ") + QString::fromLatin1(prepared.request) +
-                   QStringLiteral(" @ ") + where);
-    }
-    QCOMPARE(got, outcomes);
-}
-
-void TestDomainName::longestName_data() {
-    QTest::addColumn<int>("labelBytes");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("1022 bytes go") << 1018 << QString();
-    QTest::newRow("1023 bytes do not")
-        << 1019 << QStringLiteral("name rejected: longer than 1022 bytes");
-}
-
-void TestDomainName::longestName() {
-    QFETCH(int, labelBytes);
-    QFETCH(QString, reason);
-    const QString name = QString(labelBytes, QLatin1Char('a')) + QStringLiteral(".com");
-    const PreparedName prepared = PrepareTypedName(QStringLiteral(" ") + name);
-    QCOMPARE(prepared.reason, reason);
-    QCOMPARE(prepared.request, reason.isEmpty() ? name.toLatin1() : QByteArray());
-}
-
 void TestDomainName::jpFamily_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("jp");
@@ -295,6 +165,44 @@ void TestDomainName::planned_data() {
         << QStringList{"trailing.jp. -> trailing.jp @ jp"};
     QTest::newRow("a bare name under an undelegated suffix")
         << u("shop") << QStringList{"xx"} << QStringList{"shop.xx ! no such top-level domain: .xx"};
+    // Blanks around a name go, blanks inside keep it from being sent.
+    QTest::newRow("tab and ideographic spaces around a bare name")
+        << u("\t\u3000shop\u3000 ") << QStringList{"com", "jp"}
+        << QStringList{"shop.com -> shop.com @ com", "shop.jp -> shop.jp @ jp"};
+    QTest::newRow("ideographic space inside a bare name")
+        << u("例\u3000え") << QStringList{"com"}
+        << QStringList{u("例\u3000え.com ! name rejected: blank inside")};
+    QTest::newRow("tab inside") << u("a\tb.jp") << QStringList{"com"}
+                                << QStringList{u("a\tb.jp ! name rejected: blank inside")};
+    QTest::newRow("a blank is named before a character no host name holds")
+        << u("\U0001F600 x.com") << QStringList{"com"}
+        << QStringList{u("\U0001F600 x.com ! name rejected: blank inside")};
+    // An ASCII name goes as typed, letter case and all; the suffixes are appended as listed.
+    QTest::newRow("upper-case full name") << u("TAKEN-Y.COM") << QStringList{"com", "jp"}
+                                          << QStringList{"TAKEN-Y.COM -> TAKEN-Y.COM @ com"};
+    QTest::newRow("mixed-case .Co.Jp") << u("Example.Co.Jp") << QStringList{"com"}
+                                       << QStringList{"Example.Co.Jp -> Example.Co.Jp @ co.jp"};
+    QTest::newRow("upper-case bare name, lower-case suffixes")
+        << u("SHOP") << QStringList{"com", "jp"}
+        << QStringList{"SHOP.com -> SHOP.com @ com", "SHOP.jp -> SHOP.jp @ jp"};
+    // Full-width forms, as an input method in full-width mode types them, and Japanese names.
+    QTest::newRow("full-width full name")
+        << u("ｔａｋｅｎ－ｚ．ｃｏｍ") << QStringList{"com", "jp"}
+        << QStringList{u("ｔａｋｅｎ－ｚ．ｃｏｍ -> taken-z.com @ com")};
+    QTest::newRow("full-width bare name")
+        << u("ｓｈｏｐ") << QStringList{"com"} << QStringList{u("ｓｈｏｐ.com -> shop.com @ com")};
+    QTest::newRow("ideographic full stop") << u("例え。ｊｐ") << QStringList{"com"}
+                                           << QStringList{u("例え。ｊｐ -> xn--r8jz45g.jp @ jp")};
+    QTest::newRow("Japanese full name") << u("日本語.jp") << QStringList{"com", "jp"}
+                                        << QStringList{u("日本語.jp -> xn--wgv71a119e.jp @ jp")};
+    QTest::newRow("Japanese bare name under co.jp")
+        << u("例え") << QStringList{"co.jp"}
+        << QStringList{u("例え.co.jp -> xn--r8jz45g.co.jp @ co.jp")};
+    QTest::newRow("half-width katakana") << u("ﾄﾞﾒｲﾝ.jp") << QStringList{"com"}
+                                         << QStringList{u("ﾄﾞﾒｲﾝ.jp -> xn--eckwd4c7c.jp @ jp")};
+    QTest::newRow("full-width exclamation mark")
+        << u("例！.jp") << QStringList{"com"}
+        << QStringList{u("例！.jp ! name rejected: not a valid host name")};
     QTest::newRow("www.example.jp is no longer sent")
         << u("www.example.jp") << QStringList{"com"}
         << QStringList{

@@ -8,7 +8,6 @@
 #include "rdapfixture.h"
 #include "support/fakerdapserver.h"
 #include "support/testcertificates.h"
-#include "text/codepage.h"
 #include "whois/whoisresult.h"
 
 namespace {
@@ -69,8 +68,10 @@ private slots:
 
 private:
     RdapConfig Config() const;
-    // Runs one look-up to its end; the outcome, once finished() has come exactly once.
-    static WhoisOutcome Run(RdapLookup &lookup, const QByteArray &domain, bool *once);
+    // Runs one look-up of name at base to its end; the outcome, once finished() has come
+    // exactly once.
+    static WhoisOutcome Run(RdapLookup &lookup, const QUrl &base, const QByteArray &name,
+                            bool *once);
     QByteArray TlsUrl(const QByteArray &path) const { return m_tls.url(path).toEncoded(); }
 
     TestCertificates m_certs;
@@ -92,8 +93,6 @@ void TestRdapLookup::init() {
 
 RdapConfig TestRdapLookup::Config() const {
     RdapConfig config;
-    config.comBase = m_tls.url("/com/v1/");
-    config.netBase = m_tls.url("/net/v1/");
     config.extraCaCertificates = {m_certs.authority()};
     // Far from every case here; the limit itself has a test of its own.
     config.connectTimeoutMs = 20000;
@@ -101,9 +100,10 @@ RdapConfig TestRdapLookup::Config() const {
     return config;
 }
 
-WhoisOutcome TestRdapLookup::Run(RdapLookup &lookup, const QByteArray &domain, bool *once) {
+WhoisOutcome TestRdapLookup::Run(RdapLookup &lookup, const QUrl &base, const QByteArray &name,
+                                 bool *once) {
     QSignalSpy spy(&lookup, &RdapLookup::finished);
-    lookup.start(domain);
+    lookup.start(base, name);
     *once = false;
     if (!spy.isEmpty() || !spy.wait(60000))
         return {};  // reported inside start(), or never
@@ -113,7 +113,8 @@ WhoisOutcome TestRdapLookup::Run(RdapLookup &lookup, const QByteArray &domain, b
 }
 
 void TestRdapLookup::exchange_data() {
-    QTest::addColumn<QByteArray>("domain");
+    QTest::addColumn<QByteArray>("base");  // the service's path on the TLS server
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QList<Route>>("routes");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("reason");           // how the reason begins; empty: no reason
@@ -125,26 +126,27 @@ void TestRdapLookup::exchange_data() {
     const QByteArray source = "RDAP answer from: " + TlsUrl(com) + "\r\n";
 
     QTest::newRow("record: MATCH in WHOIS style")
-        << QByteArray("example.com") << QList<Route>{{com, Status(200, record)}}
-        << int(RESULT_MATCH) << QString() << QByteArray("   Domain Name: EXAMPLE.COM\r\n")
-        << QList<QByteArray>{com};
+        << QByteArray("/com/v1/") << QByteArray("example.com")
+        << QList<Route>{{com, Status(200, record)}} << int(RESULT_MATCH) << QString()
+        << QByteArray("   Domain Name: EXAMPLE.COM\r\n") << QList<QByteArray>{com};
     QTest::newRow("record: the answering URL closes the text")
-        << QByteArray("example.com") << QList<Route>{{com, Status(200, record)}}
-        << int(RESULT_MATCH) << QString() << source << QList<QByteArray>{com};
+        << QByteArray("/com/v1/") << QByteArray("example.com")
+        << QList<Route>{{com, Status(200, record)}} << int(RESULT_MATCH) << QString() << source
+        << QList<QByteArray>{com};
     QTest::newRow("record of a .net name, from the .net base")
-        << QByteArray("example.net")
+        << QByteArray("/net/v1/") << QByteArray("example.net")
         << QList<Route>{{"/net/v1/domain/example.net",
                          Status(200, RdapRecord(QStringLiteral("EXAMPLE.NET")))}}
         << int(RESULT_MATCH) << QString() << QByteArray("   Domain Name: EXAMPLE.NET\r\n")
         << QList<QByteArray>{"/net/v1/domain/example.net"};
     QTest::newRow("404: NO MATCH")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Status(404, R"({"errorCode":404,"title":"Not Found"})")}}
         << int(RESULT_NO_MATCH) << QString() << "No match for \"EXAMPLE.COM\".\r\n" + source
         << QList<QByteArray>{com};
 
     QTest::newRow("404 with a web page: ERROR naming the content type")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Status(404, "<html>no such page</html>")}} << int(RESULT_ERROR)
         << QStringLiteral("404 that is not an RDAP answer (application/rdap+json)")
         << QByteArray("<html>no such page</html>") << QList<QByteArray>{com};
@@ -152,29 +154,29 @@ void TestRdapLookup::exchange_data() {
     Reply limited = Status(429, R"({"errorCode":429,"title":"Too Many Requests"})");
     limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("120")));
     QTest::newRow("429 with Retry-After")
-        << QByteArray("example.com") << QList<Route>{{com, limited}} << int(RESULT_ERROR)
-        << QStringLiteral("rate limited: HTTP 429, Retry-After: 120")
+        << QByteArray("/com/v1/") << QByteArray("example.com") << QList<Route>{{com, limited}}
+        << int(RESULT_ERROR) << QStringLiteral("rate limited: HTTP 429, Retry-After: 120")
         << QByteArray("Too Many Requests") << QList<QByteArray>{com};
-    QTest::newRow("500") << QByteArray("example.com")
+    QTest::newRow("500") << QByteArray("/com/v1/") << QByteArray("example.com")
                          << QList<Route>{{com, Status(500, "<html>oops</html>")}}
                          << int(RESULT_ERROR) << QStringLiteral("HTTP 500")
                          << QByteArray("<html>oops</html>") << QList<QByteArray>{com};
 
     QTest::newRow("redirect to HTTPS: followed")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Redirect(TlsUrl("/moved/domain/example.com"))},
                         {"/moved/domain/example.com", Status(200, record)}}
         << int(RESULT_MATCH) << QString()
         << "RDAP answer from: " + TlsUrl("/moved/domain/example.com") + "\r\n"
         << QList<QByteArray>{com, "/moved/domain/example.com"};
     QTest::newRow("relative redirect: followed on the same host")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Redirect("/moved/domain/example.com")},
                         {"/moved/domain/example.com", Status(200, record)}}
         << int(RESULT_MATCH) << QString() << QByteArray("   Domain Name: EXAMPLE.COM\r\n")
         << QList<QByteArray>{com, "/moved/domain/example.com"};
     QTest::newRow("redirect to plain HTTP: refused, never asked")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Redirect(m_plain.url("/domain/example.com").toEncoded())},
                         {"/domain/example.com", Status(200, record), true}}
         << int(RESULT_ERROR)
@@ -182,7 +184,7 @@ void TestRdapLookup::exchange_data() {
                m_plain.url("/domain/example.com").toString(QUrl::FullyEncoded)
         << QByteArray() << QList<QByteArray>{com};
     QTest::newRow("three redirects: the most allowed")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Redirect("/r1")},
                         {"/r1", Redirect("/r2")},
                         {"/r2", Redirect("/r3")},
@@ -190,7 +192,7 @@ void TestRdapLookup::exchange_data() {
         << int(RESULT_MATCH) << QString() << QByteArray("   Domain Name: EXAMPLE.COM\r\n")
         << QList<QByteArray>{com, "/r1", "/r2", "/r3"};
     QTest::newRow("four redirects: one too many")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Redirect("/r1")},
                         {"/r1", Redirect("/r2")},
                         {"/r2", Redirect("/r3")},
@@ -200,39 +202,41 @@ void TestRdapLookup::exchange_data() {
         << QList<QByteArray>{com, "/r1", "/r2", "/r3"};
 
     QTest::newRow("body that is not JSON")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Status(200, "Domain Name: EXAMPLE.COM\r\n")}} << int(RESULT_ERROR)
         << QStringLiteral("answer is not JSON: ") << QByteArray("Domain Name: EXAMPLE.COM")
         << QList<QByteArray>{com};
     QTest::newRow("JSON of another objectClassName")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Status(200, RdapRecord({}, QStringLiteral("nameserver")))}}
         << int(RESULT_ERROR) << QStringLiteral("answer describes \"nameserver\", not a domain")
         << QByteArray("\"nameserver\"") << QList<QByteArray>{com};
     QTest::newRow("another ldhName")
-        << QByteArray("example.com")
+        << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Status(200, RdapRecord(QStringLiteral("EXAMPLE-OTHER.COM")))}}
         << int(RESULT_ERROR)
         << QStringLiteral("answer is for \"EXAMPLE-OTHER.COM\", not \"example.com\"")
         << QByteArray("\"EXAMPLE-OTHER.COM\"") << QList<QByteArray>{com};
 
     QTest::newRow("body of exactly 1 MiB: kept")
-        << QByteArray("example.com") << QList<Route>{{com, Status(200, PaddedRecord(kMiB))}}
-        << int(RESULT_MATCH) << QString() << QByteArray("   Domain Name: EXAMPLE.COM\r\n")
-        << QList<QByteArray>{com};
+        << QByteArray("/com/v1/") << QByteArray("example.com")
+        << QList<Route>{{com, Status(200, PaddedRecord(kMiB))}} << int(RESULT_MATCH) << QString()
+        << QByteArray("   Domain Name: EXAMPLE.COM\r\n") << QList<QByteArray>{com};
     QTest::newRow("body over 1 MiB, length declared")
-        << QByteArray("example.com") << QList<Route>{{com, Status(200, PaddedRecord(kMiB + 1))}}
-        << int(RESULT_ERROR) << QStringLiteral("answer larger than 1 MiB") << QByteArray()
-        << QList<QByteArray>{com};
+        << QByteArray("/com/v1/") << QByteArray("example.com")
+        << QList<Route>{{com, Status(200, PaddedRecord(kMiB + 1))}} << int(RESULT_ERROR)
+        << QStringLiteral("answer larger than 1 MiB") << QByteArray() << QList<QByteArray>{com};
     Reply unbounded = Status(200, PaddedRecord(kMiB + 1));
     unbounded.declareLength = false;
     QTest::newRow("body over 1 MiB, ended by the close")
-        << QByteArray("example.com") << QList<Route>{{com, unbounded}} << int(RESULT_ERROR)
-        << QStringLiteral("answer larger than 1 MiB") << QByteArray() << QList<QByteArray>{com};
+        << QByteArray("/com/v1/") << QByteArray("example.com") << QList<Route>{{com, unbounded}}
+        << int(RESULT_ERROR) << QStringLiteral("answer larger than 1 MiB") << QByteArray()
+        << QList<QByteArray>{com};
 }
 
 void TestRdapLookup::exchange() {
-    QFETCH(QByteArray, domain);
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, name);
     QFETCH(QList<Route>, routes);
     QFETCH(int, result);
     QFETCH(QString, reason);
@@ -244,7 +248,7 @@ void TestRdapLookup::exchange() {
 
     RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, domain, &once);
+    const WhoisOutcome outcome = Run(lookup, m_tls.url(base), name, &once);
     QVERIFY(once);
     QVERIFY2(outcome.nResult == result, qPrintable(outcome.strReason));
     if (reason.isEmpty())
@@ -258,22 +262,28 @@ void TestRdapLookup::exchange() {
 }
 
 void TestRdapLookup::request_data() {
-    QTest::addColumn<QByteArray>("domain");
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("path");
 
-    QTest::newRow("ASCII name") << QByteArray("example.com")
+    QTest::newRow("ASCII name") << QByteArray("/com/v1/") << QByteArray("example.com")
                                 << QByteArray("/com/v1/domain/example.com");
-    QTest::newRow("Japanese name in punycode") << Cp932FromUnicode(QStringLiteral("日本語.net"))
-                                               << QByteArray("/net/v1/domain/xn--wgv71a119e.net");
+    QTest::newRow("name in its IDNA form")
+        << QByteArray("/net/v1/") << QByteArray("xn--wgv71a119e.net")
+        << QByteArray("/net/v1/domain/xn--wgv71a119e.net");
+    QTest::newRow("base without its closing slash")
+        << QByteArray("/net/v1") << QByteArray("example.net")
+        << QByteArray("/net/v1/domain/example.net");
 }
 
 void TestRdapLookup::request() {
-    QFETCH(QByteArray, domain);
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, name);
     QFETCH(QByteArray, path);
 
     RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, domain, &once);
+    const WhoisOutcome outcome = Run(lookup, m_tls.url(base), name, &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_NO_MATCH));  // the server's default: 404
     QCOMPARE(m_tls.requests().size(), 1);
@@ -286,11 +296,9 @@ void TestRdapLookup::request() {
 void TestRdapLookup::plainHttpOnLoopback() {
     // A local mirror on a loopback address may speak plain HTTP.
     m_plain.setReply("/com/v1/domain/example.com", Status(200, RdapRecord()));
-    RdapConfig config = Config();
-    config.comBase = m_plain.url("/com/v1/");
-    RdapLookup lookup(config);
+    RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, "example.com", &once);
+    const WhoisOutcome outcome = Run(lookup, m_plain.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_MATCH));
     QCOMPARE(m_plain.requestPaths(), QList<QByteArray>{"/com/v1/domain/example.com"});
@@ -308,7 +316,7 @@ void TestRdapLookup::timeLimit() {
     QElapsedTimer clock;
     clock.start();
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, "example.com", &once);
+    const WhoisOutcome outcome = Run(lookup, m_tls.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
     QCOMPARE(outcome.strReason, QStringLiteral("no complete answer within 0.8 s"));
@@ -331,12 +339,10 @@ void TestRdapLookup::tlsRefused() {
     FakeRdapServer server;
     QVERIFY(server.startTls(identity == 0 ? m_certs.untrusted() : m_certs.otherHost()));
     server.setDefaultReply(Status(200, RdapRecord()));
-    RdapConfig config = Config();
-    config.comBase = server.url("/com/v1/");
 
-    RdapLookup lookup(config);
+    RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, "example.com", &once);
+    const WhoisOutcome outcome = Run(lookup, server.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
     QVERIFY2(outcome.strReason.startsWith(QLatin1String("TLS failure: ")),
@@ -346,16 +352,25 @@ void TestRdapLookup::tlsRefused() {
     QCOMPARE(server.requests().size(), 0);  // nothing was said over the refused channel
 }
 
+// Only letters, digits, hyphens and dots reach the URL, and only a permitted base is asked.
 void TestRdapLookup::refusedBeforeAnyRequest_data() {
-    QTest::addColumn<QByteArray>("domain");
-    QTest::addColumn<QString>("comBase");  // empty: the test server's
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("base");  // empty: none; "tls": the test server's
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow(".jp name") << QByteArray("example.jp") << QString()
-                              << QStringLiteral("the .jp registry has no RDAP service");
-    QTest::newRow("name that would change the path")
-        << QByteArray("../../admin.com") << QString()
-        << QStringLiteral("name rejected: not a valid host name");
+    const QString tls = QStringLiteral("tls");
+    const QString notHost = QStringLiteral("name rejected: not a valid host name");
+    QTest::newRow("no service for the name") << QByteArray("example.jp") << QString()
+                                             << QStringLiteral("no RDAP service serves this name");
+    QTest::newRow("slashes would change the path")
+        << QByteArray("../../admin.com") << tls << notHost;
+    QTest::newRow("question mark would start a query") << QByteArray("a?x=1.com") << tls << notHost;
+    QTest::newRow("hash would start a fragment") << QByteArray("a#b.com") << tls << notHost;
+    QTest::newRow("percent would smuggle an escape") << QByteArray("a%2Fb.com") << tls << notHost;
+    QTest::newRow("space") << QByteArray("a b.com") << tls << notHost;
+    QTest::newRow("line feed") << QByteArray("a\nb.com") << tls << notHost;
+    QTest::newRow("not yet in its ASCII form") << QByteArray("\xe6\x97\xa5.com") << tls << notHost;
+    QTest::newRow("empty") << QByteArray() << tls << notHost;
     QTest::newRow("plain HTTP base off loopback")
         << QByteArray("example.com") << QStringLiteral("http://rdap.registry.example/com/v1/")
         << QStringLiteral(
@@ -364,16 +379,14 @@ void TestRdapLookup::refusedBeforeAnyRequest_data() {
 }
 
 void TestRdapLookup::refusedBeforeAnyRequest() {
-    QFETCH(QByteArray, domain);
-    QFETCH(QString, comBase);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, base);
     QFETCH(QString, reason);
 
-    RdapConfig config = Config();
-    if (!comBase.isEmpty())
-        config.comBase = QUrl(comBase);
-    RdapLookup lookup(config);
+    RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, domain, &once);
+    const QUrl url = base == QLatin1String("tls") ? m_tls.url("/com/v1/") : QUrl(base);
+    const WhoisOutcome outcome = Run(lookup, url, name, &once);
     QVERIFY(once);  // Run also fails it when finished() came inside start()
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
     QCOMPARE(outcome.strReason, reason);
@@ -389,12 +402,12 @@ void TestRdapLookup::abortReportsNothing() {
 
     RdapLookup lookup(Config());
     QSignalSpy spy(&lookup, &RdapLookup::finished);
-    lookup.start("example.com");
+    lookup.start(m_tls.url("/com/v1/"), "example.com");
     QTRY_COMPARE(m_tls.requests().size(), 1);
     lookup.abort();
     QVERIFY(!lookup.isRunning());
     // Refused at once: its report is already queued when the abort comes.
-    lookup.start("example.jp");
+    lookup.start(QUrl(), "example.jp");
     lookup.abort();
     QTest::qWait(300);
     QCOMPARE(spy.size(), 0);
@@ -408,9 +421,9 @@ void TestRdapLookup::restartReportsOnlyTheNewLookup() {
 
     RdapLookup lookup(Config());
     QSignalSpy spy(&lookup, &RdapLookup::finished);
-    lookup.start("silent.com");
+    lookup.start(m_tls.url("/com/v1/"), "silent.com");
     QTRY_COMPARE(m_tls.requests().size(), 1);
-    lookup.start("example.com");
+    lookup.start(m_tls.url("/com/v1/"), "example.com");
     QVERIFY(spy.wait(60000));
     QTest::qWait(100);
     QCOMPARE(spy.size(), 1);

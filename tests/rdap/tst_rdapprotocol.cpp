@@ -5,9 +5,7 @@
 #include "rdap/rdapprotocol.h"
 #include "rdap/rdaptext.h"
 #include "rdapfixture.h"
-#include "text/codepage.h"
 #include "whois/whoisclassify.h"
-#include "whois/whoisprotocol.h"
 #include "whois/whoisresult.h"
 
 namespace {
@@ -23,10 +21,6 @@ QJsonObject Object(const QByteArray &json) {
 class TestRdapProtocol : public QObject {
     Q_OBJECT
 private slots:
-    void baseFor_data();
-    void baseFor();
-    void queryName_data();
-    void queryName();
     void domainUrl_data();
     void domainUrl();
     void permittedUrl_data();
@@ -46,85 +40,6 @@ private slots:
     void recordTextKeepsFieldsOnTheirLines();
     void noMatchText();
 };
-
-void TestRdapProtocol::baseFor_data() {
-    QTest::addColumn<QByteArray>("domain");
-    QTest::addColumn<QString>("base");  // empty: none
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow(".com: the .com base")
-        << QByteArray("example.com") << QStringLiteral("https://com.example/v1/") << QString();
-    QTest::newRow(".net: the .net base")
-        << QByteArray("example.net") << QStringLiteral("https://net.example/v1/") << QString();
-    QTest::newRow(".jp: its registry has no RDAP")
-        << QByteArray("example.jp") << QString()
-        << QStringLiteral("the .jp registry has no RDAP service");
-    QTest::newRow(".co.jp: the same") << QByteArray("example.co.jp") << QString()
-                                      << QStringLiteral("the .jp registry has no RDAP service");
-    QTest::newRow("upper-case suffix: read as the registry reads it")
-        << QByteArray("EXAMPLE.NET") << QStringLiteral("https://net.example/v1/") << QString();
-    QTest::newRow("full-width suffix: read as the registry reads it")
-        << Cp932FromUnicode(QStringLiteral("example．ｃｏｍ"))
-        << QStringLiteral("https://com.example/v1/") << QString();
-    QTest::newRow("another TLD") << QByteArray("example.org") << QString()
-                                 << QStringLiteral("no RDAP service serves this name");
-}
-
-void TestRdapProtocol::baseFor() {
-    QFETCH(QByteArray, domain);
-    QFETCH(QString, base);
-    QFETCH(QString, reason);
-
-    RdapConfig config;
-    config.comBase = QUrl(QStringLiteral("https://com.example/v1/"));
-    config.netBase = QUrl(QStringLiteral("https://net.example/v1/"));
-    QString why;
-    QCOMPARE(RdapBaseFor(domain, config, &why), QUrl(base));
-    QCOMPARE(why, reason);
-}
-
-void TestRdapProtocol::queryName_data() {
-    QTest::addColumn<QByteArray>("domain");  // code page 932
-    QTest::addColumn<QByteArray>("ascii");   // empty: refused
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("ASCII name as given")
-        << QByteArray("Example-1.com") << QByteArray("Example-1.com") << QString();
-    QTest::newRow("Japanese name in punycode") << Cp932FromUnicode(QStringLiteral("日本語.com"))
-                                               << QByteArray("xn--wgv71a119e.com") << QString();
-    QTest::newRow("slash would change the path")
-        << QByteArray("a/../b.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("question mark would start a query")
-        << QByteArray("a?x=1.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("hash would start a fragment")
-        << QByteArray("a#b.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("percent would smuggle an escape")
-        << QByteArray("a%2Fb.com") << QByteArray()
-        << QStringLiteral("name rejected: not a valid host name");
-    QTest::newRow("space") << QByteArray("a b.com") << QByteArray()
-                           << QStringLiteral("name rejected: blank inside");
-    QTest::newRow("line feed") << QByteArray("a\nb.com") << QByteArray()
-                               << QStringLiteral("name rejected: control character");
-    QTest::newRow("empty") << QByteArray() << QByteArray()
-                           << QStringLiteral("name rejected: empty");
-    QTest::newRow("over 1022 bytes") << QByteArray(1020, 'a') + ".com" << QByteArray()
-                                     << QStringLiteral("name rejected: longer than 1022 bytes");
-}
-
-void TestRdapProtocol::queryName() {
-    QFETCH(QByteArray, domain);
-    QFETCH(QByteArray, ascii);
-    QFETCH(QString, reason);
-
-    QByteArray out("untouched");
-    QString why;
-    QCOMPARE(RdapQueryName(domain, out, &why), !ascii.isEmpty());
-    QCOMPARE(out, ascii.isEmpty() ? QByteArray("untouched") : ascii);
-    QCOMPARE(why, reason);
-}
 
 void TestRdapProtocol::domainUrl_data() {
     QTest::addColumn<QString>("base");
@@ -409,10 +324,12 @@ void TestRdapProtocol::rateLimit() {
              qPrintable(QString::number(outcome.nRetryAfterSeconds)));
 }
 
+// Against a clock fixed at Fri, 18 Dec 2026 14:00:00 GMT.
 void TestRdapProtocol::retryAfter_data() {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("seconds");  // -1: not given
 
+    // delay-seconds.
     QTest::newRow("0") << QByteArray("0") << 0;
     QTest::newRow("120 with blanks") << QByteArray(" 120 ") << 120;
     QTest::newRow("600: the cap") << QByteArray("600") << 600;
@@ -421,13 +338,69 @@ void TestRdapProtocol::retryAfter_data() {
     QTest::newRow("negative") << QByteArray("-5") << -1;
     QTest::newRow("fraction") << QByteArray("1.5") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
-    QTest::newRow("HTTP date 90 s ahead") << QByteArray("Fri, 18 Dec 2026 14:01:30 GMT") << 90;
-    QTest::newRow("HTTP date an hour ahead: capped")
+
+    // IMF-fixdate, the form a sender must use.
+    QTest::newRow("IMF-fixdate 90 s ahead") << QByteArray("Fri, 18 Dec 2026 14:01:30 GMT") << 90;
+    QTest::newRow("IMF-fixdate an hour ahead: capped")
         << QByteArray("Fri, 18 Dec 2026 15:00:00 GMT") << 600;
-    QTest::newRow("HTTP date just past") << QByteArray("Fri, 18 Dec 2026 13:59:59 GMT") << 0;
+    QTest::newRow("IMF-fixdate just past") << QByteArray("Fri, 18 Dec 2026 13:59:59 GMT") << 0;
+    QTest::newRow("IMF-fixdate long past") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << 0;
+    QTest::newRow("IMF-fixdate next year, 1 January")
+        << QByteArray("Fri, 01 Jan 2027 00:00:00 GMT") << 600;
+    QTest::newRow("IMF-fixdate in year 9999: capped")
+        << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT") << 600;
+
+    // The obsolete RFC 850 form, with its two-digit year.
+    QTest::newRow("RFC 850 90 s ahead") << QByteArray("Friday, 18-Dec-26 14:01:30 GMT") << 90;
+    QTest::newRow("RFC 850 an hour ahead: capped")
+        << QByteArray("Friday, 18-Dec-26 15:00:00 GMT") << 600;
+    QTest::newRow("RFC 850 long past") << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << 0;
+    QTest::newRow("RFC 850 year 00 is 2000") << QByteArray("Saturday, 01-Jan-00 00:00:00 GMT") << 0;
+    // 50 years ahead to the second is still this century; a second more is the last one's.
+    QTest::newRow("RFC 850 50 years ahead: 2076, capped")
+        << QByteArray("Friday, 18-Dec-76 14:00:00 GMT") << 600;
+    QTest::newRow("RFC 850 more than 50 years ahead: 1976, past")
+        << QByteArray("Friday, 18-Dec-76 14:00:01 GMT") << 0;
+
+    // ANSI C's asctime() form, a one-digit day after two spaces.
+    QTest::newRow("asctime 90 s ahead") << QByteArray("Fri Dec 18 14:01:30 2026") << 90;
+    QTest::newRow("asctime an hour ahead: capped") << QByteArray("Fri Dec 18 15:00:00 2026") << 600;
+    QTest::newRow("asctime long past, one-digit day")
+        << QByteArray("Sun Nov  6 08:49:37 1994") << 0;
+    QTest::newRow("asctime next month, one-digit day")
+        << QByteArray("Fri Jan  1 00:00:00 2027") << 600;
+
+    // What was read before, as it was.
     QTest::newRow("date with a numeric zone")
         << QByteArray("Fri, 18 Dec 2026 14:00:45 +0000") << 45;
+    QTest::newRow("date with a zone ahead of GMT")
+        << QByteArray("Fri, 18 Dec 2026 15:01:00 +0100") << 60;
+    QTest::newRow("date without its zone, taken as GMT")
+        << QByteArray("Fri, 18 Dec 2026 14:01:30") << 90;
+    QTest::newRow("date without a day name") << QByteArray("18 Dec 2026 14:02:00 GMT") << 120;
+
+    // None of the forms: not given.
     QTest::newRow("garbage") << QByteArray("Fri, 99 Foo 2026") << -1;
+    QTest::newRow("a word") << QByteArray("soon") << -1;
+    QTest::newRow("IMF-fixdate on 30 February")
+        << QByteArray("Fri, 30 Feb 2026 14:01:30 GMT") << -1;
+    QTest::newRow("IMF-fixdate at hour 24") << QByteArray("Fri, 18 Dec 2026 24:00:00 GMT") << -1;
+    QTest::newRow("RFC 850 with a four-digit year")
+        << QByteArray("Friday, 18-Dec-2026 14:01:30 GMT") << -1;
+    QTest::newRow("RFC 850 with a short day name")
+        << QByteArray("Fri, 18-Dec-26 14:01:30 GMT") << -1;
+    QTest::newRow("RFC 850 without its zone") << QByteArray("Friday, 18-Dec-26 14:01:30") << -1;
+    QTest::newRow("asctime without its year") << QByteArray("Fri Dec 18 14:01:30") << -1;
+    QTest::newRow("asctime on day 32") << QByteArray("Fri Dec 32 14:01:30 2026") << -1;
+    QTest::newRow("asctime with a two-digit year") << QByteArray("Fri Dec 18 14:01:30 26") << -1;
+    QTest::newRow("IMF-fixdate with a letter in its year")
+        << QByteArray("Fri, 18 Dec 2O26 14:01:30 GMT") << -1;
+    QTest::newRow("unknown month") << QByteArray("Fri, 18 Dek 2026 14:01:30 GMT") << -1;
+    QTest::newRow("unknown day name") << QByteArray("Fre, 18 Dec 2026 14:01:30 GMT") << -1;
+    QTest::newRow("control character inside") << QByteArray(
+                                                     "Fri, 18 Dec 2026\x1b"
+                                                     "14:01:30 GMT")
+                                              << -1;
 }
 
 void TestRdapProtocol::retryAfter() {

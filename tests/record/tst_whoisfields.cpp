@@ -1,4 +1,3 @@
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +9,7 @@
 #include <QTest>
 
 #include "record/whoisfields.h"
+#include "support/realanswers.h"
 #include "text/answertext.h"
 
 namespace {
@@ -537,15 +537,7 @@ void TestWhoisFields::controlCharacters() {
 // Every field the manifest gives for a registered answer of the collection of real answers is
 // read the same way.
 void TestWhoisFields::realAnswers() {
-    const QDir dir(QStringLiteral(FELDARIN_REALWORLD_TLDS_DIR));
-    QFile manifestFile(dir.filePath(QStringLiteral("manifest.json")));
-    if (!manifestFile.open(QIODevice::ReadOnly))
-        QSKIP("no collection of real answers beside the source tree");
-    const QJsonArray fixtures = QJsonDocument::fromJson(manifestFile.readAll())
-                                    .object()
-                                    .value(QLatin1StringView("fixtures"))
-                                    .toArray();
-    QVERIFY(!fixtures.isEmpty());
+    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::ManyTlds);
 
     // Where the manifest's own parse is plainly wrong, the field is not compared:
     const QSet<QString> skipped = {
@@ -565,12 +557,12 @@ void TestWhoisFields::realAnswers() {
 
     int compared = 0;
     QStringList failures;
-    for (const QJsonValue &value : fixtures) {
+    for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         if (fixture.value(QLatin1StringView("expected")).toString() != QLatin1StringView("MATCH"))
             continue;
         const QString id = fixture.value(QLatin1StringView("id")).toString();
-        QFile answerFile(dir.filePath(fixture.value(QLatin1StringView("file")).toString()));
+        QFile answerFile(answers.answerPath(fixture));
         QVERIFY2(answerFile.open(QIODevice::ReadOnly), qPrintable(id));
         const RecordFields got = ExtractWhoisFields(DecodeAnswer(answerFile.readAll()));
         const QJsonObject want = fixture.value(QLatin1StringView("fields")).toObject();

@@ -1,10 +1,8 @@
-#include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include "support/realanswers.h"
 #include "text/answertext.h"
 #include "text/codepage.h"
 
@@ -129,19 +127,12 @@ void TestAnswerText::decode() {
 void TestAnswerText::cutRealAnswers_data() {
     QTest::addColumn<QString>("file");
 
-    const QDir dir(QStringLiteral(FELDARIN_REALWORLD_DIR));
-    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
-    if (!manifest.open(QIODevice::ReadOnly))
-        QSKIP("no real-world answers beside the source tree");
-    const QJsonArray fixtures = QJsonDocument::fromJson(manifest.readAll())
-                                    .object()
-                                    .value(QStringLiteral("fixtures"))
-                                    .toArray();
-    for (const QJsonValue &value : fixtures) {
+    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::TwoRegistries);
+    for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         if (fixture.value(QStringLiteral("encoding")).toString() == QLatin1String("utf-8"))
             QTest::newRow(qPrintable(fixture.value(QStringLiteral("id")).toString()))
-                << dir.filePath(fixture.value(QStringLiteral("file")).toString());
+                << answers.answerPath(fixture);
     }
 }
 

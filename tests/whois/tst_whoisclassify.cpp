@@ -1,11 +1,9 @@
-#include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
 #include <QTest>
 
+#include "support/realanswers.h"
 #include "whois/whoisclassify.h"
 #include "whois/whoisresult.h"
 
@@ -352,17 +350,8 @@ void TestWhoisClassify::realWorldAnswers_data() {
     QTest::addColumn<WhoisRegistry>("registry");
     QTest::addColumn<int>("result");
 
-    const QDir dir(QStringLiteral(FELDARIN_REALWORLD_DIR));
-    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
-    if (!manifest.open(QIODevice::ReadOnly))
-        QSKIP("no real-world answers beside the source tree");
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(manifest.readAll(), &error);
-    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    const QJsonArray fixtures = document.object().value(QStringLiteral("fixtures")).toArray();
-    QVERIFY(!fixtures.isEmpty());
-
-    for (const QJsonValue &value : fixtures) {
+    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::TwoRegistries);
+    for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         const QString suffix = fixture.value(QStringLiteral("suffix")).toString();
         const QString expected = fixture.value(QStringLiteral("expected")).toString();
@@ -381,7 +370,7 @@ void TestWhoisClassify::realWorldAnswers_data() {
         QVERIFY2(registry != WhoisRegistry::None && result >= 0,
                  qPrintable(fixture.value(QStringLiteral("id")).toString()));
         QTest::newRow(qPrintable(fixture.value(QStringLiteral("id")).toString()))
-            << dir.filePath(fixture.value(QStringLiteral("file")).toString()) << registry << result;
+            << answers.answerPath(fixture) << registry << result;
     }
 }
 

@@ -1,10 +1,8 @@
-#include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
+#include "support/realanswers.h"
 #include "whois/whoisresult.h"
 #include "whois/whoisrules.h"
 #include "whois/whoisverdict.h"
@@ -446,17 +444,8 @@ void TestWhoisVerdict::realWorldTlds_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("result");
 
-    const QDir dir(QStringLiteral(FELDARIN_REALWORLD_TLDS_DIR));
-    QFile manifest(dir.filePath(QStringLiteral("manifest.json")));
-    if (!manifest.open(QIODevice::ReadOnly))
-        QSKIP("no real answers of many TLDs beside the source tree");
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(manifest.readAll(), &error);
-    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    const QJsonArray fixtures = document.object().value(QStringLiteral("fixtures")).toArray();
-    QVERIFY(!fixtures.isEmpty());
-
-    for (const QJsonValue &value : fixtures) {
+    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::ManyTlds);
+    for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         const QString id = fixture.value(QStringLiteral("id")).toString();
         const QString expected = fixture.value(QStringLiteral("expected")).toString();
@@ -469,8 +458,7 @@ void TestWhoisVerdict::realWorldTlds_data() {
             result = RESULT_ERROR;
         QVERIFY2(result >= 0, qPrintable(id));
         QTest::newRow(qPrintable(id))
-            << dir.filePath(fixture.value(QStringLiteral("file")).toString())
-            << fixture.value(QStringLiteral("tld")).toString()
+            << answers.answerPath(fixture) << fixture.value(QStringLiteral("tld")).toString()
             << fixture.value(QStringLiteral("domain")).toString().toUtf8() << result;
     }
 }
