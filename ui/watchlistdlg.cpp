@@ -23,6 +23,8 @@ namespace {
 // check: another process may write an event stamped before it, its transaction having waited
 // for the file (10 s at most) behind ours.
 constexpr qint64 kEventOverlapSeconds = 60;
+// Beyond this many names to read again one by one, reading the whole list costs less.
+constexpr qsizetype kNamesReadAlone = 100;
 
 QTreeView *MakeList(QWidget *parent, const char *id, QAbstractItemModel *model) {
     auto *list = new QTreeView(parent);
@@ -44,6 +46,7 @@ struct ListPlace {
     std::optional<Key> current;
     std::optional<Key> top;  // the first row in sight
     int topRow = -1;
+    bool atTop = true;  // scrolled to the top, where rows that come in are to be seen
     int scroll = 0;
     int rowStep = 0;  // the scroll bar's steps for one row
 };
@@ -65,11 +68,13 @@ ListPlace<Model> KeepPlace(const QTreeView *view, const Model &model) {
                             : view->visualRect(top).height();
     }
     place.scroll = view->verticalScrollBar()->value();
+    place.atTop = place.scroll == view->verticalScrollBar()->minimum();
     return place;
 }
 
 // After a reset, selects the rows selected before and makes the current row current again;
-// after any change, brings the row that was first in sight back to the top.
+// after any change, brings the row that was first in sight back to the top, unless the list
+// was scrolled to the top.
 template <typename Model>
 void RestorePlace(QTreeView *view, const Model &model, const ListPlace<Model> &place,
                   bool wasReset) {
@@ -100,15 +105,15 @@ void RestorePlace(QTreeView *view, const Model &model, const ListPlace<Model> &p
             view->selectionModel()->setCurrentIndex(model.index(current, 0),
                                                     QItemSelectionModel::NoUpdate);
     }
-    if (!place.top)
+    if (!place.top || place.atTop)
         return;
     const int top = model.rowOf(*place.top);
     if (top == place.topRow && !wasReset)
         return;
     // The scroll range must fit the new rows before the bar is set.
     view->doItemsLayout();
-    view->verticalScrollBar()->setValue(top >= 0 ? place.scroll + (top - place.topRow) * place.rowStep
-                                                 : place.scroll);
+    view->verticalScrollBar()->setValue(
+        top >= 0 ? place.scroll + (top - place.topRow) * place.rowStep : place.scroll);
 }
 
 }  // namespace
@@ -226,6 +231,7 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
     auto *btnClose = new QPushButton(tr("閉じる"), this);
     btnClose->setObjectName(QStringLiteral("IDCANCEL"));
     m_labelStatus = new QLabel(this);
+    m_labelStatus->setObjectName(QStringLiteral("IDC_WATCH_STATUS"));
     m_labelStatus->setTextFormat(Qt::PlainText);
 
     auto *buttons = new QHBoxLayout;
@@ -272,40 +278,47 @@ void CWatchListDlg::Refresh() {
 }
 
 void CWatchListDlg::OnNameChecked(const QByteArray &requestAscii) {
-    const std::optional<WatchedName> name = m_store.find(requestAscii);
+    const std::optional<WatchedName> checked = m_store.find(requestAscii);
     const QDateTime horizon = m_clock().addDays(-kEventDays);
     QDateTime since = horizon;
     if (m_modelEvents->rowCount() > 0) {
         // Listed newest first. The check's own events are stamped by the clock of the process
         // that wrote them, which need not be the one of the newest listed.
         QDateTime newest = m_modelEvents->rowAt(0).stored.time;
-        if (name && name->lastChecked.isValid())
-            newest = std::min(newest, name->lastChecked);
+        if (checked && checked->lastChecked.isValid())
+            newest = std::min(newest, checked->lastChecked);
         since = std::max(horizon, newest.addSecs(-kEventOverlapSeconds));
     }
-    const QSet<QByteArray> changedBefore = m_changedNames;
-    ShowEvents(m_store.events(since), true);
+    // The names of events new to the list, some perhaps checked by another process.
+    QSet<QByteArray> concerned = ShowEvents(m_store.events(since), true);
+    concerned.remove(requestAscii);
 
-    if (!name || m_modelNames->rowOf(requestAscii) < 0) {
+    bool whole =
+        !checked || m_modelNames->rowOf(requestAscii) < 0 || concerned.size() > kNamesReadAlone;
+    QList<WatchedName> names;
+    if (checked)
+        names.append(*checked);
+    for (auto it = concerned.cbegin(); !whole && it != concerned.cend(); ++it) {
+        std::optional<WatchedName> name = m_store.find(*it);
+        whole = !name || m_modelNames->rowOf(*it) < 0;
+        if (name)
+            names.append(std::move(*name));
+    }
+    if (whole) {
         // Gone, new, or the store failed: the whole list, as it is now.
         FillNames();
         FillHistory();
         return;
     }
     m_bFilling = true;
-    m_modelNames->setRow(WatchNameRow{*name, m_changedNames.contains(requestAscii)});
-    // Other names that events of this look concern, written perhaps by another process.
-    for (const QByteArray &changed : std::as_const(m_changedNames)) {
-        const int at = m_modelNames->rowOf(changed);
-        if (at < 0 || changed == requestAscii || changedBefore.contains(changed))
-            continue;
-        WatchNameRow row = m_modelNames->rowAt(at);
-        row.marked = true;
-        m_modelNames->setRow(std::move(row));
+    for (WatchedName &name : names) {
+        const bool marked = m_changedNames.contains(name.requestAscii);
+        m_modelNames->setRow(WatchNameRow{std::move(name), marked});
     }
     m_bFilling = false;
     ShowStatus();
-    if (CurrentRequest() == requestAscii)
+    const QByteArray current = CurrentRequest();
+    if (current == requestAscii || concerned.contains(current))
         FillHistory();
 }
 
@@ -358,7 +371,8 @@ void CWatchListDlg::FillEvents() {
     ShowEvents(m_store.events(m_clock().addDays(-kEventDays)), false);
 }
 
-void CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge) {
+QSet<QByteArray> CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge) {
+    QSet<QByteArray> concerned;
     QList<qint64> shownNow;
     QList<WatchEventRow> rows;
     rows.reserve(events.size());
@@ -373,11 +387,12 @@ void CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge
             if (stored.event.kind != WatchEventKind::First)
                 m_changedNames.insert(stored.requestAscii);
         }
+        concerned.insert(stored.requestAscii);
         rows.append(WatchEventRow{stored, m_newEvents.contains(stored.id)});
     }
     if (merge) {
         if (rows.isEmpty())
-            return;
+            return concerned;
         // Those listed before, but for any now out of the dialog's days.
         const QDateTime horizon = m_clock().addDays(-kEventDays);
         const auto newerFirst = [](const WatchEventRow &a, const WatchEventRow &b) {
@@ -385,8 +400,8 @@ void CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge
                    (a.stored.time == b.stored.time && a.stored.id > b.stored.id);
         };
         // Usually all newer than those listed, which then follow them as they are.
-        const bool newer = m_modelEvents->rowCount() == 0 ||
-                           newerFirst(rows.constLast(), m_modelEvents->rowAt(0));
+        const bool newer =
+            m_modelEvents->rowCount() == 0 || newerFirst(rows.constLast(), m_modelEvents->rowAt(0));
         for (const WatchEventRow &row : m_modelEvents->rows()) {
             if (row.stored.time >= horizon)
                 rows.append(row);
@@ -399,6 +414,7 @@ void CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge
     RestorePlace(m_listEvents, *m_modelEvents, place, wasReset);
     if (!shownNow.isEmpty() && isVisible())
         m_store.markShown(shownNow);
+    return concerned;
 }
 
 void CWatchListDlg::OnRemove() {

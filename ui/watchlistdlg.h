@@ -58,15 +58,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // After a background check of one name: that name's row and the events since the newest
-    // listed are read, not the whole list.
+    // After a background check of one name: the events since the newest listed are read, and
+    // the rows of the names they and the check concern, not the whole list.
     void OnNameChecked(const QByteArray &requestAscii);
     void FillNames();
     void FillHistory();
     void FillEvents();
     // Lists the events read (oldest first), with those listed before when `merge`; those not
-    // shown before are marked, and marked shown in the store.
-    void ShowEvents(const QList<WatchStoredEvent> &events, bool merge);
+    // shown before are marked, and marked shown in the store. Returns the names the events
+    // new to the list concern.
+    QSet<QByteArray> ShowEvents(const QList<WatchStoredEvent> &events, bool merge);
     void ShowStatus();
     QByteArray CurrentRequest() const;
 

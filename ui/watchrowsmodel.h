@@ -66,6 +66,11 @@ public:
     // Replaces the rows (keys unique); true when the model was reset, which loses the view's
     // selection and current row.
     bool setRows(QList<Row> rows) {
+        if (m_rows.isEmpty() || rows.isEmpty()) {
+            // Nothing to keep: one reset is the least work for the view.
+            resetRows(std::move(rows));
+            return true;
+        }
         if (sameKeys(rows)) {
             replaceInPlace(std::move(rows));
             return false;

@@ -73,8 +73,7 @@ QByteArray CheckOneName(WatchStore &store, const QDateTime &now) {
         return QByteArray();
     const WatchClaim &claim = claims.constFirst();
     const std::optional<WatchedName> name = store.find(claim.requestAscii);
-    const int verdict =
-        name && name->nLastResult == RESULT_MATCH ? RESULT_NO_MATCH : RESULT_MATCH;
+    const int verdict = name && name->nLastResult == RESULT_MATCH ? RESULT_NO_MATCH : RESULT_MATCH;
     store.record(claim, CheckAt(now, verdict), now);
     return claim.requestAscii;
 }
@@ -171,9 +170,8 @@ int main(int argc, char **argv) {
            refresh([&](const QByteArray &request) {
                emit dlg.watchScheduler()->nameChecked(request);
            }));
-    Report("full refresh (Refresh), to repaint", refresh([&](const QByteArray &) {
-               watch->Refresh();
-           }));
+    Report("full refresh (Refresh), to repaint",
+           refresh([&](const QByteArray &) { watch->Refresh(); }));
     if (lost)
         QTextStream(stdout) << "selection, current row or scroll position lost " << lost
                             << " times\n";
