@@ -249,11 +249,11 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
     connect(m_btnCheckNow, &QPushButton::clicked, this, &CWatchListDlg::OnCheckNow);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(m_listNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (!m_bFilling)
+        if (!m_filling)
             FillHistory();
     });
     connect(m_listNames->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_bFilling)
+        if (!m_filling)
             m_btnRemove->setEnabled(m_listNames->selectionModel()->hasSelection());
     });
     if (m_scheduler)
@@ -310,12 +310,12 @@ void CWatchListDlg::OnNameChecked(const QByteArray &requestAscii) {
         FillHistory();
         return;
     }
-    m_bFilling = true;
+    m_filling = true;
     for (WatchedName &name : names) {
         const bool marked = m_changedNames.contains(name.requestAscii);
         m_modelNames->setRow(WatchNameRow{std::move(name), marked});
     }
-    m_bFilling = false;
+    m_filling = false;
     ShowStatus();
     const QByteArray current = CurrentRequest();
     if (current == requestAscii || concerned.contains(current))
@@ -337,10 +337,10 @@ void CWatchListDlg::FillNames() {
         rows.append(WatchNameRow{std::move(name), marked});
     }
     const auto place = KeepPlace(m_listNames, *m_modelNames);
-    m_bFilling = true;
+    m_filling = true;
     const bool wasReset = m_modelNames->setRows(std::move(rows));
     RestorePlace(m_listNames, *m_modelNames, place, wasReset);
-    m_bFilling = false;
+    m_filling = false;
     ShowStatus();
 }
 

@@ -58,8 +58,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // After a background check of one name: the events since the newest listed are read, and
-    // the rows of the names they and the check concern, not the whole list.
+    // After a background check of one name: the events from shortly before the newest listed
+    // are read, and the rows of the names they and the check concern, not the whole list.
     void OnNameChecked(const QByteArray &requestAscii);
     void FillNames();
     void FillHistory();
@@ -84,7 +84,7 @@ private:
     // The name whose checks the history lists.
     QByteArray m_historyRequest;
     // While the lists' rows are replaced: the views' signals then say nothing new.
-    bool m_bFilling = false;
+    bool m_filling = false;
     // Events first listed while this dialog is open: they stay marked until it closes.
     QSet<qint64> m_newEvents;
     // The names those events concern.
