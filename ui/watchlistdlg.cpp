@@ -2,38 +2,119 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
-#include "check/rowtext.h"
+#include "ui/watcheventmodel.h"
+#include "ui/watchhistorymodel.h"
+#include "ui/watchnamemodel.h"
 #include "ui/watchscheduler.h"
 
 namespace {
 
-QString Verdict(int nResult) {
-    return QString::fromLatin1(VerdictText(nResult));
-}
+// Events found up to this long before the newest listed are read again after a background
+// check: another process may write an event stamped before it, its transaction having waited
+// for the file (10 s at most) behind ours.
+constexpr qint64 kEventOverlapSeconds = 60;
+// Beyond this many names to read again one by one, reading the whole list costs less.
+constexpr qsizetype kNamesReadAlone = 100;
 
-QString LocalTime(const QDateTime &utc) {
-    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))
-                         : QString();
-}
-
-QTreeWidget *MakeList(QWidget *parent, const char *id, const QStringList &heads) {
-    auto *list = new QTreeWidget(parent);
+QTreeView *MakeList(QWidget *parent, const char *id, QAbstractItemModel *model) {
+    auto *list = new QTreeView(parent);
     list->setObjectName(QLatin1String(id));
     list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
-    list->setHeaderLabels(heads);
+    list->setModel(model);
     list->header()->setStretchLastSection(true);
     return list;
 }
 
-// The request name of a row of the names list.
-constexpr int kRequestRole = Qt::UserRole;
+// Where a list stands, by the keys of its rows, so that it stands there again once its rows
+// have been replaced.
+template <typename Model>
+struct ListPlace {
+    using Key = typename Model::KeyType;
+    QList<Key> selected;
+    std::optional<Key> current;
+    std::optional<Key> top;  // the first row in sight
+    int topRow = -1;
+    bool atTop = true;  // scrolled to the top, where rows that come in are to be seen
+    int scroll = 0;
+    int rowStep = 0;  // the scroll bar's steps for one row
+};
+
+template <typename Model>
+ListPlace<Model> KeepPlace(const QTreeView *view, const Model &model) {
+    ListPlace<Model> place;
+    for (const QModelIndex &index : view->selectionModel()->selectedRows())
+        place.selected.append(model.keyAt(index.row()));
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid())
+        place.current = model.keyAt(current.row());
+    const QModelIndex top = view->indexAt(QPoint(0, 0));
+    if (top.isValid()) {
+        place.top = model.keyAt(top.row());
+        place.topRow = top.row();
+        place.rowStep = view->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                            ? 1
+                            : view->visualRect(top).height();
+    }
+    place.scroll = view->verticalScrollBar()->value();
+    place.atTop = place.scroll == view->verticalScrollBar()->minimum();
+    return place;
+}
+
+// After a reset, selects the rows selected before and makes the current row current again;
+// after any change, brings the row that was first in sight back to the top, unless the list
+// was scrolled to the top.
+template <typename Model>
+void RestorePlace(QTreeView *view, const Model &model, const ListPlace<Model> &place,
+                  bool wasReset) {
+    if (wasReset) {
+        QList<int> rows;
+        rows.reserve(place.selected.size());
+        for (const auto &key : place.selected) {
+            const int row = model.rowOf(key);
+            if (row >= 0)
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        // One range a run of rows: a call for every row costs the selection model dearly.
+        QItemSelection selection;
+        const int lastColumn = model.columnCount() - 1;
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype end = i + 1;
+            while (end < rows.size() && rows.at(end) == rows.at(end - 1) + 1)
+                ++end;
+            selection.append(QItemSelectionRange(model.index(rows.at(i), 0),
+                                                 model.index(rows.at(end - 1), lastColumn)));
+            i = end;
+        }
+        if (!selection.isEmpty())
+            view->selectionModel()->select(selection, QItemSelectionModel::Select);
+        const int current = place.current ? model.rowOf(*place.current) : -1;
+        if (current >= 0)
+            view->selectionModel()->setCurrentIndex(model.index(current, 0),
+                                                    QItemSelectionModel::NoUpdate);
+    }
+    if (!place.top || place.atTop)
+        return;
+    const int top = model.rowOf(*place.top);
+    if (top == place.topRow && !wasReset)
+        return;
+    // The scroll range must fit the new rows before the bar is set.
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(
+        top >= 0 ? place.scroll + (top - place.topRow) * place.rowStep : place.scroll);
+}
 
 }  // namespace
 
@@ -115,19 +196,24 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
     setWindowTitle(tr("ｳｫｯﾁﾘｽﾄ"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_listNames = MakeList(
-        this, "IDC_WATCH_NAMES",
+    m_modelNames = new WatchNameModel(this);
+    m_modelNames->setHeaderLabels(
         {tr("名前"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"), tr("削除予測"), tr("次回ﾁｪｯｸ")});
+    m_listNames = MakeList(this, "IDC_WATCH_NAMES", m_modelNames);
     m_listNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listNames->setAccessibleName(tr("ｳｫｯﾁﾘｽﾄの名前"));
     m_listNames->setAccessibleDescription(
         tr("名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除予測、次回ﾁｪｯｸ"));
 
-    m_listHistory = MakeList(this, "IDC_WATCH_HISTORY",
-                             {tr("時刻"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"), tr("理由")});
+    m_modelHistory = new WatchHistoryModel(this);
+    m_modelHistory->setHeaderLabels(
+        {tr("時刻"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"), tr("理由")});
+    m_listHistory = MakeList(this, "IDC_WATCH_HISTORY", m_modelHistory);
     m_listHistory->setAccessibleName(tr("履歴"));
-    m_listEvents = MakeList(this, "IDC_WATCH_EVENTS",
-                            {tr("時刻"), tr("名前"), tr("ｲﾍﾞﾝﾄ"), tr("変更前"), tr("変更後")});
+    m_modelEvents = new WatchEventModel(this);
+    m_modelEvents->setHeaderLabels(
+        {tr("時刻"), tr("名前"), tr("ｲﾍﾞﾝﾄ"), tr("変更前"), tr("変更後")});
+    m_listEvents = MakeList(this, "IDC_WATCH_EVENTS", m_modelEvents);
     m_listEvents->setAccessibleName(tr("ｲﾍﾞﾝﾄ"));
     m_listEvents->setAccessibleDescription(tr("最近 30 日のｲﾍﾞﾝﾄ、新しいものに印"));
 
@@ -145,6 +231,7 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
     auto *btnClose = new QPushButton(tr("閉じる"), this);
     btnClose->setObjectName(QStringLiteral("IDCANCEL"));
     m_labelStatus = new QLabel(this);
+    m_labelStatus->setObjectName(QStringLiteral("IDC_WATCH_STATUS"));
     m_labelStatus->setTextFormat(Qt::PlainText);
 
     auto *buttons = new QHBoxLayout;
@@ -161,11 +248,16 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
     connect(m_btnRemove, &QPushButton::clicked, this, &CWatchListDlg::OnRemove);
     connect(m_btnCheckNow, &QPushButton::clicked, this, &CWatchListDlg::OnCheckNow);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(m_listNames, &QTreeWidget::currentItemChanged, this, &CWatchListDlg::FillHistory);
-    connect(m_listNames, &QTreeWidget::itemSelectionChanged, this,
-            [this] { m_btnRemove->setEnabled(!m_listNames->selectedItems().isEmpty()); });
+    connect(m_listNames->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_filling)
+            FillHistory();
+    });
+    connect(m_listNames->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_filling)
+            m_btnRemove->setEnabled(m_listNames->selectionModel()->hasSelection());
+    });
     if (m_scheduler)
-        connect(m_scheduler, &WatchScheduler::nameChecked, this, &CWatchListDlg::Refresh);
+        connect(m_scheduler, &WatchScheduler::nameChecked, this, &CWatchListDlg::OnNameChecked);
     m_btnRemove->setEnabled(false);
 }
 
@@ -185,112 +277,150 @@ void CWatchListDlg::Refresh() {
     FillHistory();
 }
 
-QString CWatchListDlg::CurrentRequest() const {
-    const QTreeWidgetItem *item = m_listNames->currentItem();
-    return item ? item->data(0, kRequestRole).toString() : QString();
+void CWatchListDlg::OnNameChecked(const QByteArray &requestAscii) {
+    const std::optional<WatchedName> checked = m_store.find(requestAscii);
+    const QDateTime horizon = m_clock().addDays(-kEventDays);
+    QDateTime since = horizon;
+    if (m_modelEvents->rowCount() > 0) {
+        // Listed newest first. The check's own events are stamped by the clock of the process
+        // that wrote them, which need not be the one of the newest listed.
+        QDateTime newest = m_modelEvents->rowAt(0).stored.time;
+        if (checked && checked->lastChecked.isValid())
+            newest = std::min(newest, checked->lastChecked);
+        since = std::max(horizon, newest.addSecs(-kEventOverlapSeconds));
+    }
+    // The names of events new to the list, some perhaps checked by another process.
+    QSet<QByteArray> concerned = ShowEvents(m_store.events(since), true);
+    concerned.remove(requestAscii);
+
+    bool whole =
+        !checked || m_modelNames->rowOf(requestAscii) < 0 || concerned.size() > kNamesReadAlone;
+    QList<WatchedName> names;
+    if (checked)
+        names.append(*checked);
+    for (auto it = concerned.cbegin(); !whole && it != concerned.cend(); ++it) {
+        std::optional<WatchedName> name = m_store.find(*it);
+        whole = !name || m_modelNames->rowOf(*it) < 0;
+        if (name)
+            names.append(std::move(*name));
+    }
+    if (whole) {
+        // Gone, new, or the store failed: the whole list, as it is now.
+        FillNames();
+        FillHistory();
+        return;
+    }
+    m_filling = true;
+    for (WatchedName &name : names) {
+        const bool marked = m_changedNames.contains(name.requestAscii);
+        m_modelNames->setRow(WatchNameRow{std::move(name), marked});
+    }
+    m_filling = false;
+    ShowStatus();
+    const QByteArray current = CurrentRequest();
+    if (current == requestAscii || concerned.contains(current))
+        FillHistory();
+}
+
+QByteArray CWatchListDlg::CurrentRequest() const {
+    const QModelIndex current = m_listNames->currentIndex();
+    return current.isValid() ? m_modelNames->keyAt(current.row()) : QByteArray();
 }
 
 void CWatchListDlg::FillNames() {
-    const QString current = CurrentRequest();
-    QSet<QString> selected;
-    for (const QTreeWidgetItem *item : m_listNames->selectedItems())
-        selected.insert(item->data(0, kRequestRole).toString());
+    QList<WatchedName> names = m_store.list();
+    QList<WatchNameRow> rows;
+    rows.reserve(names.size());
+    for (WatchedName &name : names) {
+        // Changed since the dialog was opened or since its events were last shown.
+        const bool marked = m_changedNames.contains(name.requestAscii);
+        rows.append(WatchNameRow{std::move(name), marked});
+    }
+    const auto place = KeepPlace(m_listNames, *m_modelNames);
+    m_filling = true;
+    const bool wasReset = m_modelNames->setRows(std::move(rows));
+    RestorePlace(m_listNames, *m_modelNames, place, wasReset);
+    m_filling = false;
+    ShowStatus();
+}
 
-    const QSignalBlocker blocker(m_listNames);
-    m_listNames->clear();
-    const QList<WatchedName> names = m_store.list();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(names.size());
-    QTreeWidgetItem *currentItem = nullptr;
-    for (const WatchedName &name : names) {
-        const bool checked = name.lastChecked.isValid();
-        auto *item =
-            new QTreeWidgetItem({name.typed, checked ? Verdict(name.nLastResult) : QString(),
-                                 name.expires, name.status.join(QLatin1Char(' ')),
-                                 WatchForecastText(name.drop), LocalTime(name.nextDue)});
-        const QString request = QString::fromLatin1(name.requestAscii);
-        item->setData(0, kRequestRole, request);
-        if (!name.lastReason.isEmpty())
-            item->setToolTip(1, name.lastReason);
-        if (m_changedNames.contains(name.requestAscii)) {
-            // Changed since the dialog was opened or since its events were last shown.
-            QFont bold = item->font(0);
-            bold.setBold(true);
-            for (int c = 0; c < item->columnCount(); ++c)
-                item->setFont(c, bold);
-            item->setText(0, QStringLiteral("● ") + name.typed);
-        }
-        if (request == current)
-            currentItem = item;
-        items.append(item);
-    }
-    m_listNames->addTopLevelItems(items);
-    // Only the few selected before: a call for every item costs the selection model dearly.
-    if (!selected.isEmpty()) {
-        for (QTreeWidgetItem *item : std::as_const(items)) {
-            if (selected.contains(item->data(0, kRequestRole).toString()))
-                item->setSelected(true);
-        }
-    }
-    if (currentItem)
-        m_listNames->setCurrentItem(currentItem, 0, QItemSelectionModel::NoUpdate);
-    m_btnRemove->setEnabled(!m_listNames->selectedItems().isEmpty());
+void CWatchListDlg::ShowStatus() {
+    m_btnRemove->setEnabled(m_listNames->selectionModel()->hasSelection());
     m_labelStatus->setText(m_store.errorString().isEmpty()
-                               ? tr("%n 件", nullptr, static_cast<int>(names.size()))
+                               ? tr("%n 件", nullptr, m_modelNames->rowCount())
                                : m_store.errorString());
 }
 
 void CWatchListDlg::FillHistory() {
-    m_listHistory->clear();
-    const QString request = CurrentRequest();
-    if (request.isEmpty())
+    const QByteArray request = CurrentRequest();
+    QList<WatchHistoryEntry> entries;
+    if (!request.isEmpty())
+        entries = m_store.history(request);
+    if (request != m_historyRequest) {
+        // Another name's checks: from the top.
+        m_historyRequest = request;
+        m_modelHistory->resetRows(std::move(entries));
         return;
-    QList<QTreeWidgetItem *> items;
-    for (const WatchHistoryEntry &entry : m_store.history(request.toLatin1())) {
-        const WatchCheck &check = entry.check;
-        items.append(new QTreeWidgetItem(
-            {LocalTime(check.time), Verdict(check.nResult), check.fields.expires,
-             check.fields.status.join(QLatin1Char(' ')), check.reason}));
     }
-    m_listHistory->addTopLevelItems(items);
+    const auto place = KeepPlace(m_listHistory, *m_modelHistory);
+    const bool wasReset = m_modelHistory->setRows(std::move(entries));
+    RestorePlace(m_listHistory, *m_modelHistory, place, wasReset);
 }
 
 void CWatchListDlg::FillEvents() {
-    m_listEvents->clear();
-    const QList<WatchStoredEvent> events = m_store.events(m_clock().addDays(-kEventDays));
+    ShowEvents(m_store.events(m_clock().addDays(-kEventDays)), false);
+}
+
+QSet<QByteArray> CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge) {
+    QSet<QByteArray> concerned;
     QList<qint64> shownNow;
-    QList<QTreeWidgetItem *> items;
+    QList<WatchEventRow> rows;
+    rows.reserve(events.size());
     // Newest first, as the history.
     for (auto it = events.crbegin(); it != events.crend(); ++it) {
         const WatchStoredEvent &stored = *it;
+        if (merge && m_modelEvents->rowOf(stored.id) >= 0)
+            continue;
         if (!stored.shown) {
             shownNow.append(stored.id);
             m_newEvents.insert(stored.id);
             if (stored.event.kind != WatchEventKind::First)
                 m_changedNames.insert(stored.requestAscii);
         }
-        auto *item = new QTreeWidgetItem({LocalTime(stored.time), stored.typed,
-                                          WatchEventKindText(stored.event.kind),
-                                          stored.event.oldValue, stored.event.newValue});
-        item->setData(0, Qt::UserRole, stored.id);
-        if (m_newEvents.contains(stored.id)) {
-            item->setText(0, QStringLiteral("● ") + item->text(0));
-            QFont bold = item->font(0);
-            bold.setBold(true);
-            for (int c = 0; c < item->columnCount(); ++c)
-                item->setFont(c, bold);
-        }
-        items.append(item);
+        concerned.insert(stored.requestAscii);
+        rows.append(WatchEventRow{stored, m_newEvents.contains(stored.id)});
     }
-    m_listEvents->addTopLevelItems(items);
+    if (merge) {
+        if (rows.isEmpty())
+            return concerned;
+        // Those listed before, but for any now out of the dialog's days.
+        const QDateTime horizon = m_clock().addDays(-kEventDays);
+        const auto newerFirst = [](const WatchEventRow &a, const WatchEventRow &b) {
+            return a.stored.time > b.stored.time ||
+                   (a.stored.time == b.stored.time && a.stored.id > b.stored.id);
+        };
+        // Usually all newer than those listed, which then follow them as they are.
+        const bool newer =
+            m_modelEvents->rowCount() == 0 || newerFirst(rows.constLast(), m_modelEvents->rowAt(0));
+        for (const WatchEventRow &row : m_modelEvents->rows()) {
+            if (row.stored.time >= horizon)
+                rows.append(row);
+        }
+        if (!newer)
+            std::sort(rows.begin(), rows.end(), newerFirst);
+    }
+    const auto place = KeepPlace(m_listEvents, *m_modelEvents);
+    const bool wasReset = m_modelEvents->setRows(std::move(rows));
+    RestorePlace(m_listEvents, *m_modelEvents, place, wasReset);
     if (!shownNow.isEmpty() && isVisible())
         m_store.markShown(shownNow);
+    return concerned;
 }
 
 void CWatchListDlg::OnRemove() {
     QList<QByteArray> requests;
-    for (const QTreeWidgetItem *item : m_listNames->selectedItems())
-        requests.append(item->data(0, kRequestRole).toString().toLatin1());
+    for (const QModelIndex &index : m_listNames->selectionModel()->selectedRows())
+        requests.append(m_modelNames->keyAt(index.row()));
     if (requests.isEmpty())
         return;
     m_store.remove(requests);

@@ -13,7 +13,10 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
+class WatchEventModel;
+class WatchHistoryModel;
+class WatchNameModel;
 class WatchScheduler;
 
 // The word the window uses for an event's kind.
@@ -36,7 +39,8 @@ public:
     // scheduler may be null: the dialog then cannot check names now.
     CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidget *pParent = nullptr);
 
-    // Reads the list, the current name's history and the events again.
+    // Reads the list, the current name's history and the events again. Rows that stay keep
+    // their selection, the current row its place and the lists their scroll positions.
     void Refresh();
     // Removes the selected names from the list.
     void OnRemove();
@@ -46,18 +50,26 @@ public:
     // UTC; the system clock unless set.
     void setClock(std::function<QDateTime()> clock);
 
-    QTreeWidget *m_listNames = nullptr;
-    QTreeWidget *m_listHistory = nullptr;
-    QTreeWidget *m_listEvents = nullptr;
+    QTreeView *m_listNames = nullptr;
+    QTreeView *m_listHistory = nullptr;
+    QTreeView *m_listEvents = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // After a background check of one name: the events from shortly before the newest listed
+    // are read, and the rows of the names they and the check concern, not the whole list.
+    void OnNameChecked(const QByteArray &requestAscii);
     void FillNames();
     void FillHistory();
     void FillEvents();
-    QString CurrentRequest() const;
+    // Lists the events read (oldest first), with those listed before when `merge`; those not
+    // shown before are marked, and marked shown in the store. Returns the names the events
+    // new to the list concern.
+    QSet<QByteArray> ShowEvents(const QList<WatchStoredEvent> &events, bool merge);
+    void ShowStatus();
+    QByteArray CurrentRequest() const;
 
     WatchStore &m_store;
     WatchScheduler *m_scheduler;
@@ -66,6 +78,13 @@ private:
     QLabel *m_labelStatus = nullptr;
     QPushButton *m_btnRemove = nullptr;
     QPushButton *m_btnCheckNow = nullptr;
+    WatchNameModel *m_modelNames = nullptr;
+    WatchHistoryModel *m_modelHistory = nullptr;
+    WatchEventModel *m_modelEvents = nullptr;
+    // The name whose checks the history lists.
+    QByteArray m_historyRequest;
+    // While the lists' rows are replaced: the views' signals then say nothing new.
+    bool m_filling = false;
     // Events first listed while this dialog is open: they stay marked until it closes.
     QSet<qint64> m_newEvents;
     // The names those events concern.

@@ -4,13 +4,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "check/domaincheck.h"
 #include "support/fakewhoisserver.h"
@@ -64,9 +67,8 @@ struct Registry {
     }
 };
 
-WatchAddition Name(const char *request) {
-    return WatchAddition{QString::fromLatin1(request), QByteArray(request), std::nullopt,
-                         std::nullopt};
+WatchAddition Name(const QByteArray &request) {
+    return WatchAddition{QString::fromLatin1(request), request, std::nullopt, std::nullopt};
 }
 
 WatchCheck Check(const QDateTime &time, int verdict) {
@@ -102,20 +104,77 @@ CheckResult Row(const QString &domain, int verdict) {
     return result;
 }
 
-QStringList Column(const QTreeWidget *list, int column) {
+QStringList Column(const QTreeView *list, int column, int role = Qt::DisplayRole) {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts.append(list->topLevelItem(i)->text(column));
+    const QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, column).data(role).toString());
     return texts;
 }
 
-QTreeWidgetItem *ItemNamed(const QTreeWidget *list, const QString &name) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = list->topLevelItem(i);
-        if (item->text(0).endsWith(name))
-            return item;
+// The row whose first cell ends with the name (marked or not); invalid when none.
+QModelIndex RowNamed(const QTreeView *list, const QString &name) {
+    const QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data().toString().endsWith(name))
+            return index;
     }
-    return nullptr;
+    return QModelIndex();
+}
+
+bool Bold(const QModelIndex &index) {
+    return index.data(Qt::FontRole).value<QFont>().bold();
+}
+
+QStringList SelectedNames(const QTreeView *list, int column = 0) {
+    QStringList names;
+    for (const QModelIndex &index : list->selectionModel()->selectedRows(column))
+        names.append(index.data().toString());
+    names.sort();
+    return names;
+}
+
+// The first row in sight.
+QString TopName(const QTreeView *list, int column = 0) {
+    const QModelIndex top = list->indexAt(QPoint(0, 0));
+    return top.sibling(top.row(), column).data().toString();
+}
+
+void SelectRow(QTreeView *list, const QModelIndex &index) {
+    list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QString StatusText(const CWatchListDlg *watch) {
+    return watch->findChild<QLabel *>(QStringLiteral("IDC_WATCH_STATUS"))->text();
+}
+
+// name-00.com, name-01.com, ...: the list's order is theirs.
+QByteArray Numbered(int n) {
+    return "name-" + QByteArray::number(n).rightJustified(2, '0') + ".com";
+}
+
+constexpr int kManyNames = 100;
+
+// A list of kManyNames numbered names, not due for a day; their events shown before.
+bool WriteManyNames(const QString &path, const QDateTime &now) {
+    WatchStore store;
+    if (!store.open(path))
+        return false;
+    QList<WatchAddition> names;
+    for (int n = 0; n < kManyNames; ++n)
+        names.append(Name(Numbered(n)));
+    return store.add(names, now.addDays(1));
+}
+
+// Three names selected, the middle one current, and the list scrolled down to name-18.
+void PlaceInList(QTreeView *names) {
+    for (const char *name : {"name-20.com", "name-22.com", "name-25.com"})
+        SelectRow(names, RowNamed(names, QLatin1String(name)));
+    names->selectionModel()->setCurrentIndex(RowNamed(names, QStringLiteral("name-22.com")),
+                                             QItemSelectionModel::NoUpdate);
+    names->scrollTo(RowNamed(names, QStringLiteral("name-18.com")),
+                    QAbstractItemView::PositionAtTop);
 }
 
 // The seam's stand-in: keeps what the window sends.
@@ -145,6 +204,10 @@ private slots:
     void dialogRemovesNames();
     void dialogShowsHistory();
     void dialogMarksNewEvents();
+    void backgroundChecksKeepPlace();
+    void backgroundCheckShowsOtherProcess();
+    void refreshKeepsPlace_data();
+    void refreshKeepsPlace();
     void addFromContextMenu();
     void dueNameCheckedInBackground();
     void noBackgroundCheckDuringCheck();
@@ -234,11 +297,15 @@ void TestWatchList::dialogListsNames() {
     {
         WatchStore store;
         QVERIFY(store.open(m_path));
-        QVERIFY(store.add({Name("shop.com"), Name("blog.net"), Name("cafe.jp")}, now));
+        QVERIFY(store.add({Name("shop.com"), Name("blog.net"), Name("cafe.jp"), Name("late.net")},
+                          now));
         WatchCheck taken = Check(now, RESULT_MATCH);
         taken.fields.drop = DropForecast{QDate(2027, 9, 17), QDate(2027, 10, 2)};
         QVERIFY(RecordCheck(store, "shop.com", taken));
         QVERIFY(RecordCheck(store, "blog.net", Check(now, RESULT_NO_MATCH)));
+        WatchCheck late = Check(now, RESULT_TIMEOUT);
+        late.reason = QStringLiteral("no answer in time");
+        QVERIFY(RecordCheck(store, "late.net", late));
     }
     CDomainCheckDlg dlg(Registry().config);
     QVERIFY(dlg.OpenWatchList(m_path));
@@ -249,14 +316,22 @@ void TestWatchList::dialogListsNames() {
     QVERIFY(QTest::qWaitForWindowExposed(watch));
     QVERIFY(!watch->isModal());
     // By name, each with what its last check found.
-    QCOMPARE(Column(watch->m_listNames, 0), (QStringList{"blog.net", "cafe.jp", "shop.com"}));
-    QCOMPARE(Column(watch->m_listNames, 1), (QStringList{"NO MATCH", "", "MATCH"}));
-    QCOMPARE(Column(watch->m_listNames, 2), (QStringList{"", "", "2027-08-13T04:00:00Z"}));
-    QCOMPARE(Column(watch->m_listNames, 3), (QStringList{"", "", "clientTransferProhibited"}));
-    QCOMPARE(Column(watch->m_listNames, 4), (QStringList{"", "", "2027-09-17..2027-10-02"}));
+    QCOMPARE(Column(watch->m_listNames, 0),
+             (QStringList{"blog.net", "cafe.jp", "late.net", "shop.com"}));
+    QCOMPARE(Column(watch->m_listNames, 1), (QStringList{"NO MATCH", "", "TIMEOUT", "MATCH"}));
+    QCOMPARE(Column(watch->m_listNames, 2), (QStringList{"", "", "", "2027-08-13T04:00:00Z"}));
+    QCOMPARE(Column(watch->m_listNames, 3), (QStringList{"", "", "", "clientTransferProhibited"}));
+    QCOMPARE(Column(watch->m_listNames, 4), (QStringList{"", "", "", "2027-09-17..2027-10-02"}));
+    // Why a check failed, on its verdict.
+    QCOMPARE(Column(watch->m_listNames, 1, Qt::ToolTipRole),
+             (QStringList{"", "", "no answer in time", ""}));
     const QString nextDay =
         now.addDays(1).toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
-    QCOMPARE(ItemNamed(watch->m_listNames, "shop.com")->text(5), nextDay);
+    const QModelIndex shop = RowNamed(watch->m_listNames, "shop.com");
+    QCOMPARE(shop.sibling(shop.row(), 5).data().toString(), nextDay);
+    // Only baselines: nothing is marked.
+    QCOMPARE(Column(watch->m_listNames, 0, Qt::FontRole), QStringList(4, QString()));
+    QCOMPARE(StatusText(watch), QStringLiteral("4 件"));
     // Opened again, the same dialog comes forward.
     QCOMPARE(dlg.OnWatchList(), watch);
 }
@@ -274,11 +349,15 @@ void TestWatchList::dialogRemovesNames() {
     QVERIFY(QTest::qWaitForWindowExposed(watch));
     auto *remove = watch->findChild<QPushButton *>(QStringLiteral("IDC_WATCH_REMOVE"));
     QVERIFY(!remove->isEnabled());
-    ItemNamed(watch->m_listNames, "shop.com")->setSelected(true);
-    ItemNamed(watch->m_listNames, "cafe.jp")->setSelected(true);
+    QCOMPARE(StatusText(watch), QStringLiteral("3 件"));
+    SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, "shop.com"));
+    SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, "cafe.jp"));
     QVERIFY(remove->isEnabled());
     QTest::mouseClick(remove, Qt::LeftButton);
     QCOMPARE(Column(watch->m_listNames, 0), QStringList{"blog.net"});
+    QCOMPARE(StatusText(watch), QStringLiteral("1 件"));
+    // Nothing left selected to remove.
+    QVERIFY(!remove->isEnabled());
     QList<QByteArray> left;
     for (const WatchedName &name : dlg.watchStore()->list())
         left.append(name.requestAscii);
@@ -303,12 +382,12 @@ void TestWatchList::dialogShowsHistory() {
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
     QVERIFY(QTest::qWaitForWindowExposed(watch));
-    watch->m_listNames->setCurrentItem(ItemNamed(watch->m_listNames, "shop.com"));
+    watch->m_listNames->setCurrentIndex(RowNamed(watch->m_listNames, "shop.com"));
     // The newest check first.
     QCOMPARE(Column(watch->m_listHistory, 1), (QStringList{"MATCH", "TIMEOUT", "NO MATCH"}));
     QCOMPARE(Column(watch->m_listHistory, 4), (QStringList{"", "no answer in time", ""}));
     QCOMPARE(Column(watch->m_listHistory, 2).constFirst(), QStringLiteral("2027-08-13T04:00:00Z"));
-    watch->m_listNames->setCurrentItem(ItemNamed(watch->m_listNames, "blog.net"));
+    watch->m_listNames->setCurrentIndex(RowNamed(watch->m_listNames, "blog.net"));
     QCOMPARE(Column(watch->m_listHistory, 1), QStringList{"MATCH"});
 }
 
@@ -342,14 +421,22 @@ void TestWatchList::dialogMarksNewEvents() {
     QCOMPARE(Column(watch->m_listEvents, 3).constFirst(), QStringLiteral("MATCH"));
     QCOMPARE(Column(watch->m_listEvents, 4).constFirst(), QStringLiteral("NO MATCH"));
     QList<bool> marked;
-    for (int i = 0; i < watch->m_listEvents->topLevelItemCount(); ++i)
-        marked.append(watch->m_listEvents->topLevelItem(i)->font(0).bold());
+    for (int row = 0; row < watch->m_listEvents->model()->rowCount(); ++row)
+        marked.append(Bold(watch->m_listEvents->model()->index(row, 0)));
     QCOMPARE(marked, (QList<bool>{true, false, false}));
-    QVERIFY(watch->m_listEvents->topLevelItem(0)->text(0).startsWith(QStringLiteral("●")));
+    // Every cell of the row is bold.
+    QVERIFY(Bold(watch->m_listEvents->model()->index(0, 4)));
+    QVERIFY(Column(watch->m_listEvents, 0).constFirst().startsWith(QStringLiteral("● ")));
+    QVERIFY(!Column(watch->m_listEvents, 0).constLast().startsWith(QStringLiteral("●")));
     // The changed name is marked in the list, the others not.
-    QVERIFY(ItemNamed(watch->m_listNames, "shop.com")->font(0).bold());
-    QVERIFY(!ItemNamed(watch->m_listNames, "blog.net")->font(0).bold());
-    QVERIFY(!ItemNamed(watch->m_listNames, "old.com")->font(0).bold());
+    const QModelIndex shop = RowNamed(watch->m_listNames, "shop.com");
+    QVERIFY(Bold(shop));
+    QVERIFY(Bold(shop.sibling(shop.row(), 5)));
+    QCOMPARE(shop.data().toString(), QStringLiteral("● shop.com"));
+    QVERIFY(!Bold(RowNamed(watch->m_listNames, "blog.net")));
+    QCOMPARE(RowNamed(watch->m_listNames, "blog.net").data().toString(),
+             QStringLiteral("blog.net"));
+    QVERIFY(!Bold(RowNamed(watch->m_listNames, "old.com")));
 
     // Listed, so shown: in the store for every other reader, and unmarked in a new dialog.
     bool allShown = true;
@@ -361,9 +448,191 @@ void TestWatchList::dialogMarksNewEvents() {
     QTRY_VERIFY(!dlg.findChild<CWatchListDlg *>());
     watch = dlg.OnWatchList();
     QVERIFY(QTest::qWaitForWindowExposed(watch));
-    QCOMPARE(watch->m_listEvents->topLevelItemCount(), 3);
-    QVERIFY(!watch->m_listEvents->topLevelItem(0)->font(0).bold());
-    QVERIFY(!ItemNamed(watch->m_listNames, "shop.com")->font(0).bold());
+    QCOMPARE(watch->m_listEvents->model()->rowCount(), 3);
+    QVERIFY(!Bold(watch->m_listEvents->model()->index(0, 0)));
+    QVERIFY(!Bold(RowNamed(watch->m_listNames, "shop.com")));
+}
+
+// The background checks of every name, with the list scrolled and some names selected: each
+// row is brought up to date where it is, and the user's place is kept.
+void TestWatchList::backgroundChecksKeepPlace() {
+    Registry registry;
+    QVERIFY(registry.Start());
+    registry.server.setScriptFor(Numbered(30),
+                                 Script{Behaviour::AnswerAndClose, Taken(Numbered(30))});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(WriteManyNames(m_path, now));
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_path));
+        // Free when last looked at, and that seen before: the check to come finds it taken.
+        QVERIFY(RecordCheck(store, Numbered(30), Check(now.addSecs(-60), RESULT_NO_MATCH)));
+        const QList<WatchStoredEvent> before = store.events(now.addDays(-1));
+        QCOMPARE(before.size(), 1);
+        QVERIFY(store.markShown({before.constFirst().id}));
+    }
+    CDomainCheckDlg dlg(registry.config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    QTreeView *names = watch->m_listNames;
+    QTreeView *events = watch->m_listEvents;
+    PlaceInList(names);
+    QCOMPARE(TopName(names), QStringLiteral("name-18.com"));
+    const int scrolled = names->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QCOMPARE(watch->m_listHistory->model()->rowCount(), 0);
+    QCOMPARE(events->model()->rowCount(), 1);
+    events->setCurrentIndex(events->model()->index(0, 0));
+    const QPersistentModelIndex current = names->currentIndex();
+    QSignalSpy resets(names->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy checked(dlg.watchScheduler(), &WatchScheduler::nameChecked);
+
+    dlg.watchScheduler()->setHeld(false);
+    QTest::mouseClick(watch->findChild<QPushButton *>(QStringLiteral("IDC_WATCH_CHECK_NOW")),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(checked.count(), kManyNames, 30000);
+
+    QStringList verdicts(kManyNames, QStringLiteral("NO MATCH"));
+    verdicts[30] = QStringLiteral("MATCH");
+    QCOMPARE(Column(names, 1), verdicts);
+    const QModelIndex taken = RowNamed(names, QStringLiteral("name-30.com"));
+    QCOMPARE(taken.data().toString(), QStringLiteral("● name-30.com"));
+    QVERIFY(Bold(taken));
+    QCOMPARE(Column(names, 0, Qt::FontRole).count(QString()), kManyNames - 1);
+    // Updated in place, not rebuilt.
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(current.isValid());
+    QCOMPARE(SelectedNames(names), (QStringList{"name-20.com", "name-22.com", "name-25.com"}));
+    QCOMPARE(names->currentIndex().data().toString(), QStringLiteral("name-22.com"));
+    QCOMPARE(TopName(names), QStringLiteral("name-18.com"));
+    QCOMPARE(names->verticalScrollBar()->value(), scrolled);
+    QVERIFY(watch->findChild<QPushButton *>(QStringLiteral("IDC_WATCH_REMOVE"))->isEnabled());
+    // The current name's history has its check.
+    QCOMPARE(Column(watch->m_listHistory, 1), QStringList{"NO MATCH"});
+
+    // The new events above the one shown before, each marked; the list, at its top, shows
+    // them; the event that was current still is.
+    QCOMPARE(events->model()->rowCount(), kManyNames + 1);
+    const QStringList kinds = Column(events, 2);
+    QCOMPARE(kinds.count(QStringLiteral("登録")), 1);
+    QCOMPARE(kinds.count(QStringLiteral("初回")), kManyNames);
+    QCOMPARE(Column(events, 0, Qt::FontRole).count(QString()), 1);
+    QCOMPARE(events->currentIndex().row(), kManyNames);
+    QVERIFY(!Bold(events->currentIndex()));
+    QCOMPARE(events->indexAt(QPoint(0, 0)).row(), 0);
+    QStringList times = Column(events, 0);
+    times.replaceInStrings(QStringLiteral("● "), QString());
+    for (qsizetype i = 1; i < times.size(); ++i)
+        QVERIFY2(times.at(i - 1) >= times.at(i), "newest first");
+    bool allShown = true;
+    for (const WatchStoredEvent &event : dlg.watchStore()->events(now.addDays(-1)))
+        allShown = allShown && event.shown;
+    QVERIFY(allShown);
+}
+
+// While the window checks a name, the companion records another's: the window's check brings
+// the other's event and its row too.
+void TestWatchList::backgroundCheckShowsOtherProcess() {
+    Registry registry;
+    QVERIFY(registry.Start());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.add({Name("shop.com"), Name("blog.net")}, now));
+        QVERIFY(RecordCheck(store, "blog.net", Check(now.addDays(-2), RESULT_MATCH)));
+        QVERIFY(store.markShown({store.events(now.addDays(-3)).constFirst().id}));
+    }
+    CDomainCheckDlg dlg(registry.config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    watch->m_listNames->setCurrentIndex(RowNamed(watch->m_listNames, "blog.net"));
+    QCOMPARE(Column(watch->m_listNames, 1), (QStringList{"MATCH", ""}));
+    QCOMPARE(Column(watch->m_listHistory, 1), QStringList{"MATCH"});
+    {
+        WatchStore other;
+        QVERIFY(other.open(m_path));
+        QVERIFY(RecordCheck(other, "blog.net",
+                            Check(QDateTime::currentDateTimeUtc(), RESULT_NO_MATCH)));
+    }
+    QSignalSpy checked(dlg.watchScheduler(), &WatchScheduler::nameChecked);
+    dlg.watchScheduler()->setHeld(false);
+    QTRY_COMPARE(checked.count(), 1);
+    QCOMPARE(checked.constFirst().constFirst().toByteArray(), QByteArray("shop.com"));
+
+    QCOMPARE(Column(watch->m_listNames, 0), (QStringList{"● blog.net", "shop.com"}));
+    QCOMPARE(Column(watch->m_listNames, 1), (QStringList{"NO MATCH", "NO MATCH"}));
+    QVERIFY(Bold(RowNamed(watch->m_listNames, "blog.net")));
+    QCOMPARE(Column(watch->m_listEvents, 1).mid(0, 2), (QStringList{"shop.com", "blog.net"}));
+    QCOMPARE(Column(watch->m_listEvents, 2), (QStringList{"初回", "空き", "初回"}));
+    QCOMPARE(Column(watch->m_listHistory, 1), (QStringList{"NO MATCH", "MATCH"}));
+}
+
+void TestWatchList::refreshKeepsPlace_data() {
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<QList<QByteArray>>("added");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("a few come and go")
+        << QList<int>{5, 6, 21} << QList<QByteArray>{"name-000.com", "name-23a.com"} << false
+        << QStringList{"name-20.com", "name-22.com", "name-25.com"};
+    // The rows are then read anew; the dialog selects by name again.
+    QList<int> scattered;
+    for (int n = 1; n < kManyNames; n += 2) {
+        if (n != 25)
+            scattered.append(n);
+    }
+    scattered.append(20);
+    QTest::newRow("many scattered go") << scattered << QList<QByteArray>{"name-000.com"} << true
+                                       << QStringList{"name-22.com", "name-25.com"};
+}
+
+// Names added and removed by another process, then the dialog refreshed, as the window does
+// after it adds names: what is left of the selection, the current row and the first row in
+// sight stay.
+void TestWatchList::refreshKeepsPlace() {
+    QFETCH(QList<int>, removed);
+    QFETCH(QList<QByteArray>, added);
+    QFETCH(bool, reset);
+    QFETCH(QStringList, selected);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(WriteManyNames(m_path, now));
+    CDomainCheckDlg dlg(Registry().config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    QTreeView *names = watch->m_listNames;
+    PlaceInList(names);
+    QSignalSpy resets(names->model(), &QAbstractItemModel::modelReset);
+
+    WatchStore other;
+    QVERIFY(other.open(m_path));
+    QList<QByteArray> gone;
+    for (int n : std::as_const(removed))
+        gone.append(Numbered(n));
+    QCOMPARE(other.remove(gone), removed.size());
+    QList<WatchAddition> additions;
+    for (const QByteArray &name : std::as_const(added))
+        additions.append(Name(name));
+    QVERIFY(other.add(additions, now.addDays(1)));
+    watch->Refresh();
+
+    QStringList expected;
+    for (const WatchedName &name : other.list())
+        expected.append(name.typed);
+    QCOMPARE(Column(names, 0), expected);
+    QCOMPARE(StatusText(watch),
+             QStringLiteral("%1 件").arg(kManyNames - removed.size() + added.size()));
+    QCOMPARE(resets.count(), reset ? 1 : 0);
+    QCOMPARE(SelectedNames(names), selected);
+    QCOMPARE(names->currentIndex().data().toString(), QStringLiteral("name-22.com"));
+    QCOMPARE(TopName(names), QStringLiteral("name-18.com"));
+    QVERIFY(watch->findChild<QPushButton *>(QStringLiteral("IDC_WATCH_REMOVE"))->isEnabled());
 }
 
 void TestWatchList::addFromContextMenu() {
@@ -623,7 +892,8 @@ void TestWatchList::englishTexts() {
     QCOMPARE(items, (QStringList{"Add to Watch &List", "&Watch List…"}));
     CWatchListDlg *watch = dlg.OnWatchList();
     QCOMPARE(watch->windowTitle(), QStringLiteral("Watch List"));
-    QCOMPARE(watch->m_listNames->headerItem()->text(5), QStringLiteral("Next check"));
+    QCOMPARE(watch->m_listNames->model()->headerData(5, Qt::Horizontal).toString(),
+             QStringLiteral("Next check"));
     QCOMPARE(watch->findChild<QPushButton *>(QStringLiteral("IDC_WATCH_CHECK_NOW"))->text(),
              QStringLiteral("Check &Now"));
 }
