@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -173,20 +174,34 @@ bool DecodeMostlyUtf8(const QByteArray &bytes, QString *text) {
     return true;
 }
 
+namespace {
+
+// ASCII characters the converter may move: ICU's table for the code page (Qt's converter on
+// Linux) swaps SUB, FS and DEL, where the code page keeps every ASCII byte as it is.
+bool IsMovedControl(QChar c) {
+    return c == QChar(0x1A) || c == QChar(0x1C) || c == QChar(0x7F);
+}
+
+}  // namespace
+
 QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
     const QString text = ToCp932CodePoints(input);
-    QStringEncoder encoder(kCp932);
-    QByteArray out = encoder.encode(text);
-    const bool ok = !encoder.hasError();
-    if (lossless)
-        *lossless = ok;
-    if (ok)
-        return out;
+    if (std::none_of(text.cbegin(), text.cend(), IsMovedControl)) {
+        QStringEncoder encoder(kCp932);
+        const QByteArray out = encoder.encode(text);
+        if (!encoder.hasError()) {
+            if (lossless)
+                *lossless = true;
+            return out;
+        }
+    }
 
     // The converter's own substitute is a double-byte character; users expect '?'. The text
     // is encoded again in runs of characters the code page holds, with one '?' for each
-    // character between them, so the work stays linear in the text.
-    out.clear();
+    // character between them and the moved controls as their own bytes, so the work stays
+    // linear in the text.
+    bool allHeld = true;
+    QByteArray out;
     out.reserve(text.size() * 2);
     const QStringView view(text);
     QStringEncoder runs(kCp932);  // meets only characters the code page holds
@@ -207,14 +222,21 @@ QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
         } else {
             mappable = InCp932(c);
         }
-        if (!mappable) {
+        if (IsMovedControl(c)) {
+            endRun(i);
+            out += char(c.unicode());
+            runStart = i + 1;
+        } else if (!mappable) {
             endRun(i);
             out += '?';
             runStart = i + len;
+            allHeld = false;
         }
         i += len;
     }
     endRun(text.size());
+    if (lossless)
+        *lossless = allHeld;
     return out;
 }
 

@@ -70,6 +70,11 @@ void TestCodePage::fromUnicode_data() {
         << QStringLiteral(u"\u20AC例\u20AC\U0001F600") << Hex("3f 97e1 3f 3f") << false;
     QTest::newRow("lone surrogates become one question mark each")
         << (QChar(0xDC00) + QStringLiteral(u"A") + QChar(0xD800)) << Hex("3f 41 3f") << false;
+    // The code page keeps every ASCII byte as it is; some converters' tables move these three.
+    QTest::newRow("SUB, FS and DEL stay themselves")
+        << QStringLiteral(u"a\u001A\u001C\u007Fb") << Hex("61 1a 1c 7f 62") << true;
+    QTest::newRow("SUB, FS and DEL beside Japanese and a missing character")
+        << QStringLiteral(u"例\u001A\u20AC\u007F例\u001C") << Hex("97e1 1a 3f 7f 97e1 1c") << false;
     QTest::newRow("emoji beside Japanese and ASCII, many lines")
         << QStringLiteral(u"[名前] \U0001F600\n").repeated(3)
         << Hex("5b96bc914f5d203f0a").repeated(3) << false;
