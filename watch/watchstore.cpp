@@ -510,13 +510,14 @@ void WatchStore::acceptFileCheck(const FileCheck &check) {
     close();
 }
 
+bool WatchStore::failNotOpen() const {
+    // A list refused already keeps the reason it was refused for.
+    return m_openError == OpenError::None ? fail(QStringLiteral("not open")) : false;
+}
+
 bool WatchStore::prepareWrite() {
-    if (!isOpen()) {
-        // A list refused already keeps the reason it was refused for.
-        if (m_openError == OpenError::None)
-            fail(QStringLiteral("not open"));
-        return false;
-    }
+    if (!isOpen())
+        return failNotOpen();
     if (m_verified)
         return true;
     // Every page is read once, before the first write of this opening: a damaged file is
@@ -752,7 +753,7 @@ WatchedName ReadWatchedName(const QSqlQuery &query) {
 
 std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii) const {
     if (!isOpen())
-        return fail(QStringLiteral("not open")), std::nullopt;
+        return failNotOpen(), std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.prepare(Sql(kListSelect) + Sql(" WHERE n.request = ?")))
@@ -768,7 +769,7 @@ std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii) cons
 QList<WatchedName> WatchStore::list() const {
     QList<WatchedName> names;
     if (!isOpen())
-        return fail(QStringLiteral("not open")), names;
+        return failNotOpen(), names;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.exec(Sql(kListSelect) + Sql(" ORDER BY n.request")))
@@ -780,7 +781,7 @@ QList<WatchedName> WatchStore::list() const {
 
 QDateTime WatchStore::nextDue() const {
     if (!isOpen())
-        return fail(QStringLiteral("not open")), QDateTime();
+        return failNotOpen(), QDateTime();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.exec(Sql("SELECT min(next_due) FROM names")) || !query.next())
         return failQuery(query), QDateTime();
@@ -791,7 +792,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
                                     qint64 leaseSeconds) {
     QList<WatchClaim> claims;
     if (!isOpen())
-        return fail(QStringLiteral("not open")), claims;
+        return failNotOpen(), claims;
     if (maxCount <= 0)
         return claims;  // SQLite would read a negative LIMIT as none
     const qint64 dueBy = what == Claiming::All ? std::numeric_limits<qint64>::max() : Ms(now);
@@ -1022,7 +1023,7 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
 QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int limit) const {
     QList<WatchHistoryEntry> entries;
     if (!isOpen())
-        return fail(QStringLiteral("not open")), entries;
+        return failNotOpen(), entries;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.prepare(Sql("SELECT c.id, c.time, c.verdict, c.reason, c.source, c.created,"
@@ -1061,7 +1062,7 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
 
 QByteArray WatchStore::answer(qint64 checkId) const {
     if (!isOpen())
-        return fail(QStringLiteral("not open")), QByteArray();
+        return failNotOpen(), QByteArray();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.prepare(Sql("SELECT a.received FROM checks c JOIN answers a ON a.id = c.answer_id"
                            " WHERE c.id = ?")))
@@ -1075,7 +1076,7 @@ QByteArray WatchStore::answer(qint64 checkId) const {
 QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
     QList<WatchStoredEvent> events;
     if (!isOpen())
-        return fail(QStringLiteral("not open")), events;
+        return failNotOpen(), events;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.prepare(Sql("SELECT e.id, n.typed, n.request, e.time, e.kind, e.old_value,"

@@ -166,6 +166,7 @@ private:
                   const std::function<void(class QSqlQuery &, qsizetype)> &bind);
     bool fail(const QString &what) const;
     bool failQuery(const class QSqlQuery &query) const;
+    bool failNotOpen() const;
 
     QString m_path;
     QString m_connection;

@@ -264,6 +264,10 @@ void TestWatchStore::damagedHistoryRefusedAtFirstWrite() {
                  qPrintable(store.errorString()));
         QVERIFY(!store.isOpen());
         QVERIFY(!store.add({Name("later.com")}, WatchT0()));
+        // Later calls keep saying why, for the window's dialog to show.
+        QVERIFY(store.list().isEmpty());
+        QVERIFY2(store.errorString().contains(QLatin1String("damaged")),
+                 qPrintable(store.errorString()));
     }
     QCOMPARE(FileBytes(path), bytes);
     QCOMPARE(SideFiles(path), QStringList());
