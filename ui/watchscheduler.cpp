@@ -1,6 +1,7 @@
 #include "ui/watchscheduler.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "watch/watchevents.h"
@@ -39,20 +40,18 @@ void WatchScheduler::start() {
 void WatchScheduler::StartFileCheck() {
     if (m_fileCheck || !m_store.isOpen() || m_store.isFileChecked())
         return;
-    m_fileCheckResult = std::make_shared<WatchStore::FileCheck>();
-    m_fileCheck = QThread::create([path = m_store.path(), result = m_fileCheckResult] {
-        *result = WatchStore::checkWholeFile(path);
-    });
-    connect(m_fileCheck, &QThread::finished, this, &WatchScheduler::OnFileChecked);
+    auto result = std::make_shared<WatchStore::FileCheck>();
+    m_fileCheck = QThread::create(
+        [path = m_store.path(), result] { *result = WatchStore::checkWholeFile(path); });
+    connect(m_fileCheck, &QThread::finished, this, [this, result] { OnFileChecked(*result); });
     m_fileCheck->start(QThread::LowPriority);
 }
 
-void WatchScheduler::OnFileChecked() {
+void WatchScheduler::OnFileChecked(const WatchStore::FileCheck &check) {
     m_fileCheck->wait();
     delete m_fileCheck;
     m_fileCheck = nullptr;
-    m_store.acceptFileCheck(*m_fileCheckResult);
-    m_fileCheckResult.reset();
+    m_store.acceptFileCheck(check);
     CheckRefused();
     if (std::exchange(m_checkAllAfterFileCheck, false))
         checkAllNow();

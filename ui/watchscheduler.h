@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 #include "check/namecheckjob.h"
 #include "check/serverlanes.h"
@@ -76,7 +75,7 @@ private:
     // After a call to the store: tells of a refusal once.
     void CheckRefused();
     void StartFileCheck();
-    void OnFileChecked();
+    void OnFileChecked(const WatchStore::FileCheck &check);
 
     WatchStore &m_store;
     Planner m_planner;
@@ -90,8 +89,7 @@ private:
     bool m_started = false;
     bool m_held = false;
     bool m_refusalTold = false;
-    // The whole file's reading, while it runs, and what it found.
+    // The whole file's reading, while it runs.
     QThread *m_fileCheck = nullptr;
-    std::shared_ptr<WatchStore::FileCheck> m_fileCheckResult;
     bool m_checkAllAfterFileCheck = false;
 };

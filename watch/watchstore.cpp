@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QtEndian>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "watch/movenoreplace.h"
@@ -165,6 +166,33 @@ QString NewConnectionName() {
     return QStringLiteral("feldarin-watch-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Runs `work` on a connection of its own to `name` (a path or an SQLite URI) with `options`,
+// once it has tried to open; the connection is closed and let go before this returns.
+void WithOwnConnection(const QString &name, const QString &options,
+                       const std::function<void(QSqlDatabase &)> &work) {
+    const QString connection = NewConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
+        db.setDatabaseName(name);
+        db.setConnectOptions(options);
+        db.open();
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// A read-only connection that waits for writers, as another process's list needs.
+QString ReadOnlyOptions() {
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+}
+
+// SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
+bool IsDamageError(const QSqlError &error) {
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 11 || code == 26;
+}
+
 // What the first bytes of a file and a read-only look say about it.
 struct Inspection {
     enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
@@ -217,25 +245,20 @@ std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSiz
 // SQLite then makes no -wal or -shm file either. In use (another process has the list open,
 // or one was cut short), the log must be read too, through the files already there.
 Inspection InspectReadOnly(const QString &path, bool inUse) {
-    const QString connection = NewConnectionName();
     Inspection result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
-        if (inUse) {
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
-                                     .arg(kBusyTimeoutMs));
-        } else {
-            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                                   .toString(QUrl::FullyEncoded) +
-                               QStringLiteral("?mode=ro&immutable=1"));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
-        }
+    const QString name =
+        inUse
+            ? path
+            : QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                  QStringLiteral("?mode=ro&immutable=1");
+    const QString options =
+        inUse ? ReadOnlyOptions() : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    WithOwnConnection(name, options, [&](QSqlDatabase &db) {
         const auto damaged = [&](const QSqlError &error) {
             result = {Inspection::Corrupt,
                       QStringLiteral("it cannot be read (%1)").arg(error.text())};
         };
-        if (!db.open()) {
+        if (!db.isOpen()) {
             damaged(db.lastError());
         } else {
             QSqlQuery query(db);
@@ -288,9 +311,7 @@ Inspection InspectReadOnly(const QString &path, bool inUse) {
                 }
             }
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
     return result;
 }
 
@@ -392,12 +413,9 @@ bool WriteSchema(QSqlQuery &query) {
 // Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
 // mode with nothing beside it. Empty when done, else why not.
 QString MakeListFile(const QString &path) {
-    const QString connection = NewConnectionName();
     QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
+    WithOwnConnection(path, QString(), [&](QSqlDatabase &db) {
+        if (!db.isOpen()) {
             error = db.lastError().text();
         } else {
             QSqlQuery query(db);
@@ -410,9 +428,7 @@ QString MakeListFile(const QString &path) {
                      0)
                 error = QStringLiteral("it cannot be put in WAL mode");
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
     return error;
 }
 
@@ -444,13 +460,12 @@ bool WatchStore::fail(const QString &what) const {
 
 bool WatchStore::failQuery(const QSqlQuery &query) const {
     const QSqlError error = query.lastError();
-    // SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    if (code == 11 || code == 26) {
-        m_openError = OpenError::Corrupt;
-        return fail(QStringLiteral("it is damaged (%1); it was left as it is").arg(error.text()));
-    }
-    return fail(error.text());
+    return IsDamageError(error) ? failDamaged(error.text()) : fail(error.text());
+}
+
+bool WatchStore::failDamaged(const QString &detail) const {
+    m_openError = OpenError::Corrupt;
+    return fail(QStringLiteral("it is damaged (%1); it was left as it is").arg(detail));
 }
 
 namespace {
@@ -462,8 +477,7 @@ WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
     query.setForwardOnly(true);
     if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
         const QSqlError error = query.lastError();
-        const int code = error.nativeErrorCode().toInt() & 0xff;
-        if (code == 11 || code == 26) {  // SQLITE_CORRUPT, SQLITE_NOTADB
+        if (IsDamageError(error)) {
             result.done = true;
             result.damage = error.text();
         } else {
@@ -481,20 +495,13 @@ WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
 }  // namespace
 
 WatchStore::FileCheck WatchStore::checkWholeFile(const QString &path) {
-    const QString connection = NewConnectionName();
     FileCheck result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        if (db.open())
+    WithOwnConnection(path, ReadOnlyOptions(), [&](QSqlDatabase &db) {
+        if (db.isOpen())
             result = QuickCheckWhole(db);
         else
             result.failure = db.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
     return result;
 }
 
@@ -505,8 +512,7 @@ void WatchStore::acceptFileCheck(const FileCheck &check) {
         m_verified = true;
         return;
     }
-    m_openError = OpenError::Corrupt;
-    fail(QStringLiteral("it is damaged (%1); it was left as it is").arg(check.damage));
+    failDamaged(check.damage);
     close();
 }
 
@@ -788,6 +794,9 @@ QDateTime WatchStore::nextDue() const {
     return FromMs(query.value(0));
 }
 
+// The names a claim may take: due by the first bound time and held by no claim at the second.
+const char kClaimable[] = " WHERE next_due <= ? AND (claim_until IS NULL OR claim_until <= ?)";
+
 QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming what,
                                     qint64 leaseSeconds) {
     QList<WatchClaim> claims;
@@ -801,8 +810,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         // reading of the whole file before a first write.
         QSqlQuery probe(QSqlDatabase::database(m_connection, false));
         probe.setForwardOnly(true);
-        if (!probe.prepare(Sql("SELECT 1 FROM names WHERE next_due <= ?"
-                               " AND (claim_until IS NULL OR claim_until <= ?) LIMIT 1")))
+        if (!probe.prepare(Sql("SELECT 1 FROM names") + Sql(kClaimable) + Sql(" LIMIT 1")))
             return failQuery(probe), claims;
         probe.addBindValue(dueBy);
         probe.addBindValue(Ms(now));
@@ -819,9 +827,8 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         return failQuery(transaction.query()), claims;
     QSqlQuery select(db);
     select.setForwardOnly(true);
-    if (!select.prepare(Sql("SELECT id, typed, request FROM names"
-                            " WHERE next_due <= ? AND (claim_until IS NULL OR claim_until <= ?)"
-                            " ORDER BY next_due, id LIMIT ?")))
+    if (!select.prepare(Sql("SELECT id, typed, request FROM names") + Sql(kClaimable) +
+                        Sql(" ORDER BY next_due, id LIMIT ?")))
         return failQuery(select), claims;
     select.addBindValue(dueBy);
     select.addBindValue(Ms(now));

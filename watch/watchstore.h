@@ -167,6 +167,8 @@ private:
     bool fail(const QString &what) const;
     bool failQuery(const class QSqlQuery &query) const;
     bool failNotOpen() const;
+    // Marks the list refused as damaged, with SQLite's or quick_check's words.
+    bool failDamaged(const QString &detail) const;
 
     QString m_path;
     QString m_connection;
