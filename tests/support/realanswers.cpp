@@ -4,9 +4,19 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-RealAnswers::RealAnswers(RealAnswerSet set)
-    : m_dir(QString::fromUtf8(set == RealAnswerSet::TwoRegistries ? FELDARIN_REALWORLD_DIR
-                                                                  : FELDARIN_REALWORLD_TLDS_DIR)) {
+static const char *RealAnswerDir(RealAnswerSet set) {
+    switch (set) {
+        case RealAnswerSet::TwoRegistries:
+            return FELDARIN_REALWORLD_DIR;
+        case RealAnswerSet::ManyTlds:
+            return FELDARIN_REALWORLD_TLDS_DIR;
+        case RealAnswerSet::MoreTlds:
+            break;
+    }
+    return FELDARIN_REALWORLD_PEER_DIR;
+}
+
+RealAnswers::RealAnswers(RealAnswerSet set) : m_dir(QString::fromUtf8(RealAnswerDir(set))) {
     QFile manifest(manifestPath());
     m_found = manifest.open(QIODevice::ReadOnly);
     if (!m_found)

@@ -11,6 +11,7 @@
 enum class RealAnswerSet {
     TwoRegistries,  // the .com/.net and .jp registries' answers (FELDARIN_REALWORLD_DIR)
     ManyTlds,       // answers of many TLDs, with each record's fields (FELDARIN_REALWORLD_TLDS_DIR)
+    MoreTlds,  // answers of more TLDs and platforms, in the same form (FELDARIN_REALWORLD_PEER_DIR)
 };
 
 // One collection as its manifest.json lists it.
