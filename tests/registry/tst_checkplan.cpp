@@ -270,13 +270,19 @@ void TestCheckPlan::nameLimits_data() {
     QTest::newRow("300 characters")
         << QString(300, QLatin1Char('a')) + QStringLiteral(".com")
         << QStringLiteral("name rejected: a label longer than 63 bytes");
-    // 30 ideographs far apart: 68 bytes once in ACE form, which the IDNA conversion refuses.
+    // 30 ideographs far apart: 68 bytes once in ACE form, said as for an ASCII label.
     QString ideographs;
     for (int i = 0; i < 30; ++i)
         ideographs.append(QChar(char16_t(0x4E00 + i * 37)));
     QTest::newRow("a label long only in ACE form")
         << ideographs + QStringLiteral(".jp")
-        << QStringLiteral("name rejected: not a valid host name");
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
+    // 55 a's and a ü: "xn--" + 55 + "-8yf", 63 bytes; one a more makes 64.
+    QTest::newRow("63-byte punycode label goes")
+        << QString(55, QLatin1Char('a')) + QStringLiteral("ü.de") << QString();
+    QTest::newRow("64-byte punycode label does not")
+        << QString(56, QLatin1Char('a')) + QStringLiteral("ü.de")
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
     // Deep names reach the length limit before anything else would reject them.
     QTest::newRow("253 bytes goes to the suffix rule")
         << label4 + label4 + label4 + QString(57, QLatin1Char('b')) + QStringLiteral(".com")
