@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "registry/typedname.h"
 
@@ -20,6 +21,8 @@ constexpr char32_t kZeroWidthJoiner = 0x200D;
 constexpr char32_t kCapitalSharpS = 0x1E9E;
 constexpr char32_t kSmallSharpS = 0x00DF;
 constexpr int kViramaCombiningClass = 9;
+constexpr qsizetype kMaxLabelBytes = 63;
+constexpr qsizetype kMaxNameBytes = 253;
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -35,6 +38,12 @@ bool IsExtendedArabicIndicDigit(char32_t c) {
 
 QString Reason(const char *text) {
     return QStringLiteral("name rejected: ") + QString::fromLatin1(text);
+}
+
+IdnaName Refused(QString reason) {
+    IdnaName name;
+    name.error = std::move(reason);
+    return name;
 }
 
 // libidn2's reason, in the words the program uses for the same limit on an ASCII name.
@@ -282,6 +291,30 @@ IdnaName IdnaLookupName(const QString &name) {
     // "strasse.de").
     if (!ascii)
         mapped.replace(QChar(char16_t(kCapitalSharpS)), QChar(char16_t(kSmallSharpS)));
+
+    if (ascii) {
+        // Most names: ASCII without an A-label. IDNA2008 asks nothing more of their labels
+        // than these rules (libidn2 would give the same reasons), checked here without it.
+        const QByteArray bytes = mapped.toLatin1();
+        bool aLabel = false;
+        for (const QByteArray &label : bytes.split('.')) {
+            if (label.size() > kMaxLabelBytes)
+                return Refused(Reason("a label longer than 63 bytes"));
+            if (label.startsWith('-') || label.endsWith('-'))
+                return Refused(Reason("string start/ends with forbidden hyphen"));
+            if (label.size() >= 4 && label.at(2) == '-' && label.at(3) == '-') {
+                if (label.left(2).compare("xn", Qt::CaseInsensitive) != 0)
+                    return Refused(Reason("string contains forbidden two hyphens pattern"));
+                aLabel = true;
+            }
+        }
+        if (bytes.size() > kMaxNameBytes)
+            return Refused(Reason("longer than 253 bytes"));
+        if (!aLabel) {
+            result.ascii = bytes;
+            return result;
+        }
+    }
 
     // In lower case, so that an "XN--" label is checked as the A-label it is.
     const QByteArray utf8 = ascii ? mapped.toLatin1().toLower() : mapped.toUtf8();
