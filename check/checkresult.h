@@ -26,6 +26,9 @@ struct CheckResult {
     QString strTypedDomain;
     // Why the check ended in RESULT_ERROR or RESULT_TIMEOUT; empty after MATCH and NO MATCH.
     QString strReason;
+    // What the user should know of a name that was checked all the same (a label that mixes
+    // scripts, as a look-alike of another name does); empty for most names.
+    QString strWarning;
     // The last answer exactly as received: zero bytes dropped, at most the transport's cap,
     // neither recoded nor flattened.
     QByteArray strReceived;

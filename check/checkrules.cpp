@@ -68,6 +68,7 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
     if (!lossless)
         result.strTypedDomain = plan.shown;
     result.strSent = plan.sent;
+    result.strWarning = plan.warning;
     result.nAttempts = nAttempts;
     result.strReason = last.strReason;
     result.strReceived = last.received;

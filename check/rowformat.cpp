@@ -156,6 +156,7 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
     row.attempts = result.nAttempts;
     if (!settled)
         row.reason = result.strReason;
+    row.warning = result.strWarning;
     row.source = QString::fromLatin1(result.source == AnswerSource::Rdap ? "rdap" : "whois");
     row.record = result.record;
     return row;
@@ -327,6 +328,8 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row,
                    ",\"attempts\":" + QByteArray::number(row.attempts) +
                    ",\"reason\":" + JsonString(reason) +
                    ",\"source\":" + JsonString(row.source.toUtf8());
+            if (!row.warning.isEmpty())
+                line += ",\"warning\":" + JsonString(row.warning.toUtf8());
             if (!row.record.isEmpty())
                 line += ",\"record\":" + RecordJson(row.record);
             line += "}\n";

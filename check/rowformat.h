@@ -38,6 +38,9 @@ struct OutputRow {
     // What the record says; empty unless the verdict is MATCH. (Initialized so that rows
     // written as braced lists may leave it out.)
     RecordFields record = {};
+    // What the user should know of a name checked all the same (mixed scripts); empty for
+    // most rows.
+    QString warning = {};
 };
 
 // The record fields a TSV or CSV row may carry after its six cells, in the order named.
@@ -75,8 +78,8 @@ OutputRow MakeOutputRow(int number, const CheckResult &result,
 
 // The row as UTF-8, line end included: number, time, domain, verdict, response and reason as
 // TSV or CSV fields, then one field per column; in JSON the keys no, time, domain, sent,
-// verdict, response, attempts, reason, source, and record when the record is not empty
-// (columns are for TSV and CSV only: JSON carries the whole record).
+// verdict, response, attempts, reason, source, warning when there is one, and record when
+// the record is not empty (columns are for TSV and CSV only: JSON carries the whole record).
 QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row,
                            const QList<RecordColumn> &columns = {});
 

@@ -94,8 +94,9 @@ struct Parser {
         L1("SUFFIX=URL")};
     QCommandLineOption tld{
         L1("tld"),
-        L1("Try bare names with each suffix of LIST too (com,io,dev,co.uk), after those of "
-           "--com ... --ne-jp, in the order given, each once."),
+        L1("Try bare names with each suffix of LIST (com,io,dev,co.uk), after those of "
+           "--com ... --ne-jp, in the order given, each once. With no other suffix option, "
+           "only these."),
         L1("LIST")};
     QCommandLineOption plan{
         L1("plan"),
@@ -156,16 +157,19 @@ constexpr char kHelpEpilog[] =
     "A name of two or more labels (example.org, example.co.uk, EXAMPLE.COM) is a full name\n"
     "and is checked as typed; a name of one label is a bare name and is tried with each\n"
     "chosen suffix: those of --com, --net, --jp, --co-jp and --ne-jp in that order, then\n"
-    "those of --tld in the order given; with no suffix option, the first five. A name is\n"
-    "checked only when it is exactly one label below a public suffix (the ICANN section\n"
-    "of the Public Suffix List): example.co.uk and example.jp are, www.example.com and\n"
-    "x.github.io are not. A name in any script goes out in its IDNA (punycode) form.\n"
-    "Spaces, tabs and ideographic spaces around a name are dropped. A name that still holds\n"
-    "a blank or a control character, that no host name could be, that is longer than 253\n"
-    "bytes as sent, or whose last label is no delegated top-level domain is not sent: its\n"
-    "row says ERROR, with the reason, after 0 attempts. Standard input is read as UTF-8;\n"
-    "CR LF line ends are accepted and lines that are empty or hold only spaces and tabs are\n"
-    "skipped. Put -- before names that begin with a dash.\n"
+    "those of --tld in the order given; with no suffix option, the first five, and with\n"
+    "--tld alone only its suffixes. A name is checked only when it is exactly one label\n"
+    "below a public suffix (the ICANN section of the Public Suffix List): example.co.uk\n"
+    "and example.jp are, www.example.com and x.github.io are not. A name in any script\n"
+    "goes out in its IDNA (punycode) form. Spaces, tabs and ideographic spaces around a\n"
+    "name are dropped. A name that still holds a blank or a control character, that no\n"
+    "host name could be, that IDNA2008 does not allow (UTS #46 mapping, non-transitional;\n"
+    "xn-- labels are decoded and checked too), that is longer than 253 bytes as sent, or\n"
+    "whose last label is no delegated top-level domain is not sent: its row says ERROR,\n"
+    "with the reason, after 0 attempts. A label that mixes scripts (a Cyrillic letter in\n"
+    "a Latin name) is checked, and its JSON row says so in \"warning\". Standard input is\n"
+    "read as UTF-8; CR LF line ends are accepted and lines that are empty or hold only\n"
+    "spaces and tabs are skipped. Put -- before names that begin with a dash.\n"
     "\n"
     "Names are checked as they arrive, while more input comes. Each server is asked side by\n"
     "side with the others, by default over one connection at a time; --jobs allows more.\n"
@@ -225,7 +229,8 @@ constexpr char kHelpEpilog[] =
     "        sent (the name as it went out, empty when it was not sent), verdict,\n"
     "        response, attempts (the WHOIS attempts, up to 6 each time WHOIS is asked, and\n"
     "        each RDAP look-up whose request went out), reason, source (whois or rdap:\n"
-    "        the protocol whose answer decided the row), and for a taken name whose record\n"
+    "        the protocol whose answer decided the row), warning (only when there is\n"
+    "        one: a label mixes scripts), and for a taken name whose record\n"
     "        says any of them, record: an object of the fields it gives, created,\n"
     "        expires and updated (ISO 8601, with the registry's offset when it gave\n"
     "        one), registrar, registrarIanaId (digits), status and nameservers (arrays),\n"
@@ -480,7 +485,12 @@ bool ParseRdapOption(const QString &value, const RegistryData &registries, PlanO
 bool ParseTldOption(const QString &value, const RegistryData &registries, QStringList &tlds,
                     QString &error) {
     const QStringList items = value.split(QLatin1Char(','));
-    for (const QString &item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        if (item.trimmed().isEmpty()) {
+            error = L1("--tld: item %1 of '%2' is empty").arg(i + 1).arg(value);
+            return false;
+        }
         QString why;
         const QString suffix = OverrideSuffix(item, OverrideKind::Rdap, registries, &why);
         if (suffix.isEmpty()) {
@@ -515,7 +525,8 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
     if (p.parser.isSet(p.version))
         return ParseOutcome::Version;
 
-    bool anySuffix = false;
+    // --tld is a suffix option too: with it alone, bare names take its suffixes only.
+    bool anySuffix = p.parser.isSet(p.tld);
     for (const QCommandLineOption &option : p.suffixes)
         anySuffix = anySuffix || p.parser.isSet(option);
     if (anySuffix) {

@@ -229,7 +229,7 @@ check_build() {
   echo "   Depends: $depends"
   # Package names only, alternatives included.
   tr ',|' '\n' <<<"$depends" | sed 's/(.*//; s/ //g; /^$/d' | sort -u >"$work/depends"
-  local wanted=(libqt6core6 libqt6network6 libc6 libstdc++6 libpsl5 publicsuffix)
+  local wanted=(libqt6core6 libqt6network6 libc6 libstdc++6 libpsl5 libidn2-0 publicsuffix)
   local unwanted=()
   if [ "$kind" = gui ]; then
     wanted+=(libqt6gui6 libqt6widgets6 qt6-qpa-plugins fonts-ipafont-gothic)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "registry/idna.h"
 #include "registry/publicsuffix.h"
 #include "registry/registrydata.h"
 #include "registry/typedname.h"
@@ -142,23 +143,36 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     if (std::any_of(name.cbegin(), name.cend(), IsControl))
         return reject(QStringLiteral("name rejected: control character"));
 
-    // An ASCII name goes out byte for byte as typed; any other in the ASCII-compatible form
-    // registries index it by, after the UTS #46 mapping (full-width forms, letter case).
-    plan.sent = IsAscii(name) ? name.toLatin1() : QUrl::toAce(name);
-    if (plan.sent.isEmpty())
-        return reject(QStringLiteral("name rejected: not a valid host name"));
-    const QString fault = SentFormFault(plan.sent);
-    if (!fault.isEmpty()) {
-        plan.sent.clear();
-        return reject(fault);
+    // An ASCII name goes out byte for byte as typed, once it passes the host name rules and
+    // IDNA2008's; any other in the ASCII-compatible form registries index it by, after the
+    // UTS #46 mapping (full-width forms, letter case). A name IDNA2008 forbids is refused: no
+    // registry holds it, so its "No match" would read as free.
+    const bool ascii = IsAscii(name);
+    if (ascii) {
+        const QString fault = SentFormFault(name.toLatin1());
+        if (!fault.isEmpty())
+            return reject(fault);
     }
+    const IdnaName idna = IdnaLookupName(name);
+    if (!idna.isValid())
+        return reject(idna.error);
+    const QString fault = SentFormFault(idna.ascii);
+    if (!fault.isEmpty())
+        return reject(fault);
+    plan.sent = idna.ascii;
+    plan.warning = idna.warning;
 
     const QByteArray lower = plan.sent.toLower();
     const qsizetype lastDot = lower.lastIndexOf('.');
     plan.tld = QString::fromLatin1(lower.mid(lastDot + 1));
     const TldFacts *const facts = registries.find(plan.tld);
-    if (!facts)
-        return reject(QStringLiteral("no such top-level domain: ") + ShownTld(plan.tld));
+    if (!facts) {
+        // As typed: the decoded form of what the mapping made of it may look like nothing the
+        // user wrote.
+        const auto dot = std::find_if(name.crbegin(), name.crend(), IsLabelDot);
+        const QString typedTld = name.right(dot - name.crbegin());
+        return reject(QStringLiteral("no such top-level domain: .") + typedTld);
+    }
     plan.gtld = facts->type == QLatin1String("gtld");
 
     const QByteArray suffix = IcannPublicSuffixOf(lower);
@@ -260,7 +274,8 @@ QString OverrideSuffix(const QString &text, OverrideKind kind, const RegistryDat
     if (kind == OverrideKind::Server &&
         suffix.compare(QLatin1String(kComNetOverrideKey), Qt::CaseInsensitive) == 0)
         return QString::fromLatin1(kComNetOverrideKey);
-    const QByteArray ascii = IsAscii(suffix) ? suffix.toLatin1().toLower() : QUrl::toAce(suffix);
+    const QByteArray ascii =
+        IsAscii(suffix) ? suffix.toLatin1().toLower() : IdnaLookupName(suffix).ascii;
     const bool delegatedTld = !ascii.contains('.') && registries.find(QString::fromLatin1(ascii));
     if (ascii.isEmpty() || !SentFormFault(ascii).isEmpty() ||
         !(delegatedTld || IsIcannPublicSuffix(ascii, false))) {

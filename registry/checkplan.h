@@ -42,6 +42,7 @@ struct CheckPlan {
     QString registry;      // who answers for it, for people: the suffix's registry name
     bool gtld = false;     // its TLD is a generic one (the registry table's type "gtld")
     QString reason;        // why the name never leaves the program; no steps then
+    QString warning;       // what the user should know of a name that is checked: mixed scripts
     QList<PlanStep> steps;
 
     bool isRejected() const { return !reason.isEmpty(); }
@@ -73,10 +74,13 @@ class RegistryData;
 // - is rejected, with today's reasons, when it holds a blank or a control character, is not a
 //   host name (an empty or hyphen-edged label, a character no host name holds), or in its sent
 //   form has a label over 63 bytes or is over 253 bytes;
+// - is rejected when IDNA2008 does not allow it (IdnaLookupName: libidn2's reason, or a
+//   context rule's), ASCII names and their xn-- labels included;
 // - goes out as typed when it is ASCII, otherwise in its IDNA (punycode) form, in any script;
-// - needs a delegated last label ("no such top-level domain: .xx") and must be exactly one
-//   label below its ICANN public suffix (example.co.uk yes; www.example.co.uk, x.github.io and
-//   the suffix alone no).
+//   a label that mixes scripts is checked, with a warning;
+// - needs a delegated last label ("no such top-level domain: .xx", the label as typed) and
+//   must be exactly one label below its ICANN public suffix (example.co.uk yes;
+//   www.example.co.uk, x.github.io and the suffix alone no).
 // Steps, before the protocol restricts them: .com/.net names WHOIS then RDAP, the .jp family
 // WHOIS alone (both with the servers fixed when the program is built); any other TLD its RDAP
 // service first (a supplemental one with notFoundNeedsConfirmation) and its WHOIS server

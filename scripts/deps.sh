@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic
   clang clang-format libclang-rt-14-dev
   whois openssl
-  libpsl-dev publicsuffix
+  libpsl-dev publicsuffix libidn2-dev
   desktop-file-utils appstream dpkg-dev file lintian
   xvfb xauth
   dbus-daemon

@@ -122,10 +122,17 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const {
         case Qt::DisplayRole:
             return row.cells[index.column()];
         case Qt::ToolTipRole:
-            if (index.column() == kVerdictColumn && !row.result.strReason.isEmpty())
-                return LiteralRichText(row.result.strReason);
-            if (index.column() == kVerdictColumn && !row.result.record.expires.isEmpty())
-                return LiteralRichText(tr("有効期限 %1").arg(row.result.record.expires));
+            if (index.column() == kVerdictColumn) {
+                QStringList lines;
+                if (!row.result.strReason.isEmpty())
+                    lines.append(row.result.strReason);
+                else if (!row.result.record.expires.isEmpty())
+                    lines.append(tr("有効期限 %1").arg(row.result.record.expires));
+                if (!row.result.strWarning.isEmpty())
+                    lines.append(row.result.strWarning);
+                if (!lines.isEmpty())
+                    return LiteralRichText(lines.join(QLatin1Char('\n')));
+            }
             if (index.column() == kResponseColumn && !row.result.strReceived.isEmpty())
                 return AnswerToolTip(DecodeAnswer(row.result.strReceived));
             return QVariant();

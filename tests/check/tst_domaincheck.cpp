@@ -192,11 +192,15 @@ void TestDomainCheck::typedNames_data() {
     QTest::newRow("Japanese name goes in its IDNA form")
         << QStringLiteral("日本.jp") << QByteArray("xn--wgv71a.jp") << QStringLiteral("日本.jp")
         << QString();
-    // Code page 932 decides nothing any more: any script goes out in its IDNA form.
-    QTest::newRow("emoji goes in its IDNA form")
-        << QStringLiteral(" \U0001F600example.com")
-        << QUrl::toAce(QStringLiteral("\U0001F600example.com"))
-        << QStringLiteral("\U0001F600example.com") << QString();
+    // Code page 932 decides nothing any more: any script goes out in its IDNA form, but only
+    // what IDNA2008 allows; a registry's "No match" for an emoji name would read as free.
+    QTest::newRow("emoji is no IDNA2008 name")
+        << QStringLiteral(" \U0001F600example.com") << QByteArray()
+        << QStringLiteral("\U0001F600example.com")
+        << QStringLiteral("name rejected: string contains a disallowed character");
+    QTest::newRow("Cyrillic name goes in its IDNA form")
+        << QStringLiteral("пример.com") << QByteArray("xn--e1afmkfd.com")
+        << QStringLiteral("пример.com") << QString();
     QTest::newRow("German name in its IDNA form")
         << QStringLiteral("m\u00fcller.com") << QByteArray("xn--mller-kva.com")
         << QStringLiteral("m\u00fcller.com") << QString();

@@ -33,6 +33,8 @@ private slots:
     void fields();
     void recordObject_data();
     void recordObject();
+    void warningMember_data();
+    void warningMember();
     void recordColumns_data();
     void recordColumns();
     void headerRow();
@@ -311,6 +313,52 @@ void TestRowFormat::recordObject() {
     QCOMPARE(FormatOutputRow(OutputFormat::Json, TakenRow(record),
                              {RecordColumn::Expires, RecordColumn::Drop}),
              expected);
+}
+
+// A warning goes in JSON's own member, after source, only when there is one; the reason of a
+// settled row stays empty, and TSV and CSV keep their six fields.
+void TestRowFormat::warningMember_data() {
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QByteArray>("tail");  // of the JSON row, from "reason" on
+
+    const QString mixed = QStringLiteral(u"the label аpple mixes scripts (Cyrillic, Latin)");
+    QTest::newRow("taken, with a warning")
+        << int(RESULT_MATCH) << mixed
+        << QByteArray(
+               "\"reason\":\"\",\"source\":\"whois\",\"warning\":\"the label "
+               "\xD0\xB0pple mixes scripts (Cyrillic, Latin)\"}\n");
+    QTest::newRow("free, with a warning")
+        << int(RESULT_NO_MATCH) << mixed
+        << QByteArray(
+               "\"reason\":\"\",\"source\":\"whois\",\"warning\":\"the label "
+               "\xD0\xB0pple mixes scripts (Cyrillic, Latin)\"}\n");
+    QTest::newRow("an error keeps its reason and its warning")
+        << int(RESULT_ERROR) << mixed
+        << QByteArray(
+               "\"reason\":\"connection refused\",\"source\":\"whois\",\"warning\":"
+               "\"the label \xD0\xB0pple mixes scripts (Cyrillic, Latin)\"}\n");
+    QTest::newRow("no warning, no member")
+        << int(RESULT_MATCH) << QString() << QByteArray("\"reason\":\"\",\"source\":\"whois\"}\n");
+}
+
+void TestRowFormat::warningMember() {
+    QFETCH(int, verdict);
+    QFETCH(QString, warning);
+    QFETCH(QByteArray, tail);
+
+    CheckResult result =
+        Result(verdict, "Domain Name: X", "Domain Name: X", QStringLiteral("connection refused"));
+    result.strWarning = warning;
+    const OutputRow row = MakeOutputRow(1, result);
+    QCOMPARE(row.warning, warning);
+    const QByteArray json = FormatOutputRow(OutputFormat::Json, row);
+    QVERIFY2(json.endsWith(tail), json.constData());
+    QCOMPARE(json.count("\"warning\""), warning.isEmpty() ? 0 : 1);
+    for (const OutputFormat format : {OutputFormat::Tsv, OutputFormat::Csv}) {
+        const QByteArray line = FormatOutputRow(format, row);
+        QVERIFY(!line.contains("mixes scripts"));
+    }
 }
 
 // TSV and CSV carry the named fields after their six, in the order named; lists joined by

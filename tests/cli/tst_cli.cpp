@@ -104,6 +104,7 @@ private slots:
     void falseVerdictsCorrected();
     void rejectedNames_data();
     void rejectedNames();
+    void idnaNames();
     void exitStatus_data();
     void exitStatus();
     void standardInput_data();
@@ -529,6 +530,41 @@ void TstCli::rejectedNames() {
     QCOMPARE(m_server->connectionCount(), 0);
 }
 
+// Names IDNA2008 forbids never reach the server; a name that mixes scripts is checked and its
+// row says so in "warning", with an empty reason; the capital sharp s goes out as ß.
+void TstCli::idnaNames() {
+    m_server->setScriptFor("xn--pple-43d.com", Answer("Domain Name: XN--PPLE-43D.COM\r\n"));
+    const CliRun run =
+        RunCli(ServerArguments() +
+               QStringList{QStringLiteral("--format"), QStringLiteral("json"),
+                           QString::fromUtf8("♥.com"), QString::fromUtf8("a·l.com"),
+                           QString::fromUtf8("аpple.com"), QString::fromUtf8("straẞe.com")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QByteArrayList lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QList<QJsonObject> rows;
+    for (const QByteArray &line : lines)
+        rows.append(QJsonDocument::fromJson(line).object());
+    const auto text = [&rows](int row, const char *key) {
+        return rows.at(row).value(QLatin1String(key)).toString();
+    };
+    QCOMPARE(text(0, "verdict"), QStringLiteral("ERROR"));
+    QCOMPARE(text(0, "reason"),
+             QStringLiteral("name rejected: string contains a disallowed character"));
+    QCOMPARE(rows.at(0).value(QLatin1String("attempts")).toInt(-1), 0);
+    QCOMPARE(text(1, "reason"),
+             QStringLiteral("name rejected: a middle dot (U+00B7) stands only between two l's"));
+    QCOMPARE(text(2, "verdict"), QStringLiteral("MATCH"));
+    QCOMPARE(text(2, "reason"), QString());
+    QCOMPARE(text(2, "warning"),
+             QString::fromUtf8("the label аpple mixes scripts (Cyrillic, Latin): it may pass for "
+                               "another name"));
+    QCOMPARE(text(3, "sent"), QStringLiteral("xn--strae-oqa.com"));
+    QVERIFY(!rows.at(3).contains(QLatin1String("warning")));
+    QCOMPARE(m_server->requests(), (QByteArrayList{"xn--pple-43d.com\n", "xn--strae-oqa.com\n"}));
+}
+
 void TstCli::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
@@ -639,7 +675,9 @@ void TstCli::usageErrors_data() {
     QTest::newRow("a TLD that is no public suffix")
         << number("--tld", "io,example") << QStringLiteral("--tld: not a public suffix: example");
     QTest::newRow("an empty TLD in the list")
-        << number("--tld", "io,,dev") << QStringLiteral("--tld: not a public suffix: ");
+        << number("--tld", "io,,dev") << QStringLiteral("--tld: item 2 of 'io,,dev' is empty");
+    QTest::newRow("an empty TLD at the end of the list")
+        << number("--tld", "io,") << QStringLiteral("--tld: item 2 of 'io,' is empty");
     QTest::newRow("a bootstrap file that is not there")
         << number("--bootstrap", "/nonexistent/dns.json") << QStringLiteral("--bootstrap: ");
     QTest::newRow("RDAP service that is no URL")

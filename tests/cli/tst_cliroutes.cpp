@@ -3,6 +3,8 @@
 // list confirmed over WHOIS, bare names with --tld, and the RDAP services of --bootstrap. The
 // real executable against fake servers on loopback; every suffix a check reaches is pointed at
 // them with --server and --rdap.
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,7 +62,9 @@ private slots:
     void plan_data();
     void plan();
     void planInJson();
+    void bareNamesWithTld_data();
     void bareNamesWithTld();
+    void watchTakesTheSameSuffixes();
     void checks_data();
     void checks();
 
@@ -177,17 +181,63 @@ void TstCliRoutes::planInJson() {
              QStringLiteral("name rejected: not a valid host name"));
 }
 
-// The suffixes of --tld come after those of the boxes, in the order given, each once.
+// The suffixes of --tld come after those of the boxes, in the order given, each once; --tld is
+// a suffix option, so with it alone the five defaults are not tried.
+void TstCliRoutes::bareNamesWithTld_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("names");
+
+    QTest::newRow("after the boxes, each once")
+        << QStringList{QStringLiteral("--com"), QStringLiteral("--tld"),
+                       QStringLiteral("dev,.IO,com"), QStringLiteral("--tld"),
+                       QStringLiteral("co.uk")}
+        << QByteArrayList{"shop.com", "shop.dev", "shop.io", "shop.co.uk"};
+    QTest::newRow("--tld alone: only its suffixes")
+        << QStringList{QStringLiteral("--tld"), QStringLiteral("io,shop")}
+        << QByteArrayList{"shop.io", "shop.shop"};
+    QTest::newRow("no suffix option: the five")
+        << QStringList{}
+        << QByteArrayList{"shop.com", "shop.net", "shop.jp", "shop.co.jp", "shop.ne.jp"};
+}
+
 void TstCliRoutes::bareNamesWithTld() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, names);
     const Run run =
-        RunCli({QStringLiteral("--plan"), QStringLiteral("--bootstrap"), m_bootstrap,
-                QStringLiteral("--com"), QStringLiteral("--tld"), QStringLiteral("dev,.IO,com"),
-                QStringLiteral("--tld"), QStringLiteral("co.uk"), QStringLiteral("shop")});
+        RunCli(QStringList{QStringLiteral("--plan"), QStringLiteral("--bootstrap"), m_bootstrap} +
+               options + QStringList{QStringLiteral("shop")});
     QCOMPARE(run.exitCode, 0);
-    QByteArrayList names;
+    QByteArrayList planned;
     for (const QByteArray &line : OutputLines(run.out))
-        names.append(line.left(line.indexOf('\t')));
-    QCOMPARE(names, (QByteArrayList{"shop.com", "shop.dev", "shop.io", "shop.co.uk"}));
+        planned.append(line.left(line.indexOf('\t')));
+    QCOMPARE(planned, names);
+}
+
+// watch add and watch remove take the suffixes as a batch does: --tld alone, only its own.
+void TstCliRoutes::watchTakesTheSameSuffixes() {
+    const QString db = m_dir.filePath(QStringLiteral("watch.sqlite"));
+    const QStringList tld{QStringLiteral("--watch-db"), db, QStringLiteral("--tld"),
+                          QStringLiteral("io,dev")};
+    const auto listed = [&db] {
+        const Run list = RunCli(
+            {QStringLiteral("--watch-db"), db, QStringLiteral("watch"), QStringLiteral("list")});
+        QByteArrayList names;
+        for (const QByteArray &line : OutputLines(list.out))
+            names.append(line.left(line.indexOf('\t')));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    QCOMPARE(RunCli(tld + QStringList{QStringLiteral("watch"), QStringLiteral("add"),
+                                      QStringLiteral("shop")})
+                 .exitCode,
+             0);
+    QCOMPARE(listed(), (QByteArrayList{"shop.dev", "shop.io"}));
+    QCOMPARE(
+        RunCli({QStringLiteral("--watch-db"), db, QStringLiteral("--tld"), QStringLiteral("io"),
+                QStringLiteral("watch"), QStringLiteral("remove"), QStringLiteral("shop")})
+            .exitCode,
+        0);
+    QCOMPARE(listed(), (QByteArrayList{"shop.dev"}));
 }
 
 void TstCliRoutes::checks_data() {

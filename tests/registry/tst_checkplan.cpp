@@ -57,6 +57,8 @@ private slots:
     void plan();
     void nameLimits_data();
     void nameLimits();
+    void idna_data();
+    void idna();
     void overrides_data();
     void overrides();
     void gtldFromTheTable_data();
@@ -145,6 +147,14 @@ void TestCheckPlan::plan_data() {
     QTest::newRow("an undelegated TLD in Unicode, named as typed")
         << u("пример.тест") << a << u("пример.тест") << QByteArray("xn--e1afmkfd.xn--e1aybc")
         << QString() << QString() << QStringList{} << u("no such top-level domain: .тест");
+    // Its ACE form decodes to "zzzz-invalid": the label is named as the user wrote it.
+    QTest::newRow("an undelegated TLD whose ACE form reads otherwise")
+        << u("example.zzᓷᓸzᓵᓵᓸz") << a << u("example.zzᓷᓸzᓵᓵᓸz")
+        << QByteArray("example.xn--zzzz-invalid") << QString() << QString() << QStringList{}
+        << u("no such top-level domain: .zzᓷᓸzᓵᓵᓸz");
+    QTest::newRow("an undelegated TLD in full-width letters, as typed")
+        << u("example．ｘｘ") << a << u("example．ｘｘ") << QByteArray("example.xx") << QString()
+        << QString() << QStringList{} << u("no such top-level domain: .ｘｘ");
     // One label below the public suffix, and no deeper.
     QTest::newRow("www below .com, today's reason")
         << u("www.example.com") << a << u("www.example.com") << QByteArray("www.example.com")
@@ -270,13 +280,19 @@ void TestCheckPlan::nameLimits_data() {
     QTest::newRow("300 characters")
         << QString(300, QLatin1Char('a')) + QStringLiteral(".com")
         << QStringLiteral("name rejected: a label longer than 63 bytes");
-    // 30 ideographs far apart: 68 bytes once in ACE form, which the IDNA conversion refuses.
+    // 30 ideographs far apart: 68 bytes once in ACE form, said as for an ASCII label.
     QString ideographs;
     for (int i = 0; i < 30; ++i)
         ideographs.append(QChar(char16_t(0x4E00 + i * 37)));
     QTest::newRow("a label long only in ACE form")
         << ideographs + QStringLiteral(".jp")
-        << QStringLiteral("name rejected: not a valid host name");
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
+    // 55 a's and a ü: "xn--" + 55 + "-8yf", 63 bytes; one a more makes 64.
+    QTest::newRow("63-byte punycode label goes")
+        << QString(55, QLatin1Char('a')) + QStringLiteral("ü.de") << QString();
+    QTest::newRow("64-byte punycode label does not")
+        << QString(56, QLatin1Char('a')) + QStringLiteral("ü.de")
+        << QStringLiteral("name rejected: a label longer than 63 bytes");
     // Deep names reach the length limit before anything else would reject them.
     QTest::newRow("253 bytes goes to the suffix rule")
         << label4 + label4 + label4 + QString(57, QLatin1Char('b')) + QStringLiteral(".com")
@@ -293,6 +309,132 @@ void TestCheckPlan::nameLimits() {
     const CheckPlan plan =
         PlanCheck(typed, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
     QCOMPARE(plan.reason, reason);
+    QCOMPARE(plan.steps.isEmpty(), !reason.isEmpty());
+}
+
+// Names as IDNA2008 has them, through libidn2 itself: what it refuses, with its reason; the
+// context rules it skips on a lookup; an ASCII name sent as typed once checked, its xn--
+// labels decoded; and the labels that mix scripts, checked with a warning.
+void TestCheckPlan::idna_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent");  // empty: refused
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("warning");
+
+    const auto u = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    const auto refused = [](const char *why) {
+        return QStringLiteral("name rejected: ") + QString::fromLatin1(why);
+    };
+    const QString disallowed = refused("string contains a disallowed character");
+    const QString contextJ = refused("string contains a forbidden context-j character");
+    const QString badPunycode = refused("string contains invalid punycode data");
+    const QString twoHyphens = refused("string contains forbidden two hyphens pattern");
+    const QString middleDot = refused("a middle dot (U+00B7) stands only between two l's");
+
+    // libidn2 refuses them.
+    QTest::newRow("a symbol: U+2665") << u("♥.com") << QByteArray() << disallowed << QString();
+    QTest::newRow("an emoji") << u("😀.com") << QByteArray() << disallowed << QString();
+    QTest::newRow("the hyphen U+2010") << u("a‐b.com") << QByteArray() << disallowed << QString();
+    QTest::newRow("Latin and Hebrew: the bidi rule")
+        << u("aא.com") << QByteArray() << refused("string has forbidden bi-directional properties")
+        << QString();
+    QTest::newRow("a leading combining mark")
+        << u("\xcc\x81"
+             "a.com")
+        << QByteArray() << refused("string contains a forbidden leading combining character")
+        << QString();
+    QTest::newRow("ZWJ out of context")
+        << u("a\u200Db.com") << QByteArray() << contextJ << QString();
+    QTest::newRow("ZWNJ out of context")
+        << u("a\u200Cb.com") << QByteArray() << contextJ << QString();
+    QTest::newRow("two hyphens in a Unicode label")
+        << u("ab--ü.de") << QByteArray() << twoHyphens << QString();
+    // The Unicode mapping may make a character no host name holds.
+    QTest::newRow("a full-width exclamation mark")
+        << u("例！.jp") << QByteArray() << refused("not a valid host name") << QString();
+    // ASCII names: checked, then sent byte for byte.
+    QTest::newRow("bad punycode") << u("xn--zz.com") << QByteArray() << badPunycode << QString();
+    QTest::newRow("bad punycode in upper case")
+        << u("XN--ZZ.COM") << QByteArray() << badPunycode << QString();
+    QTest::newRow("an A-label whose Unicode form is an emoji")
+        << u("xn--ls8h.com") << QByteArray() << disallowed << QString();
+    QTest::newRow("two hyphens in positions 3 and 4")
+        << u("ex--ample.com") << QByteArray() << twoHyphens << QString();
+    QTest::newRow("two hyphens later go")
+        << u("exa--mple.com") << QByteArray("exa--mple.com") << QString() << QString();
+    QTest::newRow("an A-label goes as typed, upper case too")
+        << u("XN--MLLER-KVA.DE") << QByteArray("XN--MLLER-KVA.DE") << QString() << QString();
+    // The context rules libidn2 skips on a lookup.
+    QTest::newRow("middle dot after an a")
+        << u("a·l.com") << QByteArray() << middleDot << QString();
+    QTest::newRow("middle dot in an A-label")
+        << u("xn--al-0ea.com") << QByteArray() << middleDot << QString();
+    QTest::newRow("middle dot between two l's")
+        << u("l·l.com") << QByteArray("xn--ll-0ea.com") << QString() << QString();
+    QTest::newRow("keraia before a Latin letter")
+        << u("͵a.com") << QByteArray()
+        << refused("a Greek keraia (U+0375) stands only before a Greek letter") << QString();
+    QTest::newRow("keraia before a Greek letter")
+        << u("͵α.com") << QByteArray("xn--wva4j.com") << QString() << QString();
+    QTest::newRow("geresh after nothing")
+        << u("׳א.com") << QByteArray()
+        << refused(
+               "a Hebrew geresh or gershayim (U+05F3, U+05F4) stands only after a Hebrew "
+               "letter")
+        << QString();
+    QTest::newRow("geresh after a Hebrew letter")
+        << u("א׳ב.com") << QByteArray("xn--4dbc5h.com") << QString() << QString();
+    QTest::newRow("katakana middle dot among Latin letters")
+        << u("a・b.com") << QByteArray()
+        << refused("a katakana middle dot (U+30FB) needs kana or kanji in its label") << QString();
+    QTest::newRow("katakana middle dot among katakana")
+        << u("カ・カ.com") << QByteArray("xn--lcka3v.com") << QString() << QString();
+    QTest::newRow("Arabic-Indic digits of both kinds")
+        << u("ب٠۱.com") << QByteArray()
+        << refused("Arabic-Indic and extended Arabic-Indic digits mixed in one label") << QString();
+    QTest::newRow("ZWJ after a virama")
+        << u("क्\u200Dष.com") << QByteArray("xn--11b2ezcw70k.com") << QString() << QString();
+    QTest::newRow("ZWNJ between joining letters")
+        << u("می\u200Cخواهم.com") << QByteArray("xn--mgbn2ecje63gr19l.com") << QString()
+        << QString();
+    // The capital sharp s is ß, as current UTS #46 maps it, not "ss".
+    QTest::newRow("capital sharp s")
+        << u("straẞe.de") << QByteArray("xn--strae-oqa.de") << QString() << QString();
+    QTest::newRow("capital sharp s in a capital name")
+        << u("STRAẞE.DE") << QByteArray("xn--strae-oqa.de") << QString() << QString();
+    QTest::newRow("small sharp s, non-transitional")
+        << u("straße.de") << QByteArray("xn--strae-oqa.de") << QString() << QString();
+    // Mixed scripts: checked, with a warning.
+    const QString cyrillicA =
+        u("the label аpple mixes scripts (Cyrillic, Latin): it may pass "
+          "for another name");
+    QTest::newRow("a Cyrillic а in a Latin name")
+        << u("аpple.com") << QByteArray("xn--pple-43d.com") << QString() << cyrillicA;
+    QTest::newRow("the same as an A-label")
+        << u("xn--pple-43d.com") << QByteArray("xn--pple-43d.com") << QString() << cyrillicA;
+    QTest::newRow("a Latin a in a Cyrillic name")
+        << u("примерa.com") << QByteArray("xn--a-itbiqngd.com") << QString()
+        << u("the label примерa mixes scripts (Cyrillic, Latin): it may pass for another name");
+    QTest::newRow("Japanese: kanji and kana")
+        << u("例えば.jp") << QByteArray("xn--r8j3dr99h.jp") << QString() << QString();
+    QTest::newRow("Japanese with Latin letters")
+        << u("abc例.jp") << QByteArray("xn--abc-xc0e.jp") << QString() << QString();
+    QTest::newRow("Korean") << u("한국.com") << QByteArray("xn--3e0b707e.com") << QString()
+                            << QString();
+    QTest::newRow("Latin with digits and a hyphen")
+        << u("müller-2.de") << QByteArray("xn--mller-2-n2a.de") << QString() << QString();
+}
+
+void TestCheckPlan::idna() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, reason);
+    QFETCH(QString, warning);
+    const CheckPlan plan =
+        PlanCheck(typed, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
+    QCOMPARE(plan.reason, reason);
+    QCOMPARE(plan.sent, sent);
+    QCOMPARE(plan.warning, warning);
     QCOMPARE(plan.steps.isEmpty(), !reason.isEmpty());
 }
 

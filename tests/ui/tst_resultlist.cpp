@@ -146,6 +146,8 @@ private slots:
     void answerToolTip();
     void verdictToolTipGivesReason_data();
     void verdictToolTipGivesReason();
+    void verdictToolTipGivesWarning_data();
+    void verdictToolTipGivesWarning();
     void domainCellElidesInTheMiddle();
     void newRowRepaintsOnlyItsStrip();
     void contextMenuItems();
@@ -403,6 +405,38 @@ void TestResultList::verdictToolTipGivesReason() {
     // The row's texts stay as they were.
     QCOMPARE(dlg.m_modelResult->cellText(0, 3), QString::fromLatin1(VerdictText(verdict)));
     QCOMPARE(dlg.m_modelResult->cellText(0, 4), answerCell);
+}
+
+// A name that mixes scripts was checked all the same: its verdict's tooltip says so, after the
+// reason or the expiry date.
+void TestResultList::verdictToolTipGivesWarning_data() {
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("expires");
+    QTest::addColumn<QString>("tip");
+
+    const QString warning = QStringLiteral(u"the label аpple mixes scripts (Cyrillic, Latin)");
+    QTest::newRow("NO MATCH") << int(RESULT_NO_MATCH) << QString() << QString() << warning;
+    QTest::newRow("MATCH, after the expiry date")
+        << int(RESULT_MATCH) << QString() << QStringLiteral("2030-05-31")
+        << QStringLiteral(u"有効期限 2030-05-31\n") + warning;
+    QTest::newRow("ERROR, after the reason")
+        << int(RESULT_ERROR) << QStringLiteral("the connection was refused") << QString()
+        << QStringLiteral("the connection was refused\n") + warning;
+}
+
+void TestResultList::verdictToolTipGivesWarning() {
+    QFETCH(int, verdict);
+    QFETCH(QString, reason);
+    QFETCH(QString, expires);
+    QFETCH(QString, tip);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    CheckResult result =
+        Result(QStringLiteral(u"аpple.com"), verdict, "Domain Name: XN--PPLE-43D.COM\n", reason);
+    result.strWarning = QStringLiteral(u"the label аpple mixes scripts (Cyrillic, Latin)");
+    result.record.expires = expires;
+    dlg.AddResultRow(result);
+    QCOMPARE(PlainOf(dlg.m_modelResult->index(0, 3).data(Qt::ToolTipRole)), tip);
 }
 
 void TestResultList::domainCellElidesInTheMiddle() {
