@@ -32,6 +32,10 @@ RealAnswers::RealAnswers(RealAnswerSet set) : m_dir(QString::fromUtf8(RealAnswer
         m_error = QStringLiteral("no fixtures listed");
 }
 
+bool RealAnswersRequired() {
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
 QString RealAnswers::answerPath(const QJsonObject &fixture) const {
     return m_dir.filePath(fixture.value(QLatin1StringView("file")).toString());
 }

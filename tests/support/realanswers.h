@@ -36,11 +36,17 @@ private:
     QJsonArray m_fixtures;
 };
 
+// Whether a missing collection fails the test rather than skipping it: in CI, where the
+// collections are always laid beside the clone, their absence is a fault of the run.
+bool RealAnswersRequired();
+
 // In a test function or its _data function: reads the collection into a RealAnswers named
-// var, skips the test when the collection is not there, and fails it when its manifest
-// cannot be used.
+// var, skips the test when the collection is not there (fails it in CI), and fails it when
+// its manifest cannot be used.
 #define REAL_ANSWERS_OR_SKIP(var, set)                                                 \
     const RealAnswers var(set);                                                        \
+    if (!var.found() && RealAnswersRequired())                                         \
+        QFAIL(qPrintable(QStringLiteral("no real answers at ") + var.manifestPath())); \
     if (!var.found())                                                                  \
         QSKIP(qPrintable(QStringLiteral("no real answers at ") + var.manifestPath())); \
     QVERIFY2(var.error().isEmpty(),                                                    \
