@@ -9,6 +9,7 @@
 #include "watchsequences.h"
 
 Q_DECLARE_METATYPE(WatchStore::OpenError)
+Q_DECLARE_METATYPE(WatchStore::Dropped)
 
 namespace {
 
@@ -56,6 +57,7 @@ private slots:
     void claimsAreExclusive();
     void renewedLeaseHolds();
     void checkCutShort();
+    void recordAfterRemove_data();
     void recordAfterRemove();
     void historyKeptAndPruned();
     void answersKeptWhenDifferent();
@@ -463,18 +465,23 @@ void TestWatchStore::claimsAreExclusive() {
     QCOMPARE(rest.size(), 1);
     QCOMPARE(rest[0].requestAscii, QByteArray("later.com"));
 
-    // A lease that ran out frees the name; the late report is still written, once.
+    // A lease that ran out frees the name; the late report of the claim it lost is dropped,
+    // and the new holder's check is the one written.
     const QDateTime late = t0.addSecs(kWatchDefaultLeaseSeconds);
     QCOMPARE(second.claim(late.addMSecs(-1), 10).size(), 0);
     const QList<WatchClaim> retaken = second.claim(late, 10);
     QCOMPARE(retaken.size(), 2);
-    QVERIFY(first.record(mine[0], TakenCheck(late), late));
-    QCOMPARE(first.history(mine[0].requestAscii).size(), 1);
+    WatchStore::Dropped dropped = WatchStore::Dropped::No;
+    const auto lateEvents = first.record(mine[0], TakenCheck(late), late, &dropped);
+    QVERIFY(lateEvents && lateEvents->isEmpty());
+    QCOMPARE(dropped, WatchStore::Dropped::NotHeld);
+    QCOMPARE(first.history(mine[0].requestAscii).size(), 0);
+    QCOMPARE(first.find(mine[0].requestAscii)->nextDue, t0);
     QVERIFY(second.release(retaken[0]));
     QVERIFY(second.release(retaken[1]));
     // Given back, a name is free at once; a release with a stale token frees nothing.
     const QList<WatchClaim> back = first.claim(late, 10);
-    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.size(), 2);  // the late report was not written: both are due still
     QVERIFY(second.release(theirs[0]));
     QCOMPARE(second.claim(late, 10).size(), 0);
 }
@@ -536,19 +543,51 @@ void TestWatchStore::checkCutShort() {
     QCOMPARE(events->size(), 0);
 }
 
+// A check is written only under the claim that took it, to the name it was taken for.
+void TestWatchStore::recordAfterRemove_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<WatchStore::Dropped>("dropped");
+    QTest::newRow("removed") << QStringLiteral("remove") << WatchStore::Dropped::Removed;
+    // The highest id is given again to the next name added.
+    QTest::newRow("removed, another added under its id")
+        << QStringLiteral("remove-add") << WatchStore::Dropped::Removed;
+    QTest::newRow("given back") << QStringLiteral("release") << WatchStore::Dropped::NotHeld;
+    QTest::newRow("taken by another claim after its lease")
+        << QStringLiteral("retake") << WatchStore::Dropped::NotHeld;
+}
+
 void TestWatchStore::recordAfterRemove() {
+    QFETCH(QString, meanwhile);
+    QFETCH(WatchStore::Dropped, dropped);
     WatchStore store;
     QVERIFY(openFresh(store));
     QVERIFY(store.add({Name("a.com")}, WatchT0()));
     const QList<WatchClaim> claims = store.claim(WatchT0(), 1);
     QCOMPARE(claims.size(), 1);
-    QCOMPARE(store.remove({"a.com"}), 1);
-    const auto events = store.record(claims[0], TakenCheck(WatchT0(), "answer"), WatchT0());
-    QVERIFY(events);
+    const QDateTime late = WatchT0().addSecs(kWatchDefaultLeaseSeconds);
+    if (meanwhile.startsWith(QLatin1String("remove")))
+        QCOMPARE(store.remove({"a.com"}), 1);
+    if (meanwhile == QLatin1String("remove-add")) {
+        QVERIFY(store.add({Name("b.com")}, WatchT0()));
+        QCOMPARE(store.find("b.com")->id, claims[0].nameId);
+    }
+    if (meanwhile == QLatin1String("release"))
+        QVERIFY(store.release(claims[0]));
+    if (meanwhile == QLatin1String("retake"))
+        QCOMPARE(store.claim(late, 1).size(), 1);
+    WatchStore::Dropped why = WatchStore::Dropped::No;
+    const auto events = store.record(claims[0], TakenCheck(late, "answer"), late, &why);
+    QVERIFY2(events, qPrintable(store.errorString()));
     QCOMPARE(events->size(), 0);
+    QCOMPARE(why, dropped);
     QCOMPARE(Count(store.path(), "checks"), 0);
     QCOMPARE(Count(store.path(), "answers"), 0);
     QCOMPARE(Count(store.path(), "events"), 0);
+    // Whatever holds the row now is as it was: due at once, never checked.
+    for (const WatchedName &name : store.list()) {
+        QVERIFY(!name.lastChecked.isValid());
+        QCOMPARE(name.nextDue, WatchT0());
+    }
 }
 
 void TestWatchStore::historyKeptAndPruned() {
