@@ -20,10 +20,11 @@ struct Run {
     QByteArray err;
 };
 
-Run RunCli(const QStringList &arguments, const QByteArray &input = {}) {
+Run RunCli(const QStringList &arguments, const QByteArray &input = {},
+           const QDateTime &now = WatchT0()) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), WatchT0().toString(Qt::ISODate));
+    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), now.toString(Qt::ISODate));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(FELDARIN_CLI_PATH), arguments);
     if (!process.waitForStarted(30000))
@@ -336,8 +337,10 @@ void TestCliWatch::removeAndHistory() {
              (QList<QByteArray>{"2026-03-02T09:00:00Z\tERROR\tconnection refused\trdap\t\t\t",
                                 "2026-03-01T09:00:00Z\tMATCH\t\twhois\t2027-08-13T04:00:00Z\tok\t"
                                 "Reg\\tA"}));
+    // On the clock of the last check (a clock behind it would see the due time pulled back).
     const Run list =
-        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db});
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db},
+               {}, WatchT0().addDays(1));
     QCOMPARE(Lines(list.out).value(0), QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t"));
 
     const Run remove =
