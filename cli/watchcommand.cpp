@@ -12,8 +12,8 @@
 #include "check/domainname.h"
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
-#include "cli/stopsignals.h"
 #include "cli/planrow.h"
+#include "cli/stopsignals.h"
 #include "cli/watchrun.h"
 #include "registry/checkplan.h"
 #include "watch/watchnotifier.h"
@@ -157,13 +157,11 @@ bool OpenForReading(WatchStore &store, const QString &path, bool &missing, int &
         return false;
     }
     if (store.isReadOnly())
-        Write(stderr, "feldarin-cli: watch list file " +
-                          QDir::toNativeSeparators(path).toUtf8() +
+        Write(stderr, "feldarin-cli: watch list file " + QDir::toNativeSeparators(path).toUtf8() +
                           ": may only be read here, so it is read as it is on disk without"
                           " locks; it may be behind\n");
     return true;
 }
-
 
 // `watch run` in the event loop of the application; stopped by SIGINT or SIGTERM, which give
 // the claims back.
@@ -445,12 +443,8 @@ QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name) {
 
 QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, const QDateTime &time,
                                const WatchEvent &event) {
-    const QString values[] = {WatchTimeText(time),
-                              typedName,
-                              WatchEventKindName(event.kind),
-                              event.oldValue,
-                              event.newValue,
-                              Verdict(event.nResult)};
+    const QString values[] = {WatchTimeText(time), typedName,      WatchEventKindName(event.kind),
+                              event.oldValue,      event.newValue, Verdict(event.nResult)};
     static_assert(std::size(values) == std::size(kEventKeys));
     return FormatKeyed(format, kEventKeys, values);
 }
@@ -557,8 +551,8 @@ int RunWatchCommand(const QStringList &arguments,
         // Reading needs no write: a list the user may only read is read, a missing one is not
         // made (an empty list; no name of it is watched).
         if (options.header)
-            out += FormatWatchHeaderRow(options.format, command == L1("list") ? WatchRows::List
-                                                                               : WatchRows::History);
+            out += FormatWatchHeaderRow(
+                options.format, command == L1("list") ? WatchRows::List : WatchRows::History);
         bool missing = false;
         if (!OpenForReading(store, ListPath(watch), missing, status) && !missing)
             return status;
