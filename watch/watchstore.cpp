@@ -661,6 +661,10 @@ bool WatchStore::open(const QString &path) {
         m_openError = OpenError::CannotOpen;
         return fail(QStringLiteral("it is not a file"));
     }
+    if (!MayWrite(path)) {
+        m_openError = OpenError::CannotOpen;
+        return fail(QStringLiteral("it may only be read here (it or its folder is read-only)"));
+    }
     // An empty file (made by hand, or left by a crash while a list was made in place) is made
     // a list where it is.
     if (info.size() == 0)

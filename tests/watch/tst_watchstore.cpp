@@ -687,17 +687,18 @@ void TestWatchStore::heldNamesTold() {
     QCOMPARE(held.until, t0.addSecs(kWatchDefaultLeaseSeconds));
     // The first claims ran out: those names are taken again, and only c.com is held (a name
     // not due is never counted).
-    const QList<WatchClaim> again = first.claim(t0.addSecs(kWatchDefaultLeaseSeconds), 10,
-                                                WatchStore::Claiming::DueOnly,
-                                                kWatchDefaultLeaseSeconds, &held);
+    const QList<WatchClaim> again =
+        first.claim(t0.addSecs(kWatchDefaultLeaseSeconds), 10, WatchStore::Claiming::DueOnly,
+                    kWatchDefaultLeaseSeconds, &held);
     QCOMPARE(again.size(), 2);
     QCOMPARE(held.count, 1);
     QCOMPARE(held.until, later.addSecs(kWatchDefaultLeaseSeconds));
     // None held: nothing to tell.
     for (const WatchClaim &claim : taken + again)
         QVERIFY(claim.token == taken[0].token ? second.release(claim) : first.release(claim));
-    QCOMPARE(second.claim(t0.addSecs(kWatchDefaultLeaseSeconds + 1), 10,
-                          WatchStore::Claiming::DueOnly, kWatchDefaultLeaseSeconds, &held)
+    QCOMPARE(second
+                 .claim(t0.addSecs(kWatchDefaultLeaseSeconds + 1), 10,
+                        WatchStore::Claiming::DueOnly, kWatchDefaultLeaseSeconds, &held)
                  .size(),
              3);
     QCOMPARE(held.count, 0);
