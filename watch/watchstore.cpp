@@ -30,6 +30,12 @@ const QString kDriver = QStringLiteral("QSQLITE");
 // The tables a watch list of this schema holds; a file of ours without them is damaged.
 const char *const kTables[] = {"names", "answers", "checks", "events"};
 
+// The time each name's due time was set from (its due time less its interval): one later
+// than now was set under a clock that ran ahead. Lists made before it get it at their first
+// write; a program that does not know it keeps it up to date all the same.
+const char kScheduledIndex[] =
+    "CREATE INDEX IF NOT EXISTS names_scheduled ON names(next_due - interval * 1000)";
+
 const char *const kSchema[] = {
     "CREATE TABLE names("
     " id INTEGER PRIMARY KEY,"
@@ -53,6 +59,7 @@ const char *const kSchema[] = {
     " st_failures INTEGER NOT NULL DEFAULT 0,"
     " st_unreachable INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX names_due ON names(next_due)",
+    kScheduledIndex,
     "CREATE TABLE answers("
     " id INTEGER PRIMARY KEY,"
     " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
@@ -564,7 +571,15 @@ bool WatchStore::prepareWrite() {
         if (!m_verified)
             return false;
     }
-    return switchToWal();
+    if (!switchToWal())
+        return false;
+    if (!m_indexed) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        if (!query.exec(Sql(kScheduledIndex)))
+            return failQuery(query);
+        m_indexed = true;
+    }
+    return true;
 }
 
 bool WatchStore::switchToWal() {
@@ -750,6 +765,7 @@ void WatchStore::close() {
     m_verified = false;
     m_walPending = false;
     m_readOnly = false;
+    m_indexed = false;
     if (m_connection.isEmpty())
         return;
     {
@@ -922,7 +938,7 @@ QDateTime WatchStore::nextDue(const QDateTime &now) const {
 const char kClaimable[] = " WHERE next_due <= ? AND (claim_until IS NULL OR claim_until <= ?)";
 // The names due later than one interval after the bound time: written under a clock that ran
 // ahead.
-const char kTooFarOut[] = " WHERE next_due > ? + interval * 1000";
+const char kTooFarOut[] = " WHERE next_due - interval * 1000 > ?";  // names_scheduled
 // The due names (by the first bound time) that a claim holds at the second.
 const char kHeldSelect[] =
     "SELECT count(*), max(claim_until) FROM names WHERE next_due <= ? AND claim_until > ?";

@@ -206,4 +206,5 @@ private:
     bool m_verified = false;
     bool m_walPending = false;  // in rollback-journal mode until its first write
     bool m_readOnly = false;
+    bool m_indexed = false;  // the list has every index this program reads by
 };

@@ -57,6 +57,7 @@ private slots:
     void claimsAreExclusive();
     void renewedLeaseHolds();
     void checkCutShort();
+    void clockThatRanAhead_data();
     void clockThatRanAhead();
     void heldNamesTold();
     void recordAfterRemove_data();
@@ -623,7 +624,16 @@ void TestWatchStore::recordAfterRemove() {
 
 // A run under a clock years ahead leaves due times years out; read under the right clock they
 // are at most one interval away, and the claim that finds them so writes them back.
+void TestWatchStore::clockThatRanAhead_data() {
+    QTest::addColumn<bool>("olderList");
+    QTest::newRow("a list of this program") << false;
+    // Made before the index of the times due times were set from: found by reading every name,
+    // and the index is made at the first write.
+    QTest::newRow("a list made before its index") << true;
+}
+
 void TestWatchStore::clockThatRanAhead() {
+    QFETCH(bool, olderList);
     WatchStore store;
     QVERIFY(openFresh(store));
     const QDateTime t0 = WatchT0();
@@ -632,6 +642,14 @@ void TestWatchStore::clockThatRanAhead() {
     for (const WatchClaim &claim : store.claim(ahead, 10))
         QVERIFY(store.record(claim, TakenCheck(ahead), ahead));
     QCOMPARE(store.find("a.com")->nextDue, ahead.addDays(1));  // as written
+    const QString indexCount =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'names_scheduled'");
+    if (olderList) {
+        const QString path = store.path();
+        store.close();
+        QVERIFY(ExecuteAll(path, {QStringLiteral("DROP INDEX names_scheduled")}));
+        QVERIFY(store.open(path));
+    }
 
     const QDateTime now = t0.addSecs(3600);
     QCOMPARE(store.find("a.com", now)->nextDue, now.addDays(1));
@@ -657,6 +675,7 @@ void TestWatchStore::clockThatRanAhead() {
     // A new interval counts from the last check, or from now when that lies ahead.
     QVERIFY(store.add({Name("b.com", 2 * 3600)}, now));
     QCOMPARE(store.find("b.com")->nextDue, now.addSecs(2 * 3600));
+    QCOMPARE(QueryValue(store.path(), indexCount).toInt(), 1);
 }
 
 // Due names another claim holds are told apart from names not due: how many, and until when.
