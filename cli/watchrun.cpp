@@ -92,10 +92,13 @@ void WatchRun::Begin() {
     // Held by a run that is still going, or by one that was killed or failed to write (a full
     // disk) before it could give them back: they wait for its lease.
     if (held.count > 0) {
-        WriteError(QStringLiteral("%1 due name%2 held by another run until %3")
-                       .arg(held.count)
-                       .arg(held.count == 1 ? QStringLiteral(" is") : QStringLiteral("s are"))
-                       .arg(WatchTimeText(held.until)));
+        // Under --all a name held need not be due.
+        WriteError(
+            QStringLiteral("%1%2 name%3 held by another run until %4")
+                .arg(held.count)
+                .arg(m_what == WatchStore::Claiming::All ? QString() : QStringLiteral(" due"))
+                .arg(held.count == 1 ? QStringLiteral(" is") : QStringLiteral("s are"))
+                .arg(WatchTimeText(held.until)));
         if (claims.isEmpty())
             m_failed = true;
     }
@@ -159,7 +162,6 @@ void WatchRun::Settle(qsizetype index, const CheckResult &result) {
         m_store.release(p.claim);
         m_failed = true;
     } else if (dropped != WatchStore::Dropped::No) {
-        ++m_dropped;
         // A name removed meanwhile is no failure of the run; a claim lost to another run is:
         // this run did not hold its lease, and the other run's check is the one kept.
         if (dropped == WatchStore::Dropped::NotHeld)

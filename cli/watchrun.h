@@ -44,8 +44,6 @@ public:
 
     // What keeps IANA's bootstrap fresh; null under --bootstrap and --no-refresh.
     BootstrapUpkeep *bootstrapUpkeep() const { return m_upkeep; }
-    // Checks dropped because their claim was lost before they were written.
-    int droppedCount() const { return m_dropped; }
 
 signals:
     // 0 when every check settled, was written and every row went out; 1 otherwise, and when
@@ -76,7 +74,6 @@ private:
     QTimer *m_renewal = nullptr;
     QList<Pending> m_pending;  // every claim of the run; written ones have no claim id
     qsizetype m_open = 0;      // claims not yet written
-    int m_dropped = 0;
     bool m_failed = false;
     bool m_outputFailed = false;
     bool m_ended = false;
