@@ -56,7 +56,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(FELDARIN_VERSION));
 
     if (IsWatchCommand(QCoreApplication::arguments()))
-        return RunWatchCommand(QCoreApplication::arguments());
+        return RunWatchCommand(QCoreApplication::arguments(), UseTestBootstrapServer);
 
     CliOptions options;
     QString error;

@@ -1,13 +1,18 @@
 #include "cli/watchcommand.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "check/domainname.h"
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
+#include "cli/planrow.h"
 #include "cli/stopsignals.h"
 #include "cli/watchrun.h"
 #include "registry/checkplan.h"
@@ -63,6 +68,15 @@ QByteArray FormatFields(OutputFormat format, const QList<QPair<const char *, QSt
     return line;
 }
 
+template <size_t N>
+QByteArray FormatKeyed(OutputFormat format, const char *const (&keys)[N],
+                       const QString (&values)[N]) {
+    QList<QPair<const char *, QString>> fields;
+    for (size_t i = 0; i < N; ++i)
+        fields.append({keys[i], values[i]});
+    return FormatFields(format, fields);
+}
+
 QString Verdict(int nResult) {
     return QString::fromLatin1(VerdictText(nResult));
 }
@@ -115,14 +129,72 @@ QList<PlannedName> PlanNames(const QStringList &typed, const CliOptions &options
     return planned;
 }
 
+// The keys of each kind of row, in the order of their fields.
+const char *const kListKeys[] = {"domain",   "verdict", "expires", "status",
+                                 "forecast", "next",    "note"};
+const char *const kHistoryKeys[] = {"time",    "verdict", "reason",   "source",
+                                    "expires", "status",  "registrar"};
+const char *const kEventKeys[] = {"time", "domain", "kind", "old", "new", "verdict"};
+
+QString ListPath(const WatchOptions &watch) {
+    return watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database;
+}
+
 int Refuse(const WatchStore &store) {
     Write(stderr, "feldarin-cli: " + store.errorString().toUtf8() + '\n');
     return store.openError() == WatchStore::OpenError::None ? kExitFailed : kExitUsage;
 }
 
+// Opens the list to read it, as list and history do; false with the exit status when it
+// cannot be read. A missing list is not made: `missing` is set and the status is 0.
+bool OpenForReading(WatchStore &store, const QString &path, bool &missing, int &status) {
+    missing = !QFileInfo::exists(path);
+    status = kExitOk;
+    if (missing)
+        return false;
+    if (!store.openForReading(path)) {
+        status = Refuse(store);
+        return false;
+    }
+    if (store.isReadOnly())
+        Write(stderr, "feldarin-cli: watch list file " + QDir::toNativeSeparators(path).toUtf8() +
+                          ": may only be read here, so it is read as it is on disk without"
+                          " locks; it may be behind\n");
+    return true;
+}
+
 // `watch run` in the event loop of the application; stopped by SIGINT or SIGTERM, which give
 // the claims back.
-int RunWatchRun(const WatchOptions &watch, const CliOptions &options) {
+// `watch run --plan`: the plan of each name the run would check, as a batch's --plan writes
+// it; nothing is claimed, checked or recorded. Exit 1 when a name would not be sent.
+int PlanWatchRun(const WatchOptions &watch, const CliOptions &options) {
+    WatchStore store;
+    bool missing = false;
+    int status = kExitOk;
+    if (!OpenForReading(store, ListPath(watch), missing, status))
+        return status;
+    const QDateTime now = WatchNow();
+    QByteArray out;
+    for (const WatchedName &name : store.list(now)) {
+        if (!watch.all && name.nextDue > now)
+            continue;
+        const CheckPlan plan =
+            PlanCheck(name.typed, options.registries, options.overrides, options.protocol);
+        if (plan.isRejected())
+            status = kExitFailed;
+        out += FormatPlanRow(options.format, plan);
+    }
+    if (!store.errorString().isEmpty())
+        return Refuse(store);
+    if (!Write(stdout, out) || std::fflush(stdout) != 0)
+        return kExitFailed;
+    return status;
+}
+
+int RunWatchRun(const WatchOptions &watch, const CliOptions &options,
+                const std::function<void(BootstrapUpkeep *)> &prepareUpkeep) {
+    if (options.planOnly)
+        return PlanWatchRun(watch, options);
     std::unique_ptr<WatchNotifier> notifier;
     if (watch.notify) {
         notifier.reset(MakeDesktopNotifier(nullptr));
@@ -130,15 +202,19 @@ int RunWatchRun(const WatchOptions &watch, const CliOptions &options) {
             return Usage(L1("watch run: --notify: this build has no desktop notifications"));
     }
     WatchStore store;
-    if (!store.open(watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database))
+    if (!store.open(ListPath(watch)))
         return Refuse(store);
     StopSignals stopSignals;
     const auto writeRow = [](const QByteArray &row) {
         return Write(stdout, row) && std::fflush(stdout) == 0;
     };
+    if (options.header && !writeRow(FormatWatchHeaderRow(options.format, WatchRows::Events)))
+        return kExitFailed;
     WatchRun run(options, store,
                  watch.all ? WatchStore::Claiming::All : WatchStore::Claiming::DueOnly, writeRow,
                  notifier.get());
+    if (prepareUpkeep)
+        prepareUpkeep(run.bootstrapUpkeep());
     QObject::connect(&run, &WatchRun::finished, QCoreApplication::instance(),
                      &QCoreApplication::exit);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&run](int signalNumber) {
@@ -158,30 +234,36 @@ constexpr char kWatchHelp[] =
     "  feldarin-cli watch remove NAME...\n"
     "  feldarin-cli watch list\n"
     "  feldarin-cli watch history NAME\n"
-    "  feldarin-cli watch run [--all] [--notify]\n"
+    "  feldarin-cli watch run [--all] [--notify] [--plan]\n"
     "Names are read as in a batch (bare names with the suffix options; none or - reads\n"
     "them from standard input). add watches them, each due for a check at once; a name\n"
     "already watched gets the interval and the note given. INTERVAL is a number and m, h,\n"
-    "d or w (6h, 1d, 2w): at least 1h, 1d by default. A name that would not be sent is\n"
-    "refused with its reason and nothing is added (exit 2). list writes one row per name:\n"
-    "name, last verdict, expires, status, forecast, next check (UTC) and note; history one\n"
-    "row per check, newest first: time (UTC), verdict, reason, source, expires, status and\n"
-    "registrar. Rows follow --format (JSON keys as named here: domain, verdict, expires,\n"
-    "status, forecast, next, note; time, verdict, reason, source, expires, status,\n"
-    "registrar). --watch-db FILE uses FILE instead of watch.sqlite in the window's data\n"
-    "folder. A file that is not a watch list, or is one of a newer FELDARIN, or is\n"
-    "damaged, is left as it is: the command says why and exits 2 (damage in the history is\n"
-    "found before the first write). remove and history exit 1 for a name that is not\n"
-    "watched.\n"
+    "d or w (6h, 1d, 2w): at least 1h, at most 10 years (3650d), 1d by default. A name\n"
+    "that would not be sent is refused with its reason and nothing is added (exit 2).\n"
+    "list writes one row per name: name, last verdict, expires, status, forecast, next\n"
+    "check (UTC) and note; history one row per check, newest first: time (UTC), verdict,\n"
+    "reason, source, expires, status and registrar. Rows follow --format (JSON keys as\n"
+    "named here: domain, verdict, expires, status, forecast, next, note; time, verdict,\n"
+    "reason, source, expires, status, registrar); --header writes them as a first row.\n"
+    "--watch-db FILE uses FILE instead of watch.sqlite in the window's data folder. A\n"
+    "file that is not a watch list, or is one of a newer FELDARIN, or is damaged, is left\n"
+    "as it is: the command says why and exits 2 (damage in the history is found before\n"
+    "the first write). list and history never make a missing list, and read one this\n"
+    "user may only read as it is on disk (it may be behind). remove and history exit 1\n"
+    "for a name that is not watched.\n"
     "run checks the names that are due (--all: every name) through the same server\n"
     "limits and pacing as a batch (--jobs, --interval, --server, --rdap, --protocol,\n"
     "--attempts, --timeout), records each check, and writes one row per new event and\n"
     "nothing for a check without one: time (UTC), domain, kind (first, freed, taken,\n"
     "status, expiry, renewed, registrar, unreachable), old, new and the verdict of the\n"
     "check that found it (JSON keys: time, domain, kind, old, new, verdict). Each event is\n"
-    "written once, by the run that found it. --notify also sends the events to the\n"
-    "desktop's notification service. SIGINT or SIGTERM gives the names not yet checked\n"
-    "back as they were. Exit 0 when every check settled, 1 otherwise.\n";
+    "written once, by the run that found it. A check whose name was removed, or taken by\n"
+    "another run after this run's hold ran out, is dropped and said so; due names another\n"
+    "run holds are told with the time its hold ends. --notify also sends the events to\n"
+    "the desktop's notification service. --plan writes the plans of the names it would\n"
+    "check and records nothing. SIGINT or SIGTERM gives the names not yet checked back as\n"
+    "they were. Exit 0 when every check settled and was kept, 1 otherwise or when held\n"
+    "names left none to check.\n";
 
 }  // namespace
 
@@ -221,7 +303,7 @@ std::optional<qint64> ParseWatchInterval(const QString &text) {
     else if (unit == QLatin1Char('w'))
         scale = 7 * 86400;
     // Up to ten years: beyond that no name needs watching, and the product stays small.
-    if (!ok || scale == 0 || number <= 0 || number > 3650LL * 86400 / scale)
+    if (!ok || scale == 0 || number <= 0 || number > kWatchMaxIntervalSeconds / scale)
         return std::nullopt;
     return number * scale;
 }
@@ -273,8 +355,14 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
         } else if (name == L1("--note")) {
             options.note = value;
         } else if (const auto seconds = ParseWatchInterval(value); !seconds) {
-            bad(L1("--every: '%1' is not an interval (a number and m, h, d or w: 6h, 1d)")
-                    .arg(value));
+            // Well formed but too long: the message gives the longest one.
+            static const QRegularExpression kFormed(QStringLiteral("^[0-9]*[1-9][0-9]*[mhdw]$"));
+            if (kFormed.match(value).hasMatch())
+                bad(L1("--every: '%1' is longer than the longest interval, 10 years (3650d)")
+                        .arg(value));
+            else
+                bad(L1("--every: '%1' is not an interval (a number and m, h, d or w: 6h, 1d)")
+                        .arg(value));
         } else if (*seconds < kWatchMinIntervalSeconds) {
             bad(L1("--every: '%1' is shorter than the least interval, 1h").arg(value));
         } else {
@@ -324,40 +412,64 @@ QString WatchTimeText(const QDateTime &time) {
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
 
+QByteArray FormatWatchHeaderRow(OutputFormat format, WatchRows rows) {
+    if (format == OutputFormat::Json)
+        return QByteArray();
+    QByteArrayList keys;
+    const auto add = [&keys](const auto &list) {
+        for (const char *key : list)
+            keys.append(key);
+    };
+    switch (rows) {
+        case WatchRows::List:
+            add(kListKeys);
+            break;
+        case WatchRows::History:
+            add(kHistoryKeys);
+            break;
+        case WatchRows::Events:
+            add(kEventKeys);
+            break;
+    }
+    return format == OutputFormat::Tsv ? keys.join('\t') + '\n' : keys.join(',') + "\r\n";
+}
+
 QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name) {
     const bool checked = name.lastChecked.isValid();
-    return FormatFields(format, {{"domain", name.typed},
-                                 {"verdict", checked ? Verdict(name.nLastResult) : QString()},
-                                 {"expires", name.expires},
-                                 {"status", name.status.join(QLatin1Char(' '))},
-                                 {"forecast", ForecastText(name.drop)},
-                                 {"next", WatchTimeText(name.nextDue)},
-                                 {"note", name.note}});
+    const QString values[] = {name.typed,
+                              checked ? Verdict(name.nLastResult) : QString(),
+                              name.expires,
+                              name.status.join(QLatin1Char(' ')),
+                              ForecastText(name.drop),
+                              WatchTimeText(name.nextDue),
+                              name.note};
+    static_assert(std::size(values) == std::size(kListKeys));
+    return FormatKeyed(format, kListKeys, values);
 }
 
 QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, const QDateTime &time,
                                const WatchEvent &event) {
-    return FormatFields(format, {{"time", WatchTimeText(time)},
-                                 {"domain", typedName},
-                                 {"kind", WatchEventKindName(event.kind)},
-                                 {"old", event.oldValue},
-                                 {"new", event.newValue},
-                                 {"verdict", Verdict(event.nResult)}});
+    const QString values[] = {WatchTimeText(time), typedName,      WatchEventKindName(event.kind),
+                              event.oldValue,      event.newValue, Verdict(event.nResult)};
+    static_assert(std::size(values) == std::size(kEventKeys));
+    return FormatKeyed(format, kEventKeys, values);
 }
 
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry) {
     const WatchCheck &c = entry.check;
-    return FormatFields(format,
-                        {{"time", WatchTimeText(c.time)},
-                         {"verdict", Verdict(c.nResult)},
-                         {"reason", c.reason},
-                         {"source", c.source == AnswerSource::Rdap ? L1("rdap") : L1("whois")},
-                         {"expires", c.fields.expires},
-                         {"status", c.fields.status.join(QLatin1Char(' '))},
-                         {"registrar", c.fields.registrar}});
+    const QString values[] = {WatchTimeText(c.time),
+                              Verdict(c.nResult),
+                              c.reason,
+                              c.source == AnswerSource::Rdap ? L1("rdap") : L1("whois"),
+                              c.fields.expires,
+                              c.fields.status.join(QLatin1Char(' ')),
+                              c.fields.registrar};
+    static_assert(std::size(values) == std::size(kHistoryKeys));
+    return FormatKeyed(format, kHistoryKeys, values);
 }
 
-int RunWatchCommand(const QStringList &arguments) {
+int RunWatchCommand(const QStringList &arguments,
+                    const std::function<void(BootstrapUpkeep *)> &prepareUpkeep) {
     QStringList rest = arguments;
     WatchOptions watch;
     QString error;
@@ -389,10 +501,19 @@ int RunWatchCommand(const QStringList &arguments) {
         return Usage(L1("watch %1: --every and --note belong to watch add").arg(command));
     if (command != L1("run") && (watch.all || watch.notify))
         return Usage(L1("watch %1: --all and --notify belong to watch run").arg(command));
+    // The watch rows have columns of their own, none of a record's.
+    if (!options.fields.isEmpty())
+        return Usage(L1("watch %1: --fields is for a batch's rows").arg(command));
+    if (options.header && (add || command == L1("remove")))
+        return Usage(L1("watch %1: --header is for list, history and run").arg(command));
+    if (command != L1("run") && options.planOnly)
+        return Usage(L1("watch %1: --plan belongs to watch run").arg(command));
     if (command == L1("run")) {
         if (!names.isEmpty())
             return Usage(L1("watch run: takes no name"));
-        return RunWatchRun(watch, options);
+        if (options.planOnly && (watch.notify || options.header))
+            return Usage(L1("watch run: --plan writes plans: no --notify or --header"));
+        return RunWatchRun(watch, options, prepareUpkeep);
     }
     if (command == L1("list") && !names.isEmpty())
         return Usage(L1("watch list: takes no name"));
@@ -429,12 +550,28 @@ int RunWatchCommand(const QStringList &arguments) {
         return Usage(L1("watch history: one full name (example.com)"));
 
     WatchStore store;
-    if (!store.open(watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database))
-        return Refuse(store);
     const QDateTime now = WatchNow();
     QByteArray out;
     int status = kExitOk;
-    if (add) {
+    if (command == L1("list") || command == L1("history")) {
+        // Reading needs no write: a list the user may only read is read, a missing one is not
+        // made (an empty list; no name of it is watched).
+        if (options.header)
+            out += FormatWatchHeaderRow(
+                options.format, command == L1("list") ? WatchRows::List : WatchRows::History);
+        bool missing = false;
+        if (!OpenForReading(store, ListPath(watch), missing, status) && !missing)
+            return status;
+        if (missing && command == L1("history")) {
+            Write(stderr, "feldarin-cli: " + planned.value(0).shown.toUtf8() + ": not watched\n");
+            return kExitFailed;
+        }
+    } else if (!store.open(ListPath(watch))) {
+        return Refuse(store);
+    }
+    if (!store.isOpen()) {
+        // A missing list, listed: nothing but the header.
+    } else if (add) {
         QList<WatchAddition> additions;
         for (const PlannedName &name : planned)
             additions.append(WatchAddition{name.shown, name.sent, watch.everySeconds, watch.note});
@@ -451,7 +588,7 @@ int RunWatchCommand(const QStringList &arguments) {
             }
         }
     } else if (command == L1("list")) {
-        for (const WatchedName &name : store.list())
+        for (const WatchedName &name : store.list(now))
             out += FormatWatchListRow(options.format, name);
         if (!store.errorString().isEmpty())
             return Refuse(store);

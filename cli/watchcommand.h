@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "check/rowformat.h"
@@ -27,22 +28,32 @@ struct WatchOptions {
 // taken out all the same.
 bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &error);
 
-// "90m", "6h", "1d", "2w": a whole number and its unit; seconds, or nullopt when the text is
-// not one.
+// The longest interval a name may be watched at: ten years.
+inline constexpr qint64 kWatchMaxIntervalSeconds = 3650LL * 86400;
+
+// "90m", "6h", "1d", "2w": a whole number and its unit, up to kWatchMaxIntervalSeconds;
+// seconds, or nullopt when the text is not one.
 std::optional<qint64> ParseWatchInterval(const QString &text);
 
 // Whether the command line's first name is "watch" (before any "--").
 bool IsWatchCommand(const QStringList &arguments);
 
+class BootstrapUpkeep;
+
 // Runs the command line of a watch subcommand; the exit status: 0 done, 1 a name to remove
 // was not watched or the list could not be written, 2 a usage error, a name refused or a file
-// that is not a watch list of this program.
-int RunWatchCommand(const QStringList &arguments);
+// that is not a watch list of this program. prepareUpkeep, when given, is handed what keeps
+// IANA's bootstrap fresh in `watch run` (null when nothing is fetched) before it starts.
+int RunWatchCommand(const QStringList &arguments,
+                    const std::function<void(BootstrapUpkeep *)> &prepareUpkeep = {});
 
 // The help's part on the watch list.
 QString WatchHelpText();
 
-// The rows the subcommands write, UTF-8 with the line end, in the batch's formats.
+// The rows the subcommands write, UTF-8 with the line end, in the batch's formats. --header
+// puts the keys first, as a row (TSV and CSV only).
+enum class WatchRows { List, History, Events };
+QByteArray FormatWatchHeaderRow(OutputFormat format, WatchRows rows);
 QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name);
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry);
 // One event `watch run` found: time (UTC), domain, kind, old, new and the verdict of the check

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "cli/checkrun.h"
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
+#include "registry/bootstrapupkeep.h"
 #include "registry/checkplan.h"
 #include "watch/watchnotifier.h"
 
@@ -37,6 +39,9 @@ WatchRun::WatchRun(const CliOptions &options, WatchStore &store, WatchStore::Cla
     m_settings.maxAttempts = options.attempts;
     m_settings.whois = options.config;
     m_settings.rdap = options.rdap;
+    // As a batch: a given bootstrap file, or --no-refresh, never fetches one.
+    if (options.refresh && options.bootstrapFile.isEmpty())
+        m_upkeep = new BootstrapUpkeep(this);
     // A signal may come between two events, before the loop has heard of it.
     m_lanes.setStartAllowed([] { return StopSignals::received() == 0; });
     if (m_notifier)
@@ -58,6 +63,8 @@ void WatchRun::stop() {
     m_lanes.stop();
     if (m_renewal)
         m_renewal->stop();
+    if (m_upkeep)
+        m_upkeep->abort();
     for (Pending &p : m_pending) {
         if (p.check) {
             p.check->abort();
@@ -75,11 +82,25 @@ void WatchRun::stop() {
 void WatchRun::Begin() {
     if (m_ended)
         return;
-    const QList<WatchClaim> claims =
-        m_store.claim(WatchNow(), std::numeric_limits<int>::max(), m_what);
+    WatchHeld held;
+    const QList<WatchClaim> claims = m_store.claim(WatchNow(), std::numeric_limits<int>::max(),
+                                                   m_what, kWatchDefaultLeaseSeconds, &held);
     if (claims.isEmpty() && !m_store.errorString().isEmpty()) {
         WriteError(m_store.errorString());
         m_failed = true;
+    }
+    // Held by a run that is still going, or by one that was killed or failed to write (a full
+    // disk) before it could give them back: they wait for its lease.
+    if (held.count > 0) {
+        // Under --all a name held need not be due.
+        WriteError(
+            QStringLiteral("%1%2 name%3 held by another run until %4")
+                .arg(held.count)
+                .arg(m_what == WatchStore::Claiming::All ? QString() : QStringLiteral(" due"))
+                .arg(held.count == 1 ? QStringLiteral(" is") : QStringLiteral("s are"))
+                .arg(WatchTimeText(held.until)));
+        if (claims.isEmpty())
+            m_failed = true;
     }
     m_pending.reserve(claims.size());
     for (const WatchClaim &claim : claims)
@@ -103,8 +124,14 @@ void WatchRun::Begin() {
         const bool asksRdap =
             std::any_of(plan.steps.cbegin(), plan.steps.cend(),
                         [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
-        if (asksRdap && !m_network)
+        if (asksRdap && !m_network) {
             m_network = new QNetworkAccessManager(this);
+            if (m_upkeep)
+                m_upkeep->setNetwork(m_network);
+        }
+        // The check goes on with the data it was planned with, whatever the refresh brings.
+        if (m_upkeep)
+            m_upkeep->noteCheck(plan);
         auto *const check =
             new NameCheckJob(std::move(plan), m_settings, m_lanes, quint64(i + 1), m_network, this);
         m_pending[i].check = check;
@@ -128,11 +155,21 @@ void WatchRun::Settle(qsizetype index, const CheckResult &result) {
     const QDateTime now = WatchNow();
     WatchCheck check = WatchCheckFrom(result, result.record);
     check.time = now;  // on the watch list's clock, as every other time it keeps
-    const std::optional<QList<WatchEvent>> events = m_store.record(p.claim, check, now);
+    WatchStore::Dropped dropped = WatchStore::Dropped::No;
+    const std::optional<QList<WatchEvent>> events = m_store.record(p.claim, check, now, &dropped);
     if (!events) {
         WriteError(m_store.errorString());
         m_store.release(p.claim);
         m_failed = true;
+    } else if (dropped != WatchStore::Dropped::No) {
+        // A name removed meanwhile is no failure of the run; a claim lost to another run is:
+        // this run did not hold its lease, and the other run's check is the one kept.
+        if (dropped == WatchStore::Dropped::NotHeld)
+            m_failed = true;
+        WriteError(QStringLiteral("%1: check dropped: %2")
+                       .arg(p.claim.typed, dropped == WatchStore::Dropped::Removed
+                                               ? QStringLiteral("no longer watched")
+                                               : QStringLiteral("another run holds it now")));
     }
     p.claim.nameId = 0;
     --m_open;
@@ -168,5 +205,25 @@ void WatchRun::EndWhenDone() {
     if (m_notifier && !m_notifier->errorString().isEmpty())
         WriteError(
             QStringLiteral("desktop notifications not sent: %1").arg(m_notifier->errorString()));
+    if (!m_upkeep || !m_upkeep->isRunning()) {
+        End();
+        return;
+    }
+    // Every check is written: a refresh may finish within its grace, for the next run's sake,
+    // as a batch's does. Its outcome never changes the exit status.
+    auto *const grace = new QTimer(this);
+    grace->setSingleShot(true);
+    const auto done = [this, grace] {
+        grace->stop();
+        disconnect(m_upkeep, nullptr, this, nullptr);
+        m_upkeep->abort();
+        End();
+    };
+    connect(grace, &QTimer::timeout, this, done);
+    connect(m_upkeep, &BootstrapUpkeep::finished, this, done);
+    grace->start(CheckRun::kRefreshGraceMs);
+}
+
+void WatchRun::End() {
     emit finished(m_failed ? 1 : 0);
 }

@@ -12,6 +12,7 @@
 #include "cli/clioptions.h"
 #include "watch/watchstore.h"
 
+class BootstrapUpkeep;
 class QNetworkAccessManager;
 class QTimer;
 class WatchNotifier;
@@ -19,7 +20,11 @@ class WatchNotifier;
 // `watch run`: claims the names that are due (or all of them) in one transaction, checks them
 // through the server lanes and pacing of a batch, writes each finished check with its events
 // in one transaction, and hands out one row per new event, in the order found. The claims are
-// renewed while the run lives, so no other process checks a name this run holds.
+// renewed while the run lives, so no other process checks a name this run holds; a check whose
+// claim was lost meanwhile (its name removed, or taken by another run after the lease ran out)
+// is dropped and said so on standard error. Due names other runs hold are told there too, with
+// the time their claims run out. Like a batch, it keeps IANA's bootstrap fresh for the next
+// plans.
 class WatchRun : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +42,12 @@ public:
     // back as they were, so they stay due; finished() never comes.
     void stop();
 
+    // What keeps IANA's bootstrap fresh; null under --bootstrap and --no-refresh.
+    BootstrapUpkeep *bootstrapUpkeep() const { return m_upkeep; }
+
 signals:
-    // 0 when every check settled, was written and every row went out; 1 otherwise.
+    // 0 when every check settled, was written and every row went out; 1 otherwise, and when
+    // due names were held by other claims and none could be checked.
     void finished(int exitStatus);
 
 private:
@@ -51,6 +60,7 @@ private:
     void Settle(qsizetype index, const CheckResult &result);
     void RenewClaims();
     void EndWhenDone();
+    void End();
 
     const CliOptions m_options;
     WatchStore &m_store;
@@ -60,6 +70,7 @@ private:
     ServerLanes m_lanes;
     NameCheckSettings m_settings;
     QNetworkAccessManager *m_network = nullptr;
+    BootstrapUpkeep *m_upkeep = nullptr;
     QTimer *m_renewal = nullptr;
     QList<Pending> m_pending;  // every claim of the run; written ones have no claim id
     qsizetype m_open = 0;      // claims not yet written

@@ -44,6 +44,16 @@ int ReachedExpiryMarks(const QString &expires, const QDateTime &now) {
     return marks;
 }
 
+// The nearest of the days before expiry among the marks; 0 when there are none.
+int NearestExpiryDays(int marks) {
+    int nearest = 0;
+    for (size_t i = 0; i < std::size(kWatchExpiryDays); ++i) {
+        if (marks & (1 << i))
+            nearest = kWatchExpiryDays[i];
+    }
+    return nearest;
+}
+
 bool SameInstant(const QString &a, const QString &b) {
     const QDateTime da = ParseRecordDate(a);
     const QDateTime db = ParseRecordDate(b);
@@ -147,6 +157,10 @@ WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &c
         state.baseline = true;
         TakeBaseline(state, check, now);
         report(WatchEventKind::First, QString(), Verdict(check.nResult));
+        // A name added near its expiry says so at once: the nearest of the days already
+        // reached, and the farther ones count as reported with it.
+        if (const int nearest = NearestExpiryDays(state.expiryMarks))
+            report(WatchEventKind::Expiry, QString::number(nearest), state.expires);
         return out;
     }
     if (check.nResult != state.nVerdict) {
@@ -177,16 +191,9 @@ WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &c
             state.expiryMarks = 0;
         state.expires = fields.expires;
         const int reached = ReachedExpiryMarks(state.expires, now);
-        const int fresh = reached & ~state.expiryMarks;
-        if (fresh) {
-            // Only the nearest of the days reached at once is reported: one event per check.
-            int nearest = 0;
-            for (size_t i = 0; i < std::size(kWatchExpiryDays); ++i) {
-                if (fresh & (1 << i))
-                    nearest = kWatchExpiryDays[i];
-            }
+        // Only the nearest of the days reached at once is reported: one event per check.
+        if (const int nearest = NearestExpiryDays(reached & ~state.expiryMarks))
             report(WatchEventKind::Expiry, QString::number(nearest), state.expires);
-        }
         state.expiryMarks |= reached;
         if (moved)
             report(WatchEventKind::Renewed, oldExpires, state.expires);

@@ -82,7 +82,8 @@ struct WatchEvaluation {
 // A field is compared only when both the remembered record and the new one give it: an answer
 // that leaves a field out (a shorter record, the other protocol) changes nothing. A changed
 // verdict sets a new baseline for the fields instead of comparing them, and so does the first
-// check; the expiry days already within reach then count as reported.
+// check; the expiry days already within reach then count as reported, and the first check
+// reports the nearest of them.
 WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &check,
                                    const QDateTime &now);
 

@@ -1,5 +1,6 @@
 #include "watch/watchstore.h"
 
+#include <unistd.h>
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,12 @@ const QString kDriver = QStringLiteral("QSQLITE");
 // The tables a watch list of this schema holds; a file of ours without them is damaged.
 const char *const kTables[] = {"names", "answers", "checks", "events"};
 
+// The time each name's due time was set from (its due time less its interval): one later
+// than now was set under a clock that ran ahead. Lists made before it get it at their first
+// write; a program that does not know it keeps it up to date all the same.
+const char kScheduledIndex[] =
+    "CREATE INDEX IF NOT EXISTS names_scheduled ON names(next_due - interval * 1000)";
+
 const char *const kSchema[] = {
     "CREATE TABLE names("
     " id INTEGER PRIMARY KEY,"
@@ -52,6 +59,7 @@ const char *const kSchema[] = {
     " st_failures INTEGER NOT NULL DEFAULT 0,"
     " st_unreachable INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX names_due ON names(next_due)",
+    kScheduledIndex,
     "CREATE TABLE answers("
     " id INTEGER PRIMARY KEY,"
     " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
@@ -241,18 +249,23 @@ std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSiz
     return std::nullopt;
 }
 
+// The URI of a list read as an immutable file: no lock is taken and no -wal or -shm made.
+QString ImmutableUri(const QString &path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           QStringLiteral("?mode=ro&immutable=1");
+}
+
+QString ImmutableOptions() {
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+}
+
 // With nothing beside it the file alone is the whole database, and it is read as immutable:
 // SQLite then makes no -wal or -shm file either. In use (another process has the list open,
 // or one was cut short), the log must be read too, through the files already there.
 Inspection InspectReadOnly(const QString &path, bool inUse) {
     Inspection result;
-    const QString name =
-        inUse
-            ? path
-            : QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                  QStringLiteral("?mode=ro&immutable=1");
-    const QString options =
-        inUse ? ReadOnlyOptions() : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    const QString name = inUse ? path : ImmutableUri(path);
+    const QString options = inUse ? ReadOnlyOptions() : ImmutableOptions();
     WithOwnConnection(name, options, [&](QSqlDatabase &db) {
         const auto damaged = [&](const QSqlError &error) {
             result = {Inspection::Corrupt,
@@ -371,6 +384,28 @@ Inspection InspectFile(const QString &path) {
     if (!error.isEmpty())
         return {Inspection::Corrupt, QStringLiteral("it cannot be read (%1)").arg(error)};
     return InspectReadOnly(path, true);
+}
+
+// A list the user may not write to, read as it is on disk: its log, if any, cannot be read
+// without writing beside it, so the file alone is looked at.
+Inspection InspectImmutable(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Inspection::Corrupt,
+                QStringLiteral("it cannot be read (%1)").arg(file.errorString())};
+    const QByteArray header = file.read(kHeaderSize);
+    const qint64 size = file.size();
+    file.close();
+    if (auto decided = InspectHeader(header, size, true))
+        return *decided;
+    return InspectReadOnly(path, false);
+}
+
+// Whether this user may change the file and make files beside it, as SQLite must to write it.
+bool MayWrite(const QString &path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
 }
 
 // One write transaction, taken at once (BEGIN IMMEDIATE): a read that later wants to write
@@ -524,15 +559,86 @@ bool WatchStore::failNotOpen() const {
 bool WatchStore::prepareWrite() {
     if (!isOpen())
         return failNotOpen();
-    if (m_verified)
+    if (m_readOnly)
+        return fail(QStringLiteral("it may only be read here"));
+    if (!m_verified) {
+        // Every page is read once, before the first write of this opening: a damaged file is
+        // refused before anything is written to it.
+        const FileCheck check = QuickCheckWhole(QSqlDatabase::database(m_connection, false));
+        if (!check.done)
+            return fail(check.failure);
+        acceptFileCheck(check);
+        if (!m_verified)
+            return false;
+    }
+    if (!switchToWal())
+        return false;
+    if (!m_indexed) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        if (!query.exec(Sql(kScheduledIndex)))
+            return failQuery(query);
+        m_indexed = true;
+    }
+    return true;
+}
+
+bool WatchStore::switchToWal() {
+    if (!m_walPending)
         return true;
-    // Every page is read once, before the first write of this opening: a damaged file is
-    // refused before anything is written to it.
-    const FileCheck check = QuickCheckWhole(QSqlDatabase::database(m_connection, false));
-    if (!check.done)
-        return fail(check.failure);
-    acceptFileCheck(check);
-    return m_verified;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
+        return failQuery(query);
+    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("it cannot be put in WAL mode"));
+    m_walPending = false;
+    return true;
+}
+
+bool WatchStore::openForReading(const QString &path) {
+    close();
+    m_path = path;
+    m_error.clear();
+    m_openError = OpenError::None;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        m_openError = OpenError::CannotOpen;
+        return fail(QStringLiteral("it does not exist"));
+    }
+    if (MayWrite(path))
+        return open(path);
+    if (!info.isFile()) {
+        m_openError = OpenError::CannotOpen;
+        return fail(QStringLiteral("it is not a file"));
+    }
+    const Inspection inspection =
+        info.size() == 0 ? Inspection{Inspection::Empty, QString()} : InspectImmutable(path);
+    switch (inspection.kind) {
+        case Inspection::Ours:
+            break;
+        case Inspection::Empty:
+            // Nothing written yet, and nothing may be: an empty list.
+            m_openError = OpenError::CannotOpen;
+            return fail(QStringLiteral("it is empty and may only be read"));
+        case Inspection::NotOurs:
+        case Inspection::Newer:
+        case Inspection::Corrupt:
+            m_openError = inspection.kind == Inspection::NotOurs ? OpenError::NotOurs
+                          : inspection.kind == Inspection::Newer ? OpenError::Newer
+                                                                 : OpenError::Corrupt;
+            return fail(inspection.reason + QStringLiteral("; it was left as it is"));
+    }
+    m_connection = NewConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, m_connection);
+    db.setDatabaseName(ImmutableUri(path));
+    db.setConnectOptions(ImmutableOptions());
+    if (!db.open()) {
+        m_openError = OpenError::CannotOpen;
+        fail(db.lastError().text());
+        close();
+        return false;
+    }
+    m_readOnly = true;
+    return true;
 }
 
 bool WatchStore::open(const QString &path) {
@@ -569,6 +675,10 @@ bool WatchStore::open(const QString &path) {
     if (!info.isFile()) {
         m_openError = OpenError::CannotOpen;
         return fail(QStringLiteral("it is not a file"));
+    }
+    if (!MayWrite(path)) {
+        m_openError = OpenError::CannotOpen;
+        return fail(QStringLiteral("it may only be read here (it or its folder is read-only)"));
     }
     // An empty file (made by hand, or left by a crash while a list was made in place) is made
     // a list where it is.
@@ -638,17 +748,24 @@ bool WatchStore::openReadWrite(bool create) {
         if (!transaction.commit())
             return failQuery(transaction.query());
     }
-    if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
-        return failQuery(query);
-    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("it cannot be put in WAL mode"));
     if (!query.exec(Sql("PRAGMA synchronous=NORMAL")))
         return failQuery(query);
-    return true;
+    // A list found in rollback-journal mode (an older one, or made by hand) is switched to WAL
+    // mode only when it is first written to, after its whole file was found sound: the switch
+    // rewrites the header, and a refused file is left as it was.
+    if (!query.exec(Sql("PRAGMA journal_mode")) || !query.next())
+        return failQuery(query);
+    m_walPending =
+        query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+    query.finish();
+    return !create || switchToWal();
 }
 
 void WatchStore::close() {
     m_verified = false;
+    m_walPending = false;
+    m_readOnly = false;
+    m_indexed = false;
     if (m_connection.isEmpty())
         return;
     {
@@ -693,8 +810,10 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
             qint64 nextDue = find.value(3).toLongLong();
             if (name.intervalSeconds) {
                 interval = ClampInterval(*name.intervalSeconds);
+                // From the last check, but never later than one interval from now (a last
+                // check stamped by a clock that ran ahead).
                 if (!find.value(4).isNull())
-                    nextDue = find.value(4).toLongLong() + interval * 1000;
+                    nextDue = std::min(find.value(4).toLongLong(), Ms(now)) + interval * 1000;
             }
             find.finish();
             update.addBindValue(interval);
@@ -730,10 +849,18 @@ int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
 
 namespace {
 
+// The first bound value: the caller's now in milliseconds, or NULL to read next_due as written.
 const char kListSelect[] =
-    "SELECT n.id, n.typed, n.request, n.added, n.interval, n.next_due, n.note,"
-    " c.time, c.verdict, c.reason, c.expires, c.status, c.drop_from, c.drop_to, c.drop_source"
-    " FROM names n LEFT JOIN checks c ON c.id = n.last_check";
+    "SELECT n.id, n.typed, n.request, n.added, n.interval,"
+    " CASE WHEN ? IS NULL THEN n.next_due ELSE min(n.next_due, ? + n.interval * 1000) END,"
+    " n.note, c.time, c.verdict, c.reason, c.expires, c.status, c.drop_from, c.drop_to,"
+    " c.drop_source FROM names n LEFT JOIN checks c ON c.id = n.last_check";
+
+void BindNow(QSqlQuery &query, const QDateTime &now) {
+    const QVariant ms = now.isValid() ? QVariant(Ms(now)) : QVariant(QMetaType::fromType<qint64>());
+    query.addBindValue(ms);
+    query.addBindValue(ms);
+}
 
 WatchedName ReadWatchedName(const QSqlQuery &query) {
     WatchedName name;
@@ -757,13 +884,15 @@ WatchedName ReadWatchedName(const QSqlQuery &query) {
 
 }  // namespace
 
-std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii) const {
+std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii,
+                                            const QDateTime &now) const {
     if (!isOpen())
         return failNotOpen(), std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     if (!query.prepare(Sql(kListSelect) + Sql(" WHERE n.request = ?")))
         return failQuery(query), std::nullopt;
+    BindNow(query, now);
     query.addBindValue(QString::fromLatin1(requestAscii));
     if (!query.exec())
         return failQuery(query), std::nullopt;
@@ -772,59 +901,114 @@ std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii) cons
     return ReadWatchedName(query);
 }
 
-QList<WatchedName> WatchStore::list() const {
+QList<WatchedName> WatchStore::list(const QDateTime &now) const {
     QList<WatchedName> names;
     if (!isOpen())
         return failNotOpen(), names;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.exec(Sql(kListSelect) + Sql(" ORDER BY n.request")))
+    if (!query.prepare(Sql(kListSelect) + Sql(" ORDER BY n.request")))
+        return failQuery(query), names;
+    BindNow(query, now);
+    if (!query.exec())
         return failQuery(query), names;
     while (query.next())
         names.append(ReadWatchedName(query));
     return names;
 }
 
-QDateTime WatchStore::nextDue() const {
+QDateTime WatchStore::nextDue(const QDateTime &now) const {
     if (!isOpen())
         return failNotOpen(), QDateTime();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(Sql("SELECT min(next_due) FROM names")) || !query.next())
+    // Without a now, the due index's first entry; with one, the names a clock that ran ahead
+    // left too far out count at one interval after now.
+    if (!query.prepare(now.isValid()
+                           ? Sql("SELECT min(min(next_due, ? + interval * 1000)) FROM names")
+                           : Sql("SELECT min(next_due) FROM names")))
+        return failQuery(query), QDateTime();
+    if (now.isValid())
+        query.addBindValue(Ms(now));
+    if (!query.exec() || !query.next())
         return failQuery(query), QDateTime();
     return FromMs(query.value(0));
 }
 
 // The names a claim may take: due by the first bound time and held by no claim at the second.
 const char kClaimable[] = " WHERE next_due <= ? AND (claim_until IS NULL OR claim_until <= ?)";
+// The names due later than one interval after the bound time: written under a clock that ran
+// ahead.
+const char kTooFarOut[] = " WHERE next_due - interval * 1000 > ?";  // names_scheduled
+// The due names (by the first bound time) that a claim holds at the second.
+const char kHeldSelect[] =
+    "SELECT count(*), max(claim_until) FROM names WHERE next_due <= ? AND claim_until > ?";
 
 QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming what,
-                                    qint64 leaseSeconds) {
+                                    qint64 leaseSeconds, WatchHeld *held) {
     QList<WatchClaim> claims;
+    if (held)
+        *held = WatchHeld();
     if (!isOpen())
         return failNotOpen(), claims;
     if (maxCount <= 0)
         return claims;  // SQLite would read a negative LIMIT as none
     const qint64 dueBy = what == Claiming::All ? std::numeric_limits<qint64>::max() : Ms(now);
-    {
-        // A run with nothing to do reads one index page and writes nothing: no lock, and no
-        // reading of the whole file before a first write.
-        QSqlQuery probe(QSqlDatabase::database(m_connection, false));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // Reads into held the due names other claims hold, as the connection sees them now.
+    const auto readHeld = [&] {
+        if (!held)
+            return true;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(Sql(kHeldSelect)))
+            return failQuery(query);
+        query.addBindValue(dueBy);
+        query.addBindValue(Ms(now));
+        if (!query.exec() || !query.next())
+            return failQuery(query);
+        *held = WatchHeld{query.value(0).toInt(), FromMs(query.value(1))};
+        return true;
+    };
+    // Whether any name matches `where`, bound to the two times.
+    const auto any = [&](const char *where, bool both, bool &found) {
+        QSqlQuery probe(db);
         probe.setForwardOnly(true);
-        if (!probe.prepare(Sql("SELECT 1 FROM names") + Sql(kClaimable) + Sql(" LIMIT 1")))
-            return failQuery(probe), claims;
-        probe.addBindValue(dueBy);
-        probe.addBindValue(Ms(now));
+        if (!probe.prepare(Sql("SELECT 1 FROM names") + Sql(where) + Sql(" LIMIT 1")))
+            return failQuery(probe);
+        probe.addBindValue(both ? dueBy : Ms(now));
+        if (both)
+            probe.addBindValue(Ms(now));
         if (!probe.exec())
-            return failQuery(probe), claims;
-        if (!probe.next())
-            return claims;
+            return failQuery(probe);
+        found = probe.next();
+        return true;
+    };
+    // A run with nothing to do reads the due index and the table of names and writes nothing:
+    // no lock, and no reading of the whole file before a first write.
+    bool claimable = false;
+    bool tooFarOut = false;
+    if (!any(kClaimable, true, claimable) || (!claimable && !any(kTooFarOut, false, tooFarOut)))
+        return claims;
+    if (!claimable && !tooFarOut) {
+        readHeld();
+        return claims;
     }
     if (!prepareWrite())
         return claims;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
         return failQuery(transaction.query()), claims;
+    if (tooFarOut) {
+        QSqlQuery pull(db);
+        if (!pull.prepare(Sql("UPDATE names SET next_due = ? + interval * 1000") + Sql(kTooFarOut)))
+            return failQuery(pull), claims;
+        pull.addBindValue(Ms(now));
+        pull.addBindValue(Ms(now));
+        if (!pull.exec())
+            return failQuery(pull), claims;
+    }
+    if (!readHeld())
+        return claims;
     QSqlQuery select(db);
     select.setForwardOnly(true);
     if (!select.prepare(Sql("SELECT id, typed, request FROM names") + Sql(kClaimable) +
@@ -880,7 +1064,10 @@ bool WatchStore::release(const WatchClaim &claim) {
 }
 
 std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
-                                                    const WatchCheck &check, const QDateTime &now) {
+                                                    const WatchCheck &check, const QDateTime &now,
+                                                    Dropped *dropped) {
+    if (dropped)
+        *dropped = Dropped::No;
     if (!prepareWrite())
         return std::nullopt;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -889,15 +1076,26 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
         return failQuery(transaction.query()), std::nullopt;
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // The row is the name checked only while it bears its name: an id of a removed name is
+    // given to the next one added.
     if (!query.prepare(Sql("SELECT interval, st_baseline, st_verdict, st_status, st_expires,"
                            " st_registrar, st_registrar_id, st_expiry_marks, st_failures,"
-                           " st_unreachable FROM names WHERE id = ?")))
+                           " st_unreachable, claim_token FROM names WHERE id = ? AND request = ?")))
         return failQuery(query), std::nullopt;
     query.addBindValue(claim.nameId);
+    query.addBindValue(QString::fromLatin1(claim.requestAscii));
     if (!query.exec())
         return failQuery(query), std::nullopt;
+    const auto drop = [&](Dropped why) {
+        if (dropped)
+            *dropped = why;
+        return QList<WatchEvent>();
+    };
     if (!query.next())
-        return QList<WatchEvent>();  // removed while it was checked
+        return drop(Dropped::Removed);  // removed while it was checked
+    // Given back, or taken by another run after its lease ran out: that run's check counts.
+    if (query.value(10).isNull() || query.value(10).toLongLong() != claim.token)
+        return drop(Dropped::NotHeld);
     const qint64 interval = query.value(0).toLongLong();
     WatchState before;
     before.baseline = query.value(1).toBool();
@@ -999,17 +1197,13 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
 
     const WatchState &after = evaluation.state;
     if (!query.prepare(
-            Sql("UPDATE names SET last_check = ?, next_due = ?,"
-                " claim_until = CASE WHEN claim_token = ? THEN NULL ELSE claim_until END,"
-                " claim_token = CASE WHEN claim_token = ? THEN NULL ELSE claim_token END,"
-                " st_baseline = ?, st_verdict = ?, st_status = ?, st_expires = ?,"
-                " st_registrar = ?, st_registrar_id = ?, st_expiry_marks = ?,"
+            Sql("UPDATE names SET last_check = ?, next_due = ?, claim_until = NULL,"
+                " claim_token = NULL, st_baseline = ?, st_verdict = ?, st_status = ?,"
+                " st_expires = ?, st_registrar = ?, st_registrar_id = ?, st_expiry_marks = ?,"
                 " st_failures = ?, st_unreachable = ? WHERE id = ?")))
         return failQuery(query), std::nullopt;
     query.addBindValue(checkId);
     query.addBindValue(Ms(now) + interval * 1000);
-    query.addBindValue(claim.token);
-    query.addBindValue(claim.token);
     query.addBindValue(int(after.baseline));
     query.addBindValue(after.nVerdict);
     query.addBindValue(JoinLines(after.status));

@@ -58,6 +58,13 @@ struct WatchClaim {
     qint64 token = 0;
 };
 
+// The due names that other claims hold (another run's, or a run's that ended without giving
+// them back): how many, and when the last of those claims runs out.
+struct WatchHeld {
+    int count = 0;
+    QDateTime until;
+};
+
 struct WatchHistoryEntry {
     qint64 id = 0;
     WatchCheck check;  // `received` left empty: see WatchStore::answer
@@ -76,11 +83,15 @@ struct WatchStoredEvent {
 // The watch list: one SQLite file, shared by any number of processes at once. Each call is
 // one transaction; a name's check is written whole or not at all, so a process cut short
 // leaves the state before it. Every time comes in as a parameter (the caller's clock) and is
-// kept to the millisecond in UTC.
+// kept to the millisecond in UTC. A name is never due later than one interval after the
+// caller's now: a time written under a clock that ran ahead is pulled back when it is read.
 class WatchStore {
 public:
     enum class OpenError { None, NotOurs, Newer, Corrupt, CannotOpen };
     enum class Claiming { DueOnly, All };
+    // Why record() wrote nothing for a check: the name was removed meanwhile, or the claim that
+    // took it is no longer held (given back, or its lease ran out and another run took it).
+    enum class Dropped { No, Removed, NotHeld };
 
     WatchStore();
     ~WatchStore();
@@ -98,6 +109,13 @@ public:
     // (a write then fails with OpenError::Corrupt and the list is closed). A read that meets a
     // damaged page fails with OpenError::Corrupt too.
     bool open(const QString &path);
+    // Opens an existing list only to read it. When the user may write to the file and its
+    // folder, as open() does; otherwise read-only, without SQLite's locks, as an immutable file
+    // (isReadOnly()): what another process still holds in the list's log is not seen, so the
+    // list may be behind. A missing file is not made: false with OpenError::CannotOpen.
+    bool openForReading(const QString &path);
+    // Opened read-only by openForReading: every write fails.
+    bool isReadOnly() const { return m_readOnly; }
 
     // The reading of the whole file that the first write of an opening waits for, through a
     // read-only connection of its own: callable from any thread, so that a front end can have
@@ -125,15 +143,21 @@ public:
     bool add(const QList<WatchAddition> &names, const QDateTime &now);
     // The number of the names that were watched and are no longer; -1 on failure.
     int remove(const QList<QByteArray> &requestsAscii);
-    std::optional<WatchedName> find(const QByteArray &requestAscii) const;
-    QList<WatchedName> list() const;  // by name
+    // With a valid now, each name's next due time is at most one interval after it; without
+    // one, as written.
+    std::optional<WatchedName> find(const QByteArray &requestAscii,
+                                    const QDateTime &now = QDateTime()) const;
+    QList<WatchedName> list(const QDateTime &now = QDateTime()) const;  // by name
     // The time the next name falls due; invalid when none is watched.
-    QDateTime nextDue() const;
+    QDateTime nextDue(const QDateTime &now = QDateTime()) const;
 
     // Takes out up to maxCount names that are due (or all names) and not held by another
-    // claim, the longest overdue first.
+    // claim, the longest overdue first. A due time more than an interval after now is pulled
+    // back to one interval after it first. held, when given, receives the due names that
+    // other claims hold.
     QList<WatchClaim> claim(const QDateTime &now, int maxCount, Claiming what = Claiming::DueOnly,
-                            qint64 leaseSeconds = kWatchDefaultLeaseSeconds);
+                            qint64 leaseSeconds = kWatchDefaultLeaseSeconds,
+                            WatchHeld *held = nullptr);
     // Holds the names a little longer: a run that outlasts the lease keeps them out of other
     // hands while it lives, and one that dies frees them a lease after its last renewal. A claim
     // no longer held (its lease ran out and another took it) is left to its new holder.
@@ -142,10 +166,11 @@ public:
     // Gives back a name whose check will not finish; it stays due as it was.
     bool release(const WatchClaim &claim);
     // Writes one finished check, its events and the name's next due time in one transaction
-    // and returns the events found; empty when the name is no longer watched, nullopt on
-    // failure (nothing written).
+    // and returns the events found; nullopt on failure (nothing written). The check is written
+    // only while its claim still holds the name it was taken for, as that transaction reads
+    // them: otherwise nothing is written, the list is empty and dropped says why.
     std::optional<QList<WatchEvent>> record(const WatchClaim &claim, const WatchCheck &check,
-                                            const QDateTime &now);
+                                            const QDateTime &now, Dropped *dropped = nullptr);
 
     // The newest checks of a name first.
     QList<WatchHistoryEntry> history(const QByteArray &requestAscii,
@@ -158,6 +183,10 @@ public:
 
 private:
     bool openReadWrite(bool create);
+    // Opens the list where open() has found it: checked, with its kind known.
+    bool openChecked(const QString &path, bool forReading);
+    // Puts a list found in rollback-journal mode in WAL mode, once its whole file is sound.
+    bool switchToWal();
     // Whether a write may go ahead: the list is open and was found sound whole once.
     bool prepareWrite();
     // Runs the statement once for each of `count` rows bound by `bind`, in one write
@@ -175,4 +204,7 @@ private:
     mutable OpenError m_openError = OpenError::None;
     mutable QString m_error;
     bool m_verified = false;
+    bool m_walPending = false;  // in rollback-journal mode until its first write
+    bool m_readOnly = false;
+    bool m_indexed = false;  // the list has every index this program reads by
 };

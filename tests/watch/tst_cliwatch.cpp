@@ -1,4 +1,9 @@
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -20,10 +25,11 @@ struct Run {
     QByteArray err;
 };
 
-Run RunCli(const QStringList &arguments, const QByteArray &input = {}) {
+Run RunCli(const QStringList &arguments, const QByteArray &input = {},
+           const QDateTime &now = WatchT0()) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), WatchT0().toString(Qt::ISODate));
+    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), now.toString(Qt::ISODate));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(FELDARIN_CLI_PATH), arguments);
     if (!process.waitForStarted(30000))
@@ -74,6 +80,10 @@ private slots:
     void damagedHistoryLeftAlone();
     void watchAfterDashesIsAName();
     void helpCoversWatch();
+    void headerRows_data();
+    void headerRows();
+    void missingListNotMade();
+    void readOnlyListRead();
 
 private:
     QTemporaryDir m_dir;
@@ -336,8 +346,10 @@ void TestCliWatch::removeAndHistory() {
              (QList<QByteArray>{"2026-03-02T09:00:00Z\tERROR\tconnection refused\trdap\t\t\t",
                                 "2026-03-01T09:00:00Z\tMATCH\t\twhois\t2027-08-13T04:00:00Z\tok\t"
                                 "Reg\\tA"}));
+    // On the clock of the last check (a clock behind it would see the due time pulled back).
     const Run list =
-        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db});
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db},
+               {}, WatchT0().addDays(1));
     QCOMPARE(Lines(list.out).value(0), QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t"));
 
     const Run remove =
@@ -372,6 +384,25 @@ void TestCliWatch::usageErrors_data() {
         << QStringList{QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com"),
                        QStringLiteral("--every"), QStringLiteral("daily")}
         << QByteArray("--every: 'daily' is not an interval");
+    QTest::newRow("beyond ten years")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com"),
+                       QStringLiteral("--every"), QStringLiteral("1000w")}
+        << QByteArray("--every: '1000w' is longer than the longest interval, 10 years (3650d)");
+    QTest::newRow("far beyond ten years")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com"),
+                       QStringLiteral("--every"), QStringLiteral("99999999999999999999h")}
+        << QByteArray("is longer than the longest interval, 10 years");
+    QTest::newRow("--fields for list")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--fields"),
+                       QStringLiteral("registrar")}
+        << QByteArray("watch list: --fields is for a batch's rows");
+    QTest::newRow("--header for add")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("x.com"),
+                       QStringLiteral("--header")}
+        << QByteArray("watch add: --header is for list, history and run");
+    QTest::newRow("--plan for list")
+        << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--plan")}
+        << QByteArray("watch list: --plan belongs to watch run");
     QTest::newRow("a note for list") << QStringList{QStringLiteral("watch"), QStringLiteral("list"),
                                                     QStringLiteral("--note"), QStringLiteral("x")}
                                      << QByteArray("--every and --note belong to watch add");
@@ -480,6 +511,132 @@ void TestCliWatch::helpCoversWatch() {
                              "feldarin-cli watch history NAME", "--watch-db FILE"})
         QVERIFY2(help.out.contains(text), text);
     QCOMPARE(RunCli({QStringLiteral("--help")}).out, help.out);
+}
+
+void TestCliWatch::headerRows_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("header");
+    const QStringList list{QStringLiteral("watch"), QStringLiteral("list")};
+    const QStringList history{QStringLiteral("watch"), QStringLiteral("history"),
+                              QStringLiteral("shop.com")};
+    QTest::newRow("list, tsv") << list << QStringLiteral("tsv")
+                               << QByteArray(
+                                      "domain\tverdict\texpires\tstatus\tforecast\tnext\tnote");
+    QTest::newRow("list, csv") << list << QStringLiteral("csv")
+                               << QByteArray("domain,verdict,expires,status,forecast,next,note\r");
+    QTest::newRow("history, tsv")
+        << history << QStringLiteral("tsv")
+        << QByteArray("time\tverdict\treason\tsource\texpires\tstatus\tregistrar");
+}
+
+// --header puts the keys of the rows first, as the JSON rows name them.
+void TestCliWatch::headerRows() {
+    QFETCH(QStringList, command);
+    QFETCH(QString, format);
+    QFETCH(QByteArray, header);
+    const QString db = freshPath();
+    QCOMPARE(RunCli({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("--watch-db"),
+                     db, QStringLiteral("shop.com")})
+                 .exitCode,
+             0);
+    const Run plain = RunCli(command + QStringList{QStringLiteral("--watch-db"), db,
+                                                   QStringLiteral("--format"), format});
+    const Run withHeader =
+        RunCli(command + QStringList{QStringLiteral("--watch-db"), db, QStringLiteral("--format"),
+                                     format, QStringLiteral("--header")});
+    QCOMPARE(withHeader.exitCode, 0);
+    const QList<QByteArray> lines = Lines(withHeader.out);
+    QCOMPARE(lines.value(0), header);
+    QCOMPARE(lines.mid(1), Lines(plain.out));
+}
+
+// Reading a list never makes one: a missing list is empty, and no name of it is watched.
+void TestCliWatch::missingListNotMade() {
+    const QString db = freshPath();
+    const Run list = RunCli({QStringLiteral("watch"), QStringLiteral("list"),
+                             QStringLiteral("--watch-db"), db, QStringLiteral("--header")});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out, QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\n"));
+    QCOMPARE(list.err, QByteArray());
+    const Run history = RunCli({QStringLiteral("watch"), QStringLiteral("history"),
+                                QStringLiteral("shop.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(history.exitCode, 1);
+    QCOMPARE(history.err, QByteArray("feldarin-cli: shop.com: not watched\n"));
+    QVERIFY(!QFile::exists(db));
+}
+
+namespace {
+
+// In the child, before the companion starts: its own mount namespace, in which `folder` is a
+// read-only mount. Exit 77 when that cannot be made here.
+void MountReadOnly(const QByteArray &folder) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
+            0)
+        ::_exit(77);
+}
+
+}  // namespace
+
+// A list on a read-only mount (as another user's list, or one on a read-only medium, is to
+// this user): list and history read it without writing anything, and say it may be behind.
+// Run as root, where file modes do not stop a write, the mount is what makes it read-only.
+void TestCliWatch::readOnlyListRead() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString db = folder.filePath(QStringLiteral("watch.sqlite"));
+    {
+        WatchStore store;
+        QVERIFY(store.open(db));
+        QVERIFY(
+            store.add({WatchAddition{QStringLiteral("shop.com"), "shop.com", {}, {}}}, WatchT0()));
+        const QList<WatchClaim> claims = store.claim(WatchT0(), 1);
+        QCOMPARE(claims.size(), 1);
+        QVERIFY(store.record(
+            claims[0], Taken(0, Fields(QStringLiteral("2027-08-13T04:00:00Z"))).check, WatchT0()));
+    }
+    const QByteArray before = FileBytes(db);
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray mountPoint = QFile::encodeName(folder.path());
+
+    const auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FELDARIN_WATCH_NOW"), WatchT0().toString(Qt::ISODate));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([mountPoint] { MountReadOnly(mountPoint); });
+        process.start(QStringLiteral(FELDARIN_CLI_PATH),
+                      arguments + QStringList{QStringLiteral("--watch-db"), db});
+        process.waitForFinished(30000);
+        return Run{process.exitCode(), process.readAllStandardOutput(),
+                   process.readAllStandardError()};
+    };
+    const Run list = run({QStringLiteral("watch"), QStringLiteral("list")});
+    if (list.exitCode == 77)
+        QSKIP("no mount namespace here for a read-only mount");
+    const QByteArray note = "feldarin-cli: watch list file " + QFile::encodeName(db) +
+                            ": may only be read here, so it is read as it is on disk without"
+                            " locks; it may be behind\n";
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.err, note);
+    QCOMPARE(
+        Lines(list.out),
+        QList<QByteArray>{"shop.com\tMATCH\t2027-08-13T04:00:00Z\t\t\t2026-03-02T09:00:00Z\t"});
+    const Run history =
+        run({QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("shop.com")});
+    QCOMPARE(history.exitCode, 0);
+    QCOMPARE(history.err, note);
+    QCOMPARE(Lines(history.out).size(), 1);
+    // A write is refused with the reason, and nothing changes.
+    const Run add =
+        run({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("other.com")});
+    QVERIFY2(add.exitCode != 0 && add.err.contains("it may only be read here"),
+             add.err.constData());
+    QCOMPARE(FileBytes(db), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)

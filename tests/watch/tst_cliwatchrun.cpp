@@ -1,6 +1,8 @@
 // `feldarin-cli watch run`: the real executable against the scripted WHOIS server on loopback,
 // on a list and at times of the test's own (FELDARIN_WATCH_NOW), run after run.
 
+#include <QScopeGuard>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,7 +11,10 @@
 
 #include "cli/cliprocess.h"
 #include "cli/watchcommand.h"
+#include "registry/bootstrapcache.h"
+#include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
+#include "support/testcertificates.h"
 #include "watch/watchnotifier.h"
 #include "watch/watchstore.h"
 #include "watchsteps.h"
@@ -95,9 +100,17 @@ private slots:
     void notificationTexts();
     void usageErrors_data();
     void usageErrors();
+    void removedAndAddedDuringRun();
+    void lapsedLeaseChecksOnce();
+    void heldNamesTold();
+    void planRecordsNothing();
+    void bootstrapRefreshed();
 
 private:
     QStringList Base() const;
+    QStringList RunArguments() const {
+        return QStringList{QStringLiteral("watch"), QStringLiteral("run")} + Base();
+    }
     Finished RunCli(const QStringList &arguments, int day);
     bool Add(const QStringList &names, int day);
 
@@ -398,6 +411,220 @@ void TestCliWatchRun::usageErrors() {
     QCOMPARE(done.err, message);
     QCOMPARE(m_server->connectionCount(), 0);
     QVERIFY(!QFile::exists(m_db));  // refused before the list is opened
+}
+
+// A name removed while its check runs, and another added that gets its id (the highest id is
+// given again): the check lands on no name, and the new name's first check is its own.
+void TestCliWatchRun::removedAndAddedDuringRun() {
+    m_server->setScriptFor("aaa.com", Script(Answer(Says::Taken)));
+    FakeWhoisServer::Script slow =
+        Script(ComRecord("zzz.com", "2027-06-01T00:00:00Z", "Alpha Names", "ok"));
+    slow.behaviour = FakeWhoisServer::Behaviour::DelayThenAnswer;
+    slow.delayMs = 1500;
+    m_server->setScriptFor("zzz.com", slow);
+    QVERIFY(Add({QStringLiteral("aaa.com"), QStringLiteral("zzz.com")}, 0));
+    qint64 removedId = 0;
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_db));
+        removedId = store.find("zzz.com")->id;
+    }
+
+    qputenv("FELDARIN_WATCH_NOW", Day(0).toUtf8());
+    CliProcess process(RunArguments());
+    QVERIFY(process.started());
+    process.closeInput();
+    QTRY_COMPARE(m_server->connectionCount(), 2);  // zzz.com's answer is held
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_db));
+        QCOMPARE(store.remove({"zzz.com"}), 1);
+        QVERIFY(
+            store.add({WatchAddition{QStringLiteral("new.com"), "new.com", {}, {}}}, WatchT0()));
+        QCOMPARE(store.find("new.com")->id, removedId);
+    }
+    QVERIFY(process.waitForExit());
+    QCOMPARE(process.exitCode(), 0);  // a name removed is no failure of the run
+    QCOMPARE(OutputLines(process.out()),
+             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH"});
+    QCOMPARE(process.err(),
+             QByteArray("feldarin-cli: zzz.com: check dropped: no longer watched\n"));
+
+    WatchStore store;
+    QVERIFY(store.open(m_db));
+    QVERIFY(store.history("new.com").isEmpty());
+    QVERIFY(!store.find("new.com")->lastChecked.isValid());
+    QCOMPARE(store.find("new.com")->nextDue, WatchT0());
+    QVERIFY(store.events(WatchT0()).size() == 1);
+    store.close();
+    // Its first check is its own: free, never "freed" after another name's record.
+    const Finished next = RunCli(RunArguments(), 0);
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(OutputLines(next.out),
+             QByteArrayList{Day(0).toUtf8() + "\tnew.com\tfirst\t\tNO MATCH\tNO MATCH"});
+}
+
+// Run A is stopped past its lease; run B takes the name and checks it; A resumes with its
+// answer. Only B's check is written, and A says it dropped its own.
+void TestCliWatchRun::lapsedLeaseChecksOnce() {
+    FakeWhoisServer::Script slow = Script(Answer(Says::Taken));
+    slow.behaviour = FakeWhoisServer::Behaviour::DelayThenAnswer;
+    slow.delayMs = 1000;
+    m_server->setScriptFor("shop.com", slow);
+    QVERIFY(Add({QStringLiteral("shop.com")}, 0));
+
+    qputenv("FELDARIN_WATCH_NOW", Day(0).toUtf8());
+    CliProcess first(RunArguments());
+    QVERIFY(first.started());
+    first.closeInput();
+    QTRY_COMPARE(m_server->connectionCount(), 1);
+    first.signal(SIGSTOP);
+
+    // Past the lease on B's clock; the server has answered A meanwhile, unread.
+    qputenv("FELDARIN_WATCH_NOW",
+            WatchT0().addSecs(kWatchDefaultLeaseSeconds + 60).toString(Qt::ISODate).toUtf8());
+    CliProcess second(RunArguments());
+    QVERIFY(second.started());
+    second.closeInput();
+    QVERIFY(second.waitForExit());
+    first.signal(SIGCONT);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(OutputLines(second.out()).size(), 1);  // its first
+    QCOMPARE(m_server->connectionCount(), 2);
+
+    QVERIFY(first.waitForExit());
+    QCOMPARE(first.exitCode(), 1);  // it lost its claim
+    QCOMPARE(first.out(), QByteArray());
+    QCOMPARE(first.err(),
+             QByteArray("feldarin-cli: shop.com: check dropped: another run holds it now\n"));
+    WatchStore store;
+    QVERIFY(store.open(m_db));
+    QCOMPARE(store.history("shop.com").size(), 1);
+    QCOMPARE(store.events(WatchT0()).size(), 1);
+}
+
+// A run killed while it checks leaves its names claimed until its lease ends: the next run
+// says how many and until when, and fails, since it could check none of them.
+void TestCliWatchRun::heldNamesTold() {
+    FakeWhoisServer::Script silent;
+    silent.behaviour = FakeWhoisServer::Behaviour::Silent;
+    m_server->setScript(silent);
+    QVERIFY(Add({QStringLiteral("aaa.com"), QStringLiteral("bbb.com")}, 0));
+    qputenv("FELDARIN_WATCH_NOW", Day(0).toUtf8());
+    {
+        CliProcess killed(RunArguments());
+        QVERIFY(killed.started());
+        killed.closeInput();
+        QTRY_COMPARE(m_server->connectionCount(), 1);
+        killed.signal(SIGKILL);
+        QVERIFY(killed.waitForExit());
+    }
+    const QByteArray until =
+        WatchT0().addSecs(kWatchDefaultLeaseSeconds).toString(Qt::ISODate).toUtf8();
+    const Finished held = RunCli(RunArguments(), 0);
+    QCOMPARE(held.exitCode, 1);
+    QCOMPARE(held.out, QByteArray());
+    QCOMPARE(held.err, "feldarin-cli: 2 due names are held by another run until " + until + '\n');
+    QCOMPARE(m_server->connectionCount(), 1);
+
+    // Once the lease has run out, they are checked.
+    m_server->setScript(Script(Answer(Says::Free)));
+    qputenv("FELDARIN_WATCH_NOW", until);
+    CliProcess after(RunArguments());
+    QVERIFY(after.started());
+    after.closeInput();
+    QVERIFY(after.waitForExit());
+    QCOMPARE(after.exitCode(), 0);
+    QCOMPARE(after.err(), QByteArray());
+    QCOMPARE(OutputLines(after.out()).size(), 2);
+}
+
+// --plan writes each due name's plan (--all: every name's), and claims, checks and records
+// nothing; on a list that does not exist it makes none.
+void TestCliWatchRun::planRecordsNothing() {
+    QVERIFY(!RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("run"),
+                                QStringLiteral("--plan")} +
+                        Base(),
+                    0)
+                 .exitCode);
+    QVERIFY(!QFile::exists(m_db));
+    QVERIFY(Add({QStringLiteral("shop.com")}, 0));
+    QVERIFY(Add({QStringLiteral("blog.net")}, 3));  // not due at day 0
+    const QByteArray server = "whois 127.0.0.1:" + QByteArray::number(m_server->port());
+    for (const bool all : {false, true}) {
+        QStringList arguments = RunArguments() + QStringList{QStringLiteral("--plan")};
+        if (all)
+            arguments.append(QStringLiteral("--all"));
+        const Finished plan = RunCli(arguments, 0);
+        QCOMPARE(plan.exitCode, 0);
+        QByteArrayList expected{"shop.com\tshop.com\tcom\tcom-net\t" + server + "\t"};
+        if (all)
+            expected.prepend("blog.net\tblog.net\tnet\tcom-net\t" + server + "\t");
+        QCOMPARE(OutputLines(plan.out), expected);
+    }
+    QCOMPARE(m_server->connectionCount(), 0);
+    WatchStore store;
+    QVERIFY(store.open(m_db));
+    QVERIFY(store.history("shop.com").isEmpty());
+    QCOMPARE(store.claim(WatchT0(), 10).size(), 1);  // nothing held, still due
+}
+
+// `watch run` keeps IANA's bootstrap fresh as a batch does: a stale cached copy is refreshed
+// beside the checks, once, and the run waits for it within the grace.
+void TestCliWatchRun::bootstrapRefreshed() {
+    QVERIFY2(QSslSocket::supportsSsl(), "Qt has no TLS backend");
+    TestCertificates certs;
+    QVERIFY2(certs.generate(), qPrintable(certs.error()));
+    FakeRdapServer bootstrap;
+    FakeRdapServer rdap;
+    QVERIFY(bootstrap.startTls(certs.loopback()));
+    QVERIFY(rdap.startTls(certs.loopback()));
+    FakeRdapServer::Reply notFound;
+    notFound.status = 404;
+    rdap.setDefaultReply(notFound);
+    const QString caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+    QFile ca(caFile);
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.write(certs.authority().toPem());
+    ca.close();
+    const QString cache = m_dir.filePath(QStringLiteral("cache"));
+    const QByteArray copy = "{\"publication\":\"old\",\"services\":[[[\"org\"],[\"" +
+                            rdap.url("/old/").toEncoded() + "\"]]]}";
+    BootstrapCacheState stale;
+    stale.fetched = QDateTime::currentDateTimeUtc().addDays(-2);
+    QVERIFY(WriteBootstrapCache(cache + QStringLiteral("/feldarin-cli"), copy, stale));
+    FakeRdapServer::Reply fresh;
+    fresh.body = copy;
+    bootstrap.setReply("/rdap/dns.json", fresh);
+
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    qputenv("FELDARIN_TEST_BOOTSTRAP_URL", bootstrap.url("/rdap/dns.json").toEncoded());
+    qputenv("FELDARIN_TEST_CA_FILE", caFile.toLocal8Bit());
+    const auto unset = qScopeGuard([] {
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("FELDARIN_TEST_BOOTSTRAP_URL");
+        qunsetenv("FELDARIN_TEST_CA_FILE");
+    });
+    const QStringList add{QStringLiteral("watch"),       QStringLiteral("add"),
+                          QStringLiteral("--watch-db"),  m_db,
+                          QStringLiteral("example.org"), QStringLiteral("other.org")};
+    QCOMPARE(RunCli(add, 0).exitCode, 0);
+    const QStringList run{QStringLiteral("watch"),      QStringLiteral("run"),
+                          QStringLiteral("--watch-db"), m_db,
+                          QStringLiteral("--protocol"), QStringLiteral("rdap")};
+    qputenv("FELDARIN_WATCH_NOW", Day(0).toUtf8());
+    CliProcess first(run);
+    QVERIFY(first.started());
+    first.closeInput();
+    QVERIFY(first.waitForExit());
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(OutputLines(first.out()).size(), 2);
+    QCOMPARE(bootstrap.requests().size(), 1);  // once for both names
+    // --no-refresh fetches nothing.
+    const Finished quiet =
+        RunCli(run + QStringList{QStringLiteral("--all"), QStringLiteral("--no-refresh")}, 0);
+    QCOMPARE(quiet.exitCode, 0);
+    QCOMPARE(bootstrap.requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatchRun)

@@ -9,6 +9,7 @@
 #include "watchsequences.h"
 
 Q_DECLARE_METATYPE(WatchStore::OpenError)
+Q_DECLARE_METATYPE(WatchStore::Dropped)
 
 namespace {
 
@@ -56,6 +57,10 @@ private slots:
     void claimsAreExclusive();
     void renewedLeaseHolds();
     void checkCutShort();
+    void clockThatRanAhead_data();
+    void clockThatRanAhead();
+    void heldNamesTold();
+    void recordAfterRemove_data();
     void recordAfterRemove();
     void historyKeptAndPruned();
     void answersKeptWhenDifferent();
@@ -226,16 +231,23 @@ void TestWatchStore::refuses() {
 // stays as it was.
 void TestWatchStore::damagedHistoryRefusedAtFirstWrite_data() {
     QTest::addColumn<QString>("write");
-    QTest::newRow("add") << QStringLiteral("add");
-    QTest::newRow("remove") << QStringLiteral("remove");
-    QTest::newRow("claim a due name") << QStringLiteral("claim");
-    QTest::newRow("mark events shown") << QStringLiteral("shown");
+    QTest::addColumn<QString>("journal");
+    // In either journal mode: a list in rollback mode is put in WAL mode only once it is found
+    // sound, since the switch rewrites its header.
+    for (const char *journal : {"wal", "delete"}) {
+        const QString mode = QLatin1String(journal);
+        QTest::addRow("add, %s", journal) << QStringLiteral("add") << mode;
+        QTest::addRow("remove, %s", journal) << QStringLiteral("remove") << mode;
+        QTest::addRow("claim a due name, %s", journal) << QStringLiteral("claim") << mode;
+        QTest::addRow("mark events shown, %s", journal) << QStringLiteral("shown") << mode;
+    }
 }
 
 void TestWatchStore::damagedHistoryRefusedAtFirstWrite() {
     QFETCH(QString, write);
+    QFETCH(QString, journal);
     const QString path = freshPath();
-    QVERIFY(WriteListWithDamagedAnswers(path, 50));
+    QVERIFY(WriteListWithDamagedAnswers(path, 50, journal));
     const QByteArray bytes = FileBytes(path);
     QCOMPARE(SideFiles(path), QStringList());
 
@@ -292,20 +304,42 @@ void TestWatchStore::fileCheckedApart() {
     QVERIFY(store.isFileChecked());
     QVERIFY(store.add({Name("b.com")}, WatchT0()));
 
-    const QString damaged = freshPath() + QStringLiteral("-damaged");
-    QVERIFY(WriteListWithDamagedAnswers(damaged, 20));
-    const QByteArray before = FileBytes(damaged);
-    const WatchStore::FileCheck damagedCheck = WatchStore::checkWholeFile(damaged);
-    QVERIFY(damagedCheck.done);
-    QVERIFY(!damagedCheck.damage.isEmpty());
-    WatchStore other;
-    QVERIFY(other.open(damaged));
-    other.acceptFileCheck(damagedCheck);
-    QVERIFY(!other.isOpen());
-    QCOMPARE(other.openError(), WatchStore::OpenError::Corrupt);
-    QVERIFY(!other.add({Name("c.com")}, WatchT0()));
-    QCOMPARE(FileBytes(damaged), before);
-    QCOMPARE(SideFiles(damaged), QStringList());
+    // As the window does it, in either journal mode: nothing is changed or left beside it.
+    for (const QString &journal : {QStringLiteral("wal"), QStringLiteral("delete")}) {
+        const QString damaged = freshPath() + QStringLiteral("-damaged");
+        QVERIFY(WriteListWithDamagedAnswers(damaged, 20, journal));
+        const QByteArray before = FileBytes(damaged);
+        WatchStore other;
+        QVERIFY(other.open(damaged));
+        const WatchStore::FileCheck damagedCheck = WatchStore::checkWholeFile(damaged);
+        QVERIFY(damagedCheck.done);
+        QVERIFY(!damagedCheck.damage.isEmpty());
+        other.acceptFileCheck(damagedCheck);
+        QVERIFY(!other.isOpen());
+        QCOMPARE(other.openError(), WatchStore::OpenError::Corrupt);
+        QVERIFY(!other.add({Name("c.com")}, WatchT0()));
+        QCOMPARE(FileBytes(damaged), before);
+        QCOMPARE(SideFiles(damaged), QStringList());
+    }
+
+    // A sound list in rollback mode is read as it is, and put in WAL mode by its first write.
+    const QString rollback = freshPath();
+    {
+        WatchStore writer;
+        QVERIFY(writer.open(rollback));
+        QVERIFY(writer.add({Name("a.com")}, WatchT0()));
+    }
+    QCOMPARE(QueryValue(rollback, QStringLiteral("PRAGMA journal_mode=DELETE")).toString(),
+             QStringLiteral("delete"));
+    const QByteArray rollbackBytes = FileBytes(rollback);
+    WatchStore reader;
+    QVERIFY(reader.open(rollback));
+    QCOMPARE(reader.list().size(), 1);
+    QCOMPARE(FileBytes(rollback), rollbackBytes);
+    QCOMPARE(SideFiles(rollback), QStringList());
+    QVERIFY2(reader.add({Name("b.com")}, WatchT0()), qPrintable(reader.errorString()));
+    QCOMPARE(FileBytes(rollback).at(18), char(2));  // the header's WAL mark
+    QCOMPARE(reader.list().size(), 2);
 }
 
 // A new list is moved into place only where nothing is: another process's list that got there
@@ -463,18 +497,23 @@ void TestWatchStore::claimsAreExclusive() {
     QCOMPARE(rest.size(), 1);
     QCOMPARE(rest[0].requestAscii, QByteArray("later.com"));
 
-    // A lease that ran out frees the name; the late report is still written, once.
+    // A lease that ran out frees the name; the late report of the claim it lost is dropped,
+    // and the new holder's check is the one written.
     const QDateTime late = t0.addSecs(kWatchDefaultLeaseSeconds);
     QCOMPARE(second.claim(late.addMSecs(-1), 10).size(), 0);
     const QList<WatchClaim> retaken = second.claim(late, 10);
     QCOMPARE(retaken.size(), 2);
-    QVERIFY(first.record(mine[0], TakenCheck(late), late));
-    QCOMPARE(first.history(mine[0].requestAscii).size(), 1);
+    WatchStore::Dropped dropped = WatchStore::Dropped::No;
+    const auto lateEvents = first.record(mine[0], TakenCheck(late), late, &dropped);
+    QVERIFY(lateEvents && lateEvents->isEmpty());
+    QCOMPARE(dropped, WatchStore::Dropped::NotHeld);
+    QCOMPARE(first.history(mine[0].requestAscii).size(), 0);
+    QCOMPARE(first.find(mine[0].requestAscii)->nextDue, t0);
     QVERIFY(second.release(retaken[0]));
     QVERIFY(second.release(retaken[1]));
     // Given back, a name is free at once; a release with a stale token frees nothing.
     const QList<WatchClaim> back = first.claim(late, 10);
-    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.size(), 2);  // the late report was not written: both are due still
     QVERIFY(second.release(theirs[0]));
     QCOMPARE(second.claim(late, 10).size(), 0);
 }
@@ -536,19 +575,153 @@ void TestWatchStore::checkCutShort() {
     QCOMPARE(events->size(), 0);
 }
 
+// A check is written only under the claim that took it, to the name it was taken for.
+void TestWatchStore::recordAfterRemove_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<WatchStore::Dropped>("dropped");
+    QTest::newRow("removed") << QStringLiteral("remove") << WatchStore::Dropped::Removed;
+    // The highest id is given again to the next name added.
+    QTest::newRow("removed, another added under its id")
+        << QStringLiteral("remove-add") << WatchStore::Dropped::Removed;
+    QTest::newRow("given back") << QStringLiteral("release") << WatchStore::Dropped::NotHeld;
+    QTest::newRow("taken by another claim after its lease")
+        << QStringLiteral("retake") << WatchStore::Dropped::NotHeld;
+}
+
 void TestWatchStore::recordAfterRemove() {
+    QFETCH(QString, meanwhile);
+    QFETCH(WatchStore::Dropped, dropped);
     WatchStore store;
     QVERIFY(openFresh(store));
     QVERIFY(store.add({Name("a.com")}, WatchT0()));
     const QList<WatchClaim> claims = store.claim(WatchT0(), 1);
     QCOMPARE(claims.size(), 1);
-    QCOMPARE(store.remove({"a.com"}), 1);
-    const auto events = store.record(claims[0], TakenCheck(WatchT0(), "answer"), WatchT0());
-    QVERIFY(events);
+    const QDateTime late = WatchT0().addSecs(kWatchDefaultLeaseSeconds);
+    if (meanwhile.startsWith(QLatin1String("remove")))
+        QCOMPARE(store.remove({"a.com"}), 1);
+    if (meanwhile == QLatin1String("remove-add")) {
+        QVERIFY(store.add({Name("b.com")}, WatchT0()));
+        QCOMPARE(store.find("b.com")->id, claims[0].nameId);
+    }
+    if (meanwhile == QLatin1String("release"))
+        QVERIFY(store.release(claims[0]));
+    if (meanwhile == QLatin1String("retake"))
+        QCOMPARE(store.claim(late, 1).size(), 1);
+    WatchStore::Dropped why = WatchStore::Dropped::No;
+    const auto events = store.record(claims[0], TakenCheck(late, "answer"), late, &why);
+    QVERIFY2(events, qPrintable(store.errorString()));
     QCOMPARE(events->size(), 0);
+    QCOMPARE(why, dropped);
     QCOMPARE(Count(store.path(), "checks"), 0);
     QCOMPARE(Count(store.path(), "answers"), 0);
     QCOMPARE(Count(store.path(), "events"), 0);
+    // Whatever holds the row now is as it was: due at once, never checked.
+    for (const WatchedName &name : store.list()) {
+        QVERIFY(!name.lastChecked.isValid());
+        QCOMPARE(name.nextDue, WatchT0());
+    }
+}
+
+// A run under a clock years ahead leaves due times years out; read under the right clock they
+// are at most one interval away, and the claim that finds them so writes them back.
+void TestWatchStore::clockThatRanAhead_data() {
+    QTest::addColumn<bool>("olderList");
+    QTest::newRow("a list of this program") << false;
+    // Made before the index of the times due times were set from: found by reading every name,
+    // and the index is made at the first write.
+    QTest::newRow("a list made before its index") << true;
+}
+
+void TestWatchStore::clockThatRanAhead() {
+    QFETCH(bool, olderList);
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QDateTime t0 = WatchT0();
+    const QDateTime ahead = t0.addYears(5);
+    QVERIFY(store.add({Name("a.com"), Name("b.com", 6 * 3600)}, t0));
+    for (const WatchClaim &claim : store.claim(ahead, 10))
+        QVERIFY(store.record(claim, TakenCheck(ahead), ahead));
+    QCOMPARE(store.find("a.com")->nextDue, ahead.addDays(1));  // as written
+    const QString indexCount =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'names_scheduled'");
+    if (olderList) {
+        const QString path = store.path();
+        store.close();
+        QVERIFY(ExecuteAll(path, {QStringLiteral("DROP INDEX names_scheduled")}));
+        QVERIFY(store.open(path));
+    }
+
+    const QDateTime now = t0.addSecs(3600);
+    QCOMPARE(store.find("a.com", now)->nextDue, now.addDays(1));
+    QCOMPARE(store.find("b.com", now)->nextDue, now.addSecs(6 * 3600));
+    QCOMPARE(store.list(now).value(0).nextDue, now.addDays(1));
+    QCOMPARE(store.nextDue(now), now.addSecs(6 * 3600));
+    QCOMPARE(store.nextDue(), ahead.addSecs(6 * 3600));
+
+    // Nothing due yet; the pulled-back times are written, and come due on the right clock.
+    QVERIFY(store.claim(now, 10).isEmpty());
+    QCOMPARE(store.errorString(), QString());
+    QCOMPARE(store.find("b.com")->nextDue, now.addSecs(6 * 3600));
+    QVERIFY(store.claim(now.addSecs(6 * 3600 - 1), 10).isEmpty());
+    const QList<WatchClaim> due = store.claim(now.addSecs(6 * 3600), 10);
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].requestAscii, QByteArray("b.com"));
+    QVERIFY(store.release(due[0]));
+    const QList<WatchClaim> both = store.claim(now.addDays(1), 10);
+    QCOMPARE(both.size(), 2);
+    for (const WatchClaim &claim : both)
+        QVERIFY(store.release(claim));
+
+    // A new interval counts from the last check, or from now when that lies ahead.
+    QVERIFY(store.add({Name("b.com", 2 * 3600)}, now));
+    QCOMPARE(store.find("b.com")->nextDue, now.addSecs(2 * 3600));
+    QCOMPARE(QueryValue(store.path(), indexCount).toInt(), 1);
+}
+
+// Due names another claim holds are told apart from names not due: how many, and until when.
+void TestWatchStore::heldNamesTold() {
+    const QString path = freshPath();
+    WatchStore first;
+    WatchStore second;
+    QVERIFY(first.open(path));
+    QVERIFY(second.open(path));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(first.add({Name("a.com"), Name("b.com"), Name("c.com")}, t0));
+    QVERIFY(first.add({Name("later.com")}, t0.addDays(3)));
+    QCOMPARE(first.claim(t0, 2).size(), 2);
+    QCOMPARE(first.claim(t0.addSecs(30), 1, WatchStore::Claiming::DueOnly, 60).size(), 1);
+
+    WatchHeld held;
+    const QDateTime now = t0.addSecs(45);
+    QVERIFY(second.claim(now, 10, WatchStore::Claiming::DueOnly, kWatchDefaultLeaseSeconds, &held)
+                .isEmpty());
+    QCOMPARE(held.count, 3);
+    QCOMPARE(held.until, t0.addSecs(kWatchDefaultLeaseSeconds));
+    // Past the short lease, one is free again: taken, and not counted as held.
+    const QDateTime later = t0.addSecs(120);
+    const QList<WatchClaim> taken =
+        second.claim(later, 10, WatchStore::Claiming::All, kWatchDefaultLeaseSeconds, &held);
+    QCOMPARE(taken.size(), 2);  // c.com and later.com
+    QCOMPARE(held.count, 2);
+    QCOMPARE(held.until, t0.addSecs(kWatchDefaultLeaseSeconds));
+    // The first claims ran out: those names are taken again, and only c.com is held (a name
+    // not due is never counted).
+    const QList<WatchClaim> again =
+        first.claim(t0.addSecs(kWatchDefaultLeaseSeconds), 10, WatchStore::Claiming::DueOnly,
+                    kWatchDefaultLeaseSeconds, &held);
+    QCOMPARE(again.size(), 2);
+    QCOMPARE(held.count, 1);
+    QCOMPARE(held.until, later.addSecs(kWatchDefaultLeaseSeconds));
+    // None held: nothing to tell.
+    for (const WatchClaim &claim : taken + again)
+        QVERIFY(claim.token == taken[0].token ? second.release(claim) : first.release(claim));
+    QCOMPARE(second
+                 .claim(t0.addSecs(kWatchDefaultLeaseSeconds + 1), 10,
+                        WatchStore::Claiming::DueOnly, kWatchDefaultLeaseSeconds, &held)
+                 .size(),
+             3);
+    QCOMPARE(held.count, 0);
+    QVERIFY(!held.until.isValid());
 }
 
 void TestWatchStore::historyKeptAndPruned() {

@@ -74,7 +74,7 @@ QStringList SideFiles(const QString &path) {
     return found;
 }
 
-bool WriteListWithDamagedAnswers(const QString &path, int names) {
+bool WriteListWithDamagedAnswers(const QString &path, int names, const QString &journalMode) {
     {
         WatchStore store;
         if (!store.open(path))
@@ -94,6 +94,9 @@ bool WriteListWithDamagedAnswers(const QString &path, int names) {
                 return false;
         }
     }
+    if (QueryValue(path, QStringLiteral("PRAGMA journal_mode=%1").arg(journalMode)).toString() !=
+        journalMode)
+        return false;
     const qint64 root =
         QueryValue(path,
                    QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'answers'"))

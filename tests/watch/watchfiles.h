@@ -19,5 +19,8 @@ QStringList SideFiles(const QString &path);
 
 // A watch list of `names` names (name-0.com …), each checked once at WatchT0() with an answer
 // of its own, whose answers' table then has its first page overwritten: the table of names is
-// sound, the rest of the file is not. False when it cannot be made.
-bool WriteListWithDamagedAnswers(const QString &path, int names);
+// sound, the rest of the file is not. The file is left in `journalMode` (PRAGMA journal_mode:
+// "wal" as the program makes it, or "delete", SQLite's rollback journal). False when it
+// cannot be made.
+bool WriteListWithDamagedAnswers(const QString &path, int names,
+                                 const QString &journalMode = QStringLiteral("wal"));

@@ -61,10 +61,29 @@ void AddWatchSequenceRows() {
         << WatchSteps{Taken(0, Fields(at40)), Taken(38, Fields(at40)), Taken(39.5, Fields(at40))}
         << QStringList{QStringLiteral("0 first >MATCH"), QStringLiteral("1 expiry 7>") + at40,
                        QStringLiteral("2 expiry 1>") + at40};
+    // A name added near its expiry: the first check gives the nearest of the days already
+    // reached, once, and the nearer ones still come.
     const QString at5 = ExpiresAfter(5);
     QTest::newRow("expiry within reach at the baseline")
         << WatchSteps{Taken(0, Fields(at5)), Taken(1, Fields(at5)), Taken(4.5, Fields(at5))}
-        << QStringList{QStringLiteral("0 first >MATCH"), QStringLiteral("2 expiry 1>") + at5};
+        << QStringList{QStringLiteral("0 first >MATCH"), QStringLiteral("0 expiry 7>") + at5,
+                       QStringLiteral("2 expiry 1>") + at5};
+    QTest::newRow("expiry 30 days reached at the baseline")
+        << WatchSteps{Taken(0, Fields(ExpiresAfter(20))), Taken(1, Fields(ExpiresAfter(20))),
+                      Taken(14, Fields(ExpiresAfter(20)))}
+        << QStringList{QStringLiteral("0 first >MATCH"),
+                       QStringLiteral("0 expiry 30>") + ExpiresAfter(20),
+                       QStringLiteral("2 expiry 7>") + ExpiresAfter(20)};
+    QTest::newRow("expiry hours away at the baseline, once")
+        << WatchSteps{Taken(0, Fields(ExpiresAfter(0.5))), Taken(0.25, Fields(ExpiresAfter(0.5))),
+                      Taken(1, Fields(ExpiresAfter(0.5)))}
+        << QStringList{QStringLiteral("0 first >MATCH"),
+                       QStringLiteral("0 expiry 1>") + ExpiresAfter(0.5)};
+    // A free name has no record to expire; the first check of a far expiry says nothing more.
+    QTest::newRow("first free after a record near expiry")
+        << WatchSteps{Free(0), Taken(1, Fields(at5))}
+        << QStringList{QStringLiteral("0 first >NO MATCH"),
+                       QStringLiteral("1 taken NO MATCH>MATCH")};
     QTest::newRow("expiry given by a date alone")
         << WatchSteps{Taken(0, Fields(QStringLiteral("2026-04-30"))),
                       Taken(31, Fields(QStringLiteral("2026-04-30")))}
@@ -75,7 +94,8 @@ void AddWatchSequenceRows() {
     QTest::newRow("renewed, and its days counted anew")
         << WatchSteps{Taken(0, Fields(at20)), Taken(14, Fields(at20)), Taken(15, Fields(renewedTo)),
                       Taken(16, Fields(renewedTo)), Taken(20 + 365 - 25, Fields(renewedTo))}
-        << QStringList{QStringLiteral("0 first >MATCH"), QStringLiteral("1 expiry 7>") + at20,
+        << QStringList{QStringLiteral("0 first >MATCH"), QStringLiteral("0 expiry 30>") + at20,
+                       QStringLiteral("1 expiry 7>") + at20,
                        QStringLiteral("2 renewed %1>%2").arg(at20, renewedTo),
                        QStringLiteral("4 expiry 30>") + renewedTo};
     QTest::newRow("expiry in another spelling of the same instant")
