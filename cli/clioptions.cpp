@@ -240,6 +240,8 @@ constexpr char kHelpEpilog[] =
     "  0  every name ended in MATCH or NO MATCH (or there was no name);\n"
     "  1  any name ended in ERROR or TIMEOUT, or the output could not be written;\n"
     "  2  usage error;\n"
+    "  under --plan, 0 when every name would be sent and 1 when any would not (its row\n"
+    "     says why), as its check would end in ERROR;\n"
     "  130, 143  stopped by SIGINT or SIGTERM, within a second even when nobody reads the\n"
     "     output: rows not yet written are dropped whole, only a row the reader had begun\n"
     "     to take may be left cut; no connection is left open and none is started after\n"
@@ -466,6 +468,20 @@ bool ParseRdapOption(const QString &value, const RegistryData &registries, PlanO
     if (HasSpaceOrControl(text) || !url.isValid() || url.host().isEmpty() || url.hasQuery() ||
         url.hasFragment()) {
         error = L1("--rdap %1: '%2' is not a URL of an RDAP service").arg(given, text);
+        return false;
+    }
+    // A user name or password would go out with every look-up and show in every plan row: the
+    // text is not repeated, as it holds a secret.
+    const qsizetype slashes = text.indexOf(L1("//"));
+    bool userInfo = !url.userInfo().isEmpty();
+    for (qsizetype i = slashes < 0 ? text.size() : slashes + 2; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            break;
+        userInfo = userInfo || c == QLatin1Char('@');
+    }
+    if (userInfo) {
+        error = L1("--rdap %1: a URL with a user name or password is refused").arg(given);
         return false;
     }
     if (!IsPermittedRdapUrl(url)) {

@@ -653,6 +653,12 @@ void TstCli::usageErrors_data() {
         << QStringLiteral(
                "--rdap com: 'http://rdap.example/v1/' is neither HTTPS nor plain HTTP to a "
                "loopback address");
+    QTest::newRow("RDAP service with a user and password")
+        << number("--rdap", "com=https://me:s3cret@rdap.example/v1/")
+        << QStringLiteral("--rdap com: a URL with a user name or password is refused");
+    QTest::newRow("RDAP service with an empty user info")
+        << number("--rdap", "com=https://@127.0.0.1/v1/")
+        << QStringLiteral("--rdap com: a URL with a user name or password is refused");
     QTest::newRow("RDAP service over FTP")
         << number("--rdap", "com=ftp://127.0.0.1/")
         << QStringLiteral("is neither HTTPS nor plain HTTP to a loopback address");
