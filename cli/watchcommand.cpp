@@ -185,14 +185,17 @@ constexpr char kWatchHelp[] =
 
 }  // namespace
 
-// The tests set FELDARIN_WATCH_NOW to run on a time of their own.
+// The tests set FELDARIN_WATCH_NOW to run on a time of their own, in a build with the test
+// seams only.
 QDateTime WatchNow() {
+#ifdef FELDARIN_TEST_SEAMS
     const QString forced = qEnvironmentVariable("FELDARIN_WATCH_NOW");
     if (!forced.isEmpty()) {
         const QDateTime at = QDateTime::fromString(forced, Qt::ISODate);
         if (at.isValid())
             return at.toUTC();
     }
+#endif
     return QDateTime::currentDateTimeUtc();
 }
 
