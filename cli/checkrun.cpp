@@ -52,6 +52,10 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
       m_scheduler(options.jobs, options.intervalMs),
       m_suffixes(SuffixesToTry(options.suffixes, options.tlds)) {
     m_settings.maxAttempts = options.attempts;
+    // Someone waits for a batch: one name is not held for many minutes by a server's pauses.
+    m_scheduler.setMaxNamePauseMs(
+        qint64(options.maxPauseSeconds < 0 ? kDefaultMaxPauseSeconds : options.maxPauseSeconds) *
+        1000);
     m_settings.whois = options.config;
     m_settings.rdap = options.rdap;
     // A given bootstrap file, or a run that only plans, never fetches one.

@@ -67,6 +67,12 @@ struct Parser {
         L1("Start two connections to the same server at least MS milliseconds apart, retries "
            "included (default 0)."),
         L1("MS")};
+    QCommandLineOption maxPause{
+        L1("max-pause"),
+        L1("Let one name spend at most SECONDS (0 to 86400; default 120, none for watch run) "
+           "waiting out its servers' limit pauses, over all its attempts; past it the name "
+           "ends in ERROR."),
+        L1("SECONDS")};
     QCommandLineOption asListed{
         L1("as-listed"),
         L1("Write each answer as the window lists it: through code page 932, and flattened to "
@@ -131,6 +137,7 @@ struct Parser {
         parser.addOption(attempts);
         parser.addOption(jobs);
         parser.addOption(interval);
+        parser.addOption(maxPause);
         parser.addOption(asListed);
         parser.addOption(fields);
         parser.addOption(header);
@@ -140,9 +147,9 @@ struct Parser {
         parser.addOption(plan);
         parser.addOption(bootstrap);
         parser.addOption(noRefresh);
-        all = {help,     version, format,   server,   timeout,   connectTimeout,
-               attempts, jobs,    interval, asListed, fields,    header,
-               protocol, rdap,    tld,      plan,     bootstrap, noRefresh};
+        all = {help, version,  format,    server,    timeout, connectTimeout, attempts,
+               jobs, interval, asListed,  fields,    header,  protocol,       rdap,
+               tld,  plan,     bootstrap, noRefresh, maxPause};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -180,6 +187,10 @@ constexpr char kHelpEpilog[] =
     "is sent nothing more for the time its Retry-After names (at most 10 minutes), else\n"
     "for 2 s, doubling up to 60 s while its notices go on, until an answer that is not a\n"
     "limit notice; the name is then asked again, within --attempts, and no row is lost.\n"
+    "One name spends at most --max-pause seconds (default 120) waiting out such pauses,\n"
+    "over all its attempts: a name that would wait longer ends at once in ERROR \"rate\n"
+    "limited: the server asks to wait N s\". watch run, which runs unattended, has no such\n"
+    "bound unless --max-pause gives one.\n"
     "\n"
     "Which protocol asks, with --protocol auto (the default): .com, .net and the .jp family\n"
     "WHOIS first; a .com or .net name whose every WHOIS attempt failed before any answer\n"
@@ -584,6 +595,7 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
         {p.attempts, "", 1, kMaxAttemptsPerName, options.attempts},
         {p.jobs, "", 1, kMaxJobs, options.jobs},
         {p.interval, "of milliseconds", 0, kMaxIntervalMs, options.intervalMs},
+        {p.maxPause, "of seconds", 0, kMaxMaxPauseSeconds, options.maxPauseSeconds},
     };
     for (const NumberOption &n : numberOptions) {
         for (const QString &value : p.parser.values(n.option)) {

@@ -181,7 +181,8 @@ constexpr char kWatchHelp[] =
     "check that found it (JSON keys: time, domain, kind, old, new, verdict). Each event is\n"
     "written once, by the run that found it. --notify also sends the events to the\n"
     "desktop's notification service. SIGINT or SIGTERM gives the names not yet checked\n"
-    "back as they were. Exit 0 when every check settled, 1 otherwise.\n";
+    "back as they were. Exit 0 when every check settled, 1 otherwise. Unattended, run\n"
+    "waits out a server's limit pauses without a bound unless --max-pause gives one.\n";
 
 }  // namespace
 
@@ -306,9 +307,9 @@ bool IsWatchCommand(const QStringList &arguments) {
     // options and the values of those that take one, so that the watch command reports a bad
     // value of its own line.
     const QStringList withValue{
-        L1("--format"),   L1("--server"), L1("--timeout"),  L1("--connect-timeout"),
-        L1("--attempts"), L1("--jobs"),   L1("--interval"), L1("--protocol"),
-        L1("--rdap"),     L1("--tld"),    L1("--bootstrap")};
+        L1("--format"),   L1("--server"), L1("--timeout"),   L1("--connect-timeout"),
+        L1("--attempts"), L1("--jobs"),   L1("--interval"),  L1("--protocol"),
+        L1("--rdap"),     L1("--tld"),    L1("--bootstrap"), L1("--max-pause")};
     for (qsizetype i = 1; i < rest.size(); ++i) {
         const QString &argument = rest.at(i);
         if (argument == L1("--"))

@@ -35,6 +35,9 @@ WatchRun::WatchRun(const CliOptions &options, WatchStore &store, WatchStore::Cla
       m_notifier(notifier),
       m_lanes(options.jobs, options.intervalMs) {
     m_settings.maxAttempts = options.attempts;
+    // Unattended, a run may wait out long pauses; --max-pause bounds them when given.
+    if (options.maxPauseSeconds >= 0)
+        m_lanes.setMaxNamePauseMs(qint64(options.maxPauseSeconds) * 1000);
     m_settings.whois = options.config;
     m_settings.rdap = options.rdap;
     // A signal may come between two events, before the loop has heard of it.

@@ -617,6 +617,11 @@ void TstCli::usageErrors_data() {
         << number("--interval", "600001") << QStringLiteral("--interval: '600001' is not a number");
     QTest::newRow("interval with a unit")
         << number("--interval", "1s") << QStringLiteral("--interval: '1s' is not a number");
+    QTest::newRow("pause bound too long")
+        << number("--max-pause", "86401")
+        << QStringLiteral("--max-pause: '86401' is not a number of seconds from 0 to 86400");
+    QTest::newRow("pause bound with a unit")
+        << number("--max-pause", "2m") << QStringLiteral("--max-pause: '2m' is not a number");
     QTest::newRow("zero connect timeout")
         << number("--connect-timeout", "0")
         << QStringLiteral(
@@ -720,6 +725,7 @@ void TstCli::helpAndVersion_data() {
                                    "--attempts <N>",
                                    "--jobs <N>",
                                    "--interval <MS>",
+                                   "--max-pause <SECONDS>",
                                    "--protocol <PROTOCOL>",
                                    "--rdap <SUFFIX=URL>",
                                    "--tld <LIST>",
