@@ -20,10 +20,12 @@ bool SaveFile(const QString &path, const QByteArray &bytes, QString *error) {
     return true;
 }
 
+#ifdef FELDARIN_TEST_SEAMS
 QUrl &TestBootstrapUrl() {
     static QUrl url;
     return url;
 }
+#endif
 
 }  // namespace
 
