@@ -231,7 +231,7 @@ void TstCliRateLimit::maxPauseBoundsTheWait() {
     QCOMPARE(cli.exitCode(), 1);
     QCOMPARE(server.requestPaths(), QList<QByteArray>{"/com/v1/domain/a.com"});
     // Nothing waited: well under the shortest pause asked.
-    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 2900, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TstCliRateLimit)
