@@ -28,6 +28,7 @@ void NameCheckJob::start() {
     m_attempts = 0;
     m_firstOutcome = WhoisOutcome();
     m_move = PlanMove::Finish;
+    m_pauses = std::make_shared<NamePauses>();
     // The plan's name goes out as it is: only a host name in its ASCII form may, so that nothing
     // in it can end a request line or reach a URL as more than a path segment.
     const bool sendable =
@@ -83,15 +84,35 @@ void NameCheckJob::WhenRoom(const QByteArray &lane, std::function<void()> send) 
     // The request may outlive the job in the lane's queue.
     const QPointer<NameCheckJob> self(this);
     ServerLanes &lanes = m_lanes;
-    lanes.request(lane, m_order, [self, &lanes, lane, generation, send = std::move(send)] {
-        if (!self || generation != self->m_generation || !self->m_running) {
-            // Aborted or gone while waiting: the room goes back at once.
-            lanes.release(lane);
-            return;
-        }
-        self->m_heldLane = lane;
-        send();
-    });
+    lanes.request(
+        lane, m_order,
+        [self, &lanes, lane, generation, send = std::move(send)] {
+            if (!self || generation != self->m_generation || !self->m_running) {
+                // Aborted or gone while waiting: the room goes back at once.
+                lanes.release(lane);
+                return;
+            }
+            self->m_heldLane = lane;
+            send();
+        },
+        [self, generation](int pauseSeconds) {
+            if (self && generation == self->m_generation && self->m_running)
+                self->EndPaused(pauseSeconds);
+        },
+        m_pauses);
+}
+
+void NameCheckJob::EndPaused(int pauseSeconds) {
+    // The lane's pause would take the name past the time it may spend paused: no verdict.
+    WhoisOutcome paused;
+    paused.nResult = RESULT_ERROR;
+    paused.strReason =
+        QStringLiteral("rate limited: the server asks to wait %1 s").arg(pauseSeconds);
+    paused.bRateLimited = true;
+    const AnswerSource source = m_plan.steps.at(m_step).protocol == PlanProtocol::Rdap
+                                    ? AnswerSource::Rdap
+                                    : AnswerSource::Whois;
+    Finish(FinishCheckResult(m_plan, paused, m_attempts, source));
 }
 
 void NameCheckJob::Release(const WhoisOutcome *outcome) {

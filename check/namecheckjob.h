@@ -15,6 +15,7 @@
 class QNetworkAccessManager;
 class RdapLookup;
 class ServerLanes;
+struct NamePauses;
 
 // The limits of a check; where to ask comes from the plan.
 struct NameCheckSettings {
@@ -36,6 +37,8 @@ struct NameCheckSettings {
 //     come (the fallback), or to confirm an RDAP 404 that needs confirmation (MoveAfterStep).
 // Before each connection the job waits for room in the server's lane (ServerLanes), and tells
 // the lane afterwards what the server said of its limits; a window uses lanes that never wait.
+// A name whose lane's pause would take it past the lanes' bound ends in ERROR "rate limited:
+// the server asks to wait N s".
 // finished() comes exactly once, always from the event loop, never from inside start(); abort()
 // ends the check and reports nothing.
 class NameCheckJob : public QObject {
@@ -63,6 +66,7 @@ signals:
 private:
     void RunStep(int index);
     void WhenRoom(const QByteArray &lane, std::function<void()> send);
+    void EndPaused(int pauseSeconds);
     void Release(const WhoisOutcome *outcome = nullptr);
     void AttemptWhois();
     void OnWhoisOutcome(const WhoisOutcome &outcome);
@@ -85,7 +89,8 @@ private:
     bool m_stepConnected = false;
     WhoisOutcome m_firstOutcome;  // the last outcome of the first step, once a second runs
     PlanMove m_move = PlanMove::Finish;
-    QByteArray m_heldLane;  // the lane whose room is held, empty when none
+    QByteArray m_heldLane;                 // the lane whose room is held, empty when none
+    std::shared_ptr<NamePauses> m_pauses;  // what the name has spent paused
     quint64 m_generation = 0;
     bool m_running = false;
 };

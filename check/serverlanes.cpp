@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <vector>
 
 #include "check/checkrules.h"
 #include "whois/whoistransaction.h"
@@ -25,6 +26,10 @@ int NextLanePauseMs(int previousMs, LaneAnswer answer, int retryAfterSeconds,
     return static_cast<int>(std::min<qint64>(qint64(previousMs) * 2, rules.maxMs));
 }
 
+bool NamePauseFits(qint64 spentMs, qint64 pauseMs, qint64 maxMs) {
+    return maxMs < 0 || pauseMs <= 0 || (pauseMs <= maxMs && spentMs <= maxMs - pauseMs);
+}
+
 LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome) {
     if (outcome.bRateLimited)
         return LaneAnswer::LimitNotice;
@@ -34,7 +39,9 @@ LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome) {
 }
 
 ServerLanes::ServerLanes(int jobs, int intervalMs, QObject *parent)
-    : QObject(parent), m_jobs(jobs), m_intervalMs(intervalMs) {}
+    : QObject(parent), m_jobs(jobs), m_intervalMs(intervalMs) {
+    m_clock.start();
+}
 
 ServerLanes::~ServerLanes() = default;
 
@@ -52,10 +59,15 @@ void ServerLanes::setStartLimit(quint64 maxOrder) {
 }
 
 void ServerLanes::request(const QByteArray &server, quint64 order, Start start) {
+    request(server, order, std::move(start), Refuse(), nullptr);
+}
+
+void ServerLanes::request(const QByteArray &server, quint64 order, Start start, Refuse refuse,
+                          std::shared_ptr<NamePauses> pauses) {
     if (m_stopped)
         return;
     Server &s = ServerFor(server);
-    s.waiting.emplace(order, std::move(start));
+    s.waiting.emplace(order, Waiter{std::move(start), std::move(refuse), std::move(pauses)});
     Pump(s);
 }
 
@@ -122,6 +134,9 @@ void ServerLanes::Pump(Server &s) {
         if (s.paused.isValid()) {
             const qint64 pauseLeft = s.pauseEndMs - s.paused.elapsed();
             if (pauseLeft > 0) {
+                // The refused may have asked again meanwhile: the lane is looked at anew.
+                if (CountPause(s, pauseLeft))
+                    continue;
                 waitMs = std::max(waitMs, pauseLeft);
             } else {
                 s.paused.invalidate();
@@ -134,12 +149,44 @@ void ServerLanes::Pump(Server &s) {
             return;
         }
         const auto first = s.waiting.begin();
-        const Start start = std::move(first->second);
+        const Start start = std::move(first->second.start);
         s.waiting.erase(first);
         ++s.running;
         s.lastStart.start();
         start();
     }
+}
+
+// Counts the pause against every name waiting in the lane; those it would take past the bound
+// are dropped and refused. True when any was.
+bool ServerLanes::CountPause(Server &s, qint64 pauseLeftMs) {
+    if (m_maxNamePauseMs < 0)
+        return false;
+    const qint64 now = m_clock.elapsed();
+    const qint64 end = now + pauseLeftMs;
+    const int seconds = static_cast<int>((pauseLeftMs + 999) / 1000);
+    std::vector<Refuse> refused;
+    for (auto it = s.waiting.begin(); it != s.waiting.end();) {
+        NamePauses *const pauses = it->second.pauses.get();
+        if (!pauses || !it->second.refuse) {
+            ++it;
+            continue;
+        }
+        // A pause is counted once for a name, however often the lane is looked at.
+        const qint64 more = std::max<qint64>(0, end - std::max(now, pauses->countedUntilMs));
+        if (NamePauseFits(pauses->spentMs, more, m_maxNamePauseMs)) {
+            pauses->spentMs += more;
+            pauses->countedUntilMs = std::max(pauses->countedUntilMs, end);
+            ++it;
+            continue;
+        }
+        refused.push_back(std::move(it->second.refuse));
+        it = s.waiting.erase(it);
+    }
+    // Out of the queue first: a refusal may end its name and start others.
+    for (const Refuse &refuse : refused)
+        refuse(seconds);
+    return !refused.empty();
 }
 
 QByteArray WhoisLaneKey(const QByteArray &host, quint16 port) {

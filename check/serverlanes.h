@@ -36,6 +36,17 @@ struct LanePauseRules {
 int NextLanePauseMs(int previousMs, LaneAnswer answer, int retryAfterSeconds,
                     const LanePauseRules &rules);
 
+// What one name has spent waiting out its lanes' pauses, over all its attempts; shared by
+// the name's requests (ServerLanes::request).
+struct NamePauses {
+    qint64 spentMs = 0;
+    qint64 countedUntilMs = -1;  // the end of the pauses already counted, on the lanes' clock
+};
+
+// Whether a name that has spent spentMs paused may wait pauseMs more when one name may spend
+// at most maxMs paused (negative: no bound).
+bool NamePauseFits(qint64 spentMs, qint64 pauseMs, qint64 maxMs);
+
 // What a finished attempt tells its lane: a limit notice, an answer (a verdict, or bytes
 // received), or nothing.
 LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome);
@@ -46,12 +57,17 @@ LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome);
 // Servers are told apart by the key the caller gives (ServerLaneKey), so two registries served
 // by one host share its limits, and a WHOIS server never shares a lane with an RDAP service.
 // Waiting requests of a server go in the order of their rows, which puts the retry of a name
-// before the first attempt of every later name. The window, which checks one name at a time,
-// uses lanes without limits (Unlimited()), in which every request starts at once.
+// before the first attempt of every later name. With a bound on the time one name may spend
+// paused (setMaxNamePauseMs), a request that could start only past it is refused instead, as
+// soon as the pause is known. The window, which checks one name at a time, uses lanes without
+// limits (Unlimited()), in which every request starts at once.
 class ServerLanes : public QObject {
     Q_OBJECT
 public:
     using Start = std::function<void()>;
+    // The request is dropped: its lane's pause, of this many seconds, would take its name past
+    // the bound.
+    using Refuse = std::function<void(int pauseSeconds)>;
 
     ServerLanes(int jobs, int intervalMs, QObject *parent = nullptr);
     ~ServerLanes() override;
@@ -68,6 +84,13 @@ public:
     // Runs start once a connection to server may begin, inside this call when one may begin
     // now. Each start must be followed by one release() for the same server.
     void request(const QByteArray &server, quint64 order, Start start);
+    // The same, for a name whose pauses are counted in pauses: refuse runs in place of start
+    // (inside this call, or later) when the lane's pause would take them past the bound.
+    void request(const QByteArray &server, quint64 order, Start start, Refuse refuse,
+                 std::shared_ptr<NamePauses> pauses);
+    // The most time one name may spend paused, over all its attempts; negative (the default):
+    // no bound.
+    void setMaxNamePauseMs(qint64 ms) { m_maxNamePauseMs = ms; }
     // A connection that start() began has ended; answer and retryAfterSeconds (-1: no time
     // named) say what it told of the server's limits.
     void release(const QByteArray &server, LaneAnswer answer = LaneAnswer::None,
@@ -83,10 +106,15 @@ public:
     int pauseMs(const QByteArray &server) const;
 
 private:
+    struct Waiter {
+        Start start;
+        Refuse refuse;
+        std::shared_ptr<NamePauses> pauses;
+    };
     struct Server {
         int running = 0;
         QElapsedTimer lastStart;  // invalid until the first start
-        std::multimap<quint64, Start> waiting;
+        std::multimap<quint64, Waiter> waiting;
         QTimer wakeTimer;       // the end of the interval or of the pause
         int pauseMs = 0;        // the pause after the last limit notice, 0 once it is over
         QElapsedTimer paused;   // since the notice that began the pause
@@ -95,12 +123,15 @@ private:
 
     Server &ServerFor(const QByteArray &key);
     void Pump(Server &server);
+    bool CountPause(Server &server, qint64 pauseLeftMs);
 
     const int m_jobs;
     const int m_intervalMs;
     LanePauseRules m_pauseRules;
     std::function<bool()> m_startAllowed;
     quint64 m_startLimit = std::numeric_limits<quint64>::max();
+    qint64 m_maxNamePauseMs = -1;
+    QElapsedTimer m_clock;  // the clock of NamePauses::countedUntilMs
     std::map<QByteArray, std::unique_ptr<Server>> m_servers;
     bool m_stopped = false;
 };

@@ -52,11 +52,22 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
       m_scheduler(options.jobs, options.intervalMs),
       m_suffixes(SuffixesToTry(options.suffixes, options.tlds)) {
     m_settings.maxAttempts = options.attempts;
+    // Someone waits for a batch: one name is not held for many minutes by a server's pauses.
+    m_scheduler.setMaxNamePauseMs(
+        qint64(options.maxPauseSeconds < 0 ? kDefaultMaxPauseSeconds : options.maxPauseSeconds) *
+        1000);
     m_settings.whois = options.config;
     m_settings.rdap = options.rdap;
     // A given bootstrap file, or a run that only plans, never fetches one.
-    if (options.refresh && !options.planOnly && options.bootstrapFile.isEmpty())
+    if (options.refresh && !options.planOnly && options.bootstrapFile.isEmpty()) {
         m_upkeep = new BootstrapUpkeep(this);
+        // A copy refused is told of once, by the run that fetched it.
+        connect(m_upkeep, &BootstrapUpkeep::finished, this,
+                [](BootstrapRefresh::Outcome outcome, const QString &reason) {
+                    if (outcome == BootstrapRefresh::Outcome::Refused)
+                        WriteError(reason);
+                });
+    }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
     // Written rows make room for more names, and the last one ends the run.

@@ -67,6 +67,12 @@ struct Parser {
         L1("Start two connections to the same server at least MS milliseconds apart, retries "
            "included (default 0)."),
         L1("MS")};
+    QCommandLineOption maxPause{
+        L1("max-pause"),
+        L1("Let one name spend at most SECONDS (0 to 86400; default 120, none for watch run) "
+           "waiting out its servers' limit pauses, over all its attempts; past it the name "
+           "ends in ERROR."),
+        L1("SECONDS")};
     QCommandLineOption asListed{
         L1("as-listed"),
         L1("Write each answer as the window lists it: through code page 932, and flattened to "
@@ -132,6 +138,7 @@ struct Parser {
         parser.addOption(attempts);
         parser.addOption(jobs);
         parser.addOption(interval);
+        parser.addOption(maxPause);
         parser.addOption(asListed);
         parser.addOption(fields);
         parser.addOption(header);
@@ -141,9 +148,9 @@ struct Parser {
         parser.addOption(plan);
         parser.addOption(bootstrap);
         parser.addOption(noRefresh);
-        all = {help,     version, format,   server,   timeout,   connectTimeout,
-               attempts, jobs,    interval, asListed, fields,    header,
-               protocol, rdap,    tld,      plan,     bootstrap, noRefresh};
+        all = {help, version,  format,    server,    timeout, connectTimeout, attempts,
+               jobs, interval, asListed,  fields,    header,  protocol,       rdap,
+               tld,  plan,     bootstrap, noRefresh, maxPause};
         all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
@@ -184,6 +191,10 @@ constexpr char kHelpEpilog[] =
     "is sent nothing more for the time its Retry-After names (at most 10 minutes), else\n"
     "for 2 s, doubling up to 60 s while its notices go on, until an answer that is not a\n"
     "limit notice; the name is then asked again, within --attempts, and no row is lost.\n"
+    "One name spends at most --max-pause seconds (default 120) waiting out such pauses,\n"
+    "over all its attempts: a name that would wait longer ends at once in ERROR \"rate\n"
+    "limited: the server asks to wait N s\". watch run, which runs unattended, has no such\n"
+    "bound unless --max-pause gives one.\n"
     "\n"
     "Which protocol asks, with --protocol auto (the default): .com, .net and the .jp family\n"
     "WHOIS first; a .com or .net name whose every WHOIS attempt failed before any answer\n"
@@ -205,6 +216,12 @@ constexpr char kHelpEpilog[] =
     "new one. After the last row the run lets that fetch finish for at most 5 s, then\n"
     "abandons it. A failed, slow or malformed download changes nothing. --bootstrap, --plan\n"
     "and --no-refresh fetch nothing.\n"
+    "A copy that lists under 90% of the snapshot's TLDs with a service IANA lists is\n"
+    "refused (said once, on standard error). A copy changes a service only when it came\n"
+    "over HTTPS from data.iana.org itself, never through a redirect off it; the cache\n"
+    "records that with the copy's SHA-256, so a file put there changes nothing. No copy,\n"
+    "nor --bootstrap's file, adds a TLD the snapshot does not delegate or replaces a\n"
+    "registry's own service that IANA does not list.\n"
     "\n"
     "--plan writes, for each name, its plan in place of its check, in the chosen format:\n"
     "the name as typed, the name as sent, its public suffix, its registry, the protocols\n"
@@ -245,6 +262,8 @@ constexpr char kHelpEpilog[] =
     "  0  every name ended in MATCH or NO MATCH (or there was no name);\n"
     "  1  any name ended in ERROR or TIMEOUT, or the output could not be written;\n"
     "  2  usage error;\n"
+    "  under --plan, 0 when every name would be sent and 1 when any would not (its row\n"
+    "     says why), as its check would end in ERROR;\n"
     "  130, 143  stopped by SIGINT or SIGTERM, within a second even when nobody reads the\n"
     "     output: rows not yet written are dropped whole, only a row the reader had begun\n"
     "     to take may be left cut; no connection is left open and none is started after\n"
@@ -473,6 +492,20 @@ bool ParseRdapOption(const QString &value, const RegistryData &registries, PlanO
         error = L1("--rdap %1: '%2' is not a URL of an RDAP service").arg(given, text);
         return false;
     }
+    // A user name or password would go out with every look-up and show in every plan row: the
+    // text is not repeated, as it holds a secret.
+    const qsizetype slashes = text.indexOf(L1("//"));
+    bool userInfo = !url.userInfo().isEmpty();
+    for (qsizetype i = slashes < 0 ? text.size() : slashes + 2; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            break;
+        userInfo = userInfo || c == QLatin1Char('@');
+    }
+    if (userInfo) {
+        error = L1("--rdap %1: a URL with a user name or password is refused").arg(given);
+        return false;
+    }
     if (!IsPermittedRdapUrl(url)) {
         error = L1("--rdap %1: '%2' is neither HTTPS nor plain HTTP to a loopback address")
                     .arg(given, text);
@@ -579,6 +612,7 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
         {p.attempts, "", 1, kMaxAttemptsPerName, options.attempts},
         {p.jobs, "", 1, kMaxJobs, options.jobs},
         {p.interval, "of milliseconds", 0, kMaxIntervalMs, options.intervalMs},
+        {p.maxPause, "of seconds", 0, kMaxMaxPauseSeconds, options.maxPauseSeconds},
     };
     for (const NumberOption &n : numberOptions) {
         for (const QString &value : p.parser.values(n.option)) {

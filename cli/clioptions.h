@@ -25,6 +25,9 @@ struct CliOptions {
     int jobs = 1;                        // connections at once to each server
     int intervalMs = 0;                  // least time between two connections to the same server
     int attempts = kMaxAttemptsPerName;  // WHOIS attempts per name, at most
+    // --max-pause: the seconds one name may spend waiting out its servers' limit pauses; -1
+    // when not given (a batch then takes kDefaultMaxPauseSeconds, watch run no bound).
+    int maxPauseSeconds = -1;
     CheckProtocol protocol = CheckProtocol::Auto;
     // The limits of an RDAP look-up: the sum of config's connect and answer limits. Where to
     // ask comes from the registry data and the overrides.
@@ -65,3 +68,5 @@ inline constexpr int kMinTimeoutMs = 1;
 inline constexpr int kMaxTimeoutMs = 600000;
 inline constexpr int kMaxJobs = 16;
 inline constexpr int kMaxIntervalMs = 600000;
+inline constexpr int kDefaultMaxPauseSeconds = 120;
+inline constexpr int kMaxMaxPauseSeconds = 86400;

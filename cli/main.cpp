@@ -11,7 +11,7 @@
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
-#include "registry/bootstrapupkeep.h"
+#include "registry/bootstrapcache.h"
 
 namespace {
 
@@ -24,9 +24,11 @@ constexpr int kExitSignalBase = 128;
 // second, whether or not anybody reads them.
 constexpr std::chrono::milliseconds kStopLimit(500);
 
-// Set by the tests alone: the bootstrap is fetched from their fake server, and the
-// authority that issued its certificate (a PEM file) is trusted besides the system's.
-void UseTestBootstrapServer(BootstrapUpkeep *upkeep) {
+#ifdef FELDARIN_TEST_SEAMS
+// Only in a build with the test seams: the bootstrap is fetched from the tests' fake server,
+// which then stands for IANA's, and the authority that issued its certificate (a PEM file) is
+// trusted besides the system's.
+void UseTestServers() {
     const QString url = qEnvironmentVariable("FELDARIN_TEST_BOOTSTRAP_URL");
     const QString caFile = qEnvironmentVariable("FELDARIN_TEST_CA_FILE");
     if (!caFile.isEmpty()) {
@@ -34,9 +36,10 @@ void UseTestBootstrapServer(BootstrapUpkeep *upkeep) {
         ssl.addCaCertificates(QSslCertificate::fromPath(caFile, QSsl::Pem));
         QSslConfiguration::setDefaultConfiguration(ssl);
     }
-    if (upkeep && !url.isEmpty())
-        upkeep->setUrl(QUrl(url));
+    if (!url.isEmpty())
+        SetIanaBootstrapUrlForTests(QUrl(url));
 }
+#endif
 
 bool Write(std::FILE *stream, const QByteArray &bytes) {
     return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
@@ -55,8 +58,11 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("feldarin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FELDARIN_VERSION));
 
+#ifdef FELDARIN_TEST_SEAMS
+    UseTestServers();
+#endif
     if (IsWatchCommand(QCoreApplication::arguments()))
-        return RunWatchCommand(QCoreApplication::arguments(), UseTestBootstrapServer);
+        return RunWatchCommand(QCoreApplication::arguments());
 
     CliOptions options;
     QString error;
@@ -82,7 +88,6 @@ int main(int argc, char *argv[]) {
     StandardOutput output;
     StopSignals stopSignals;
     CheckRun run(options, output);
-    UseTestBootstrapServer(run.bootstrapUpkeep());
     QObject::connect(&run, &CheckRun::finished, &app, &QCoreApplication::exit);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&](int signalNumber) {
         run.stop();

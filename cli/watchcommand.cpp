@@ -191,8 +191,7 @@ int PlanWatchRun(const WatchOptions &watch, const CliOptions &options) {
     return status;
 }
 
-int RunWatchRun(const WatchOptions &watch, const CliOptions &options,
-                const std::function<void(BootstrapUpkeep *)> &prepareUpkeep) {
+int RunWatchRun(const WatchOptions &watch, const CliOptions &options) {
     if (options.planOnly)
         return PlanWatchRun(watch, options);
     std::unique_ptr<WatchNotifier> notifier;
@@ -213,8 +212,6 @@ int RunWatchRun(const WatchOptions &watch, const CliOptions &options,
     WatchRun run(options, store,
                  watch.all ? WatchStore::Claiming::All : WatchStore::Claiming::DueOnly, writeRow,
                  notifier.get());
-    if (prepareUpkeep)
-        prepareUpkeep(run.bootstrapUpkeep());
     QObject::connect(&run, &WatchRun::finished, QCoreApplication::instance(),
                      &QCoreApplication::exit);
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, [&run](int signalNumber) {
@@ -263,18 +260,22 @@ constexpr char kWatchHelp[] =
     "the desktop's notification service. --plan writes the plans of the names it would\n"
     "check and records nothing. SIGINT or SIGTERM gives the names not yet checked back as\n"
     "they were. Exit 0 when every check settled and was kept, 1 otherwise or when held\n"
-    "names left none to check.\n";
+    "names left none to check. Unattended, run waits out a server's limit pauses without a\n"
+    "bound unless --max-pause gives one.\n";
 
 }  // namespace
 
-// The tests set FELDARIN_WATCH_NOW to run on a time of their own.
+// The tests set FELDARIN_WATCH_NOW to run on a time of their own, in a build with the test
+// seams only.
 QDateTime WatchNow() {
+#ifdef FELDARIN_TEST_SEAMS
     const QString forced = qEnvironmentVariable("FELDARIN_WATCH_NOW");
     if (!forced.isEmpty()) {
         const QDateTime at = QDateTime::fromString(forced, Qt::ISODate);
         if (at.isValid())
             return at.toUTC();
     }
+#endif
     return QDateTime::currentDateTimeUtc();
 }
 
@@ -391,9 +392,9 @@ bool IsWatchCommand(const QStringList &arguments) {
     // options and the values of those that take one, so that the watch command reports a bad
     // value of its own line.
     const QStringList withValue{
-        L1("--format"),   L1("--server"), L1("--timeout"),  L1("--connect-timeout"),
-        L1("--attempts"), L1("--jobs"),   L1("--interval"), L1("--protocol"),
-        L1("--rdap"),     L1("--tld"),    L1("--bootstrap")};
+        L1("--format"),   L1("--server"), L1("--timeout"),   L1("--connect-timeout"),
+        L1("--attempts"), L1("--jobs"),   L1("--interval"),  L1("--protocol"),
+        L1("--rdap"),     L1("--tld"),    L1("--bootstrap"), L1("--max-pause")};
     for (qsizetype i = 1; i < rest.size(); ++i) {
         const QString &argument = rest.at(i);
         if (argument == L1("--"))
@@ -468,8 +469,7 @@ QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &e
     return FormatKeyed(format, kHistoryKeys, values);
 }
 
-int RunWatchCommand(const QStringList &arguments,
-                    const std::function<void(BootstrapUpkeep *)> &prepareUpkeep) {
+int RunWatchCommand(const QStringList &arguments) {
     QStringList rest = arguments;
     WatchOptions watch;
     QString error;
@@ -513,7 +513,7 @@ int RunWatchCommand(const QStringList &arguments,
             return Usage(L1("watch run: takes no name"));
         if (options.planOnly && (watch.notify || options.header))
             return Usage(L1("watch run: --plan writes plans: no --notify or --header"));
-        return RunWatchRun(watch, options, prepareUpkeep);
+        return RunWatchRun(watch, options);
     }
     if (command == L1("list") && !names.isEmpty())
         return Usage(L1("watch list: takes no name"));

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "check/rowformat.h"
@@ -38,14 +37,10 @@ std::optional<qint64> ParseWatchInterval(const QString &text);
 // Whether the command line's first name is "watch" (before any "--").
 bool IsWatchCommand(const QStringList &arguments);
 
-class BootstrapUpkeep;
-
 // Runs the command line of a watch subcommand; the exit status: 0 done, 1 a name to remove
 // was not watched or the list could not be written, 2 a usage error, a name refused or a file
-// that is not a watch list of this program. prepareUpkeep, when given, is handed what keeps
-// IANA's bootstrap fresh in `watch run` (null when nothing is fetched) before it starts.
-int RunWatchCommand(const QStringList &arguments,
-                    const std::function<void(BootstrapUpkeep *)> &prepareUpkeep = {});
+// that is not a watch list of this program.
+int RunWatchCommand(const QStringList &arguments);
 
 // The help's part on the watch list.
 QString WatchHelpText();

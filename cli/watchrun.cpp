@@ -37,6 +37,9 @@ WatchRun::WatchRun(const CliOptions &options, WatchStore &store, WatchStore::Cla
       m_notifier(notifier),
       m_lanes(options.jobs, options.intervalMs) {
     m_settings.maxAttempts = options.attempts;
+    // Unattended, a run may wait out long pauses; --max-pause bounds them when given.
+    if (options.maxPauseSeconds >= 0)
+        m_lanes.setMaxNamePauseMs(qint64(options.maxPauseSeconds) * 1000);
     m_settings.whois = options.config;
     m_settings.rdap = options.rdap;
     // As a batch: a given bootstrap file, or --no-refresh, never fetches one.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that FELDARIN installs like a desktop program, for two builds: the full one
-# (build/default) and the companion alone (-DFELDARIN_BUILD_GUI=OFF, build/companion). For each:
+# Checks that FELDARIN installs like a desktop program, for two builds: the full one as the
+# package is built (build/package: no tests, no test seams) and the companion alone
+# (-DFELDARIN_BUILD_GUI=OFF, build/companion). For each:
 # the staged installation holds exactly its files, the desktop entry and the metainfo validate
 # without a remark, the .deb carries the same files, declares what a clean Debian needs and
 # passes lintian, and both programs run from the .deb extracted into a temporary root.
@@ -296,11 +297,21 @@ check_build() {
   [ -z "$undeclared" ] || fail "libraries from packages that Depends does not pull in:$undeclared"
   ok "all $(wc -l <"$work/libs") libraries the programs load come with Depends"
 
+  step "$preset [$((n += 1))] no test seams in the programs of the .deb"
+  # A build with them (FELDARIN_TEST_SEAMS) would honour the tests' variables, one of which
+  # adds a trusted certificate authority; their names are in such a program's bytes.
+  for f in "$root"/usr/bin/*; do
+    if grep -aqE 'FELDARIN_(TEST_CA_FILE|TEST_BOOTSTRAP_URL|WATCH_NOW)' "$f"; then
+      fail "$f honours the tests' variables (built with FELDARIN_TEST_SEAMS)"
+    fi
+  done
+  ok "none of the tests' variables in $(ls "$root/usr/bin" | tr '\n' ' ')"
+
   step "$preset [$((n += 1))] the programs of the .deb, extracted into $root"
   run_programs "$root/usr/bin"
 }
 
-check_build default gui
+check_build package gui
 full_deb=$deb
 check_build companion companion
 

@@ -38,9 +38,11 @@ RdapLookup::RdapLookup(RdapConfig config, QNetworkAccessManager *network, QObjec
     : QObject(parent), m_config(std::move(config)), m_network(network) {
     qRegisterMetaType<WhoisOutcome>();
     m_deadline.setSingleShot(true);
+    // As for WHOIS: an answer not complete in time is TIMEOUT, not ERROR.
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         Fail(QStringLiteral("no complete answer within %1")
-                 .arg(Seconds(m_config.connectTimeoutMs + m_config.answerTimeoutMs)));
+                 .arg(Seconds(m_config.connectTimeoutMs + m_config.answerTimeoutMs)),
+             RESULT_TIMEOUT);
     });
 }
 
@@ -223,9 +225,9 @@ void RdapLookup::OnFinished() {
                            m_body, m_ascii, reply->url()));
 }
 
-void RdapLookup::Fail(const QString &reason) {
+void RdapLookup::Fail(const QString &reason, int nResult) {
     WhoisOutcome outcome;
-    outcome.nResult = RESULT_ERROR;
+    outcome.nResult = nResult;
     outcome.strReason = reason;
     outcome.received = m_body.left(m_config.maxBodyBytes);
     outcome.bConnected =

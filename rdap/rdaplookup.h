@@ -49,7 +49,8 @@ public:
     QUrl requestUrl() const { return m_requestUrl; }
 
 signals:
-    // nResult is RESULT_MATCH, RESULT_NO_MATCH or RESULT_ERROR (with strReason); received is the
+    // nResult is RESULT_MATCH, RESULT_NO_MATCH, RESULT_ERROR (with strReason) or RESULT_TIMEOUT
+    // when the answer was not complete within the time limit; received is the
     // answer text in WHOIS style (UTF-8), or after an error the body as it came; bConnected
     // tells whether an HTTP answer came at all.
     void finished(const WhoisOutcome &outcome);
@@ -61,7 +62,7 @@ private:
     void FollowRedirect();
     void OnFinished();
     void Decide(const WhoisOutcome &outcome);
-    void Fail(const QString &reason);
+    void Fail(const QString &reason, int nResult = RESULT_ERROR);
     void ReleaseReply();
     void Begin(const QUrl &base, const QByteArray &ascii, QString reason);
 

@@ -24,8 +24,10 @@ void BootstrapRefresh::start() {
     abort();
     m_running = true;
     m_body.clear();
-    if (m_url.scheme() != QLatin1String("https") || m_url.host().isEmpty()) {
-        Fail(QStringLiteral("not an HTTPS URL: ") + m_url.toDisplayString());
+    m_asked = m_url.isEmpty() ? IanaBootstrapUrl() : m_url;
+    m_conditional = false;
+    if (!IsSameHttpsServer(m_asked, m_asked)) {
+        Fail(QStringLiteral("not an HTTPS URL: ") + m_asked.toDisplayString());
         return;
     }
     if (m_directory.isEmpty())
@@ -38,19 +40,24 @@ void BootstrapRefresh::start() {
     if (!m_extraCa.isEmpty())
         ssl.addCaCertificates(m_extraCa);
 
-    QNetworkRequest request(m_url);
+    QNetworkRequest request(m_asked);
     request.setSslConfiguration(ssl);
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("feldarin/" FELDARIN_VERSION));
-    // Redirects stay on HTTPS.
+    // Each redirect is vetted (OnRedirected): a copy from another server has no authority.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Only a copy of this server's, as it was written, is asked to be confirmed: any other is
+    // replaced whole.
     const BootstrapCacheState state = ReadBootstrapCacheState(m_directory);
-    if (state.fetched.isValid()) {
+    const CachedBootstrap cached = ReadCachedBootstrap(m_directory);
+    if (state.fetched.isValid() && IsSameHttpsServer(state.origin, m_asked) &&
+        !state.sha256.isEmpty() && state.sha256 == BootstrapDigest(cached.body)) {
+        m_conditional = true;
         if (!state.etag.isEmpty())
             request.setRawHeader("If-None-Match", state.etag);
         if (!state.lastModified.isEmpty())
@@ -59,6 +66,7 @@ void BootstrapRefresh::start() {
 
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &BootstrapRefresh::OnReadyRead);
+    connect(m_reply, &QNetworkReply::redirected, this, &BootstrapRefresh::OnRedirected);
     connect(m_reply, &QNetworkReply::finished, this, &BootstrapRefresh::OnFinished);
     m_deadline.start(m_timeoutMs);
 }
@@ -78,6 +86,19 @@ void BootstrapRefresh::OnReadyRead() {
         Fail(QStringLiteral("answer larger than %1 bytes").arg(m_maxBytes));
 }
 
+void BootstrapRefresh::OnRedirected(const QUrl &target) {
+    if (!m_reply)
+        return;
+    const QUrl url = m_reply->url().resolved(target);
+    if (!IsSameHttpsServer(m_asked, url)) {
+        Fail(QStringLiteral("redirect refused, off %1: %2")
+                 .arg(m_asked.host(), QString::fromLatin1(url.toEncoded())));
+        return;
+    }
+    m_body.clear();  // a redirect's own body is not the copy
+    emit m_reply->redirectAllowed();
+}
+
 void BootstrapRefresh::OnFinished() {
     if (!m_reply)
         return;
@@ -89,12 +110,13 @@ void BootstrapRefresh::OnFinished() {
     const QByteArray etag = m_reply->rawHeader("ETag");
     const QByteArray lastModified = m_reply->rawHeader("Last-Modified");
     const QString errorText = m_reply->errorString();
+    const QUrl origin = m_reply->url();
     ReleaseReply();
 
     BootstrapCacheState state = ReadBootstrapCacheState(m_directory);
     QString reason;
     if (status == 304) {
-        if (!state.fetched.isValid()) {
+        if (!m_conditional || !state.fetched.isValid()) {
             Fail(QStringLiteral("304 without a copy to confirm"));
             return;
         }
@@ -117,14 +139,38 @@ void BootstrapRefresh::OnFinished() {
         Fail(QStringLiteral("HTTP %1").arg(status));
         return;
     }
-    if (!ParseRdapBootstrap(m_body, &reason)) {
+    const std::optional<RdapBootstrap> bootstrap = ParseRdapBootstrap(m_body, &reason);
+    if (!bootstrap) {
         Fail(QStringLiteral("not a bootstrap: ") + reason);
+        return;
+    }
+    // Every hop was on the server asked (OnRedirected), the last one too.
+    if (!IsSameHttpsServer(m_asked, origin)) {
+        Fail(QStringLiteral("answer from another server: ") +
+             QString::fromLatin1(origin.toEncoded()));
+        return;
+    }
+    const QString refusal = RegistryData::builtIn().bootstrapRefusal(*bootstrap);
+    if (!refusal.isEmpty()) {
+        // The old copy stays; the digest is kept so that the same copy is told of once.
+        const QByteArray digest = BootstrapDigest(m_body);
+        const bool toldBefore = state.refusedSha256 == digest;
+        state.refusedSha256 = digest;
+        if (!toldBefore)
+            WriteBootstrapCache(m_directory, QByteArray(), state);
+        const QString why = QStringLiteral("the new copy of IANA's bootstrap was refused: ") +
+                            refusal + QStringLiteral("; the copy in use stays");
+        if (toldBefore)
+            Fail(why);
+        else
+            Report(Outcome::Refused, why);
         return;
     }
     BootstrapCacheState fresh;
     fresh.fetched = QDateTime::currentDateTimeUtc();
     fresh.etag = etag;
     fresh.lastModified = lastModified;
+    fresh.origin = origin;
     if (!WriteBootstrapCache(m_directory, m_body, fresh, &reason)) {
         Fail(reason);
         return;

@@ -62,7 +62,7 @@ signals:
 private:
     BootstrapRefresh *m_refresh = nullptr;
     QNetworkAccessManager *m_network = nullptr;
-    QUrl m_url{QString::fromLatin1(kIanaBootstrapUrl)};
+    QUrl m_url;  // empty: IanaBootstrapUrl()
     QString m_directory;
     QList<QSslCertificate> m_extraCa;
     QDateTime m_nextLook;  // invalid: look at the first plan that uses the bootstrap

@@ -300,17 +300,55 @@ std::optional<RegistryData> RegistryData::withBootstrapFile(const QString &path,
     if (!bootstrap)
         return std::nullopt;
     RegistryData data = builtIn();
-    data.applyBootstrap(*bootstrap);
+    data.applyBootstrap(*bootstrap, BootstrapTrust::Given);
     return data;
 }
 
 RegistryData RegistryData::withCachedBootstrap(const QString &cacheDirectory) {
     const QString directory = cacheDirectory.isEmpty() ? BootstrapCacheDirectory() : cacheDirectory;
-    const std::optional<RegistryData> cached = withBootstrapFile(BootstrapCacheFile(directory));
-    return cached ? *cached : builtIn();
+    const CachedBootstrap cached = ReadCachedBootstrap(directory);
+    RegistryData data = builtIn();
+    // A copy of unknown origin could only confirm the snapshot: it is not even parsed.
+    if (!cached.fromIana)
+        return data;
+    const std::optional<RdapBootstrap> bootstrap = ParseRdapBootstrap(cached.body);
+    if (bootstrap)
+        data.applyBootstrap(*bootstrap, BootstrapTrust::Iana);
+    return data;
 }
 
-void RegistryData::applyBootstrap(const RdapBootstrap &bootstrap) {
+QString RegistryData::bootstrapRefusal(const RdapBootstrap &bootstrap) const {
+    if (!m_snapshot)
+        return QString();
+    qsizetype listedByIana = 0;
+    qsizetype covered = 0;
+    for (auto it = m_snapshot->index.constBegin(); it != m_snapshot->index.constEnd(); ++it) {
+        if (!m_snapshot->entries[static_cast<std::size_t>(it.value())].iana)
+            continue;
+        ++listedByIana;
+        if (bootstrap.bases.contains(QString::fromLatin1(it.key())))
+            ++covered;
+    }
+    if (covered * 100 >= listedByIana * kMinBootstrapCoveragePercent)
+        return QString();
+    return QStringLiteral("it lists %1 of the %2 TLDs whose RDAP service IANA lists (under %3%)")
+        .arg(covered)
+        .arg(listedByIana)
+        .arg(kMinBootstrapCoveragePercent);
+}
+
+bool RegistryData::applyBootstrap(const RdapBootstrap &bootstrap, BootstrapTrust trust,
+                                  QString *refusal) {
+    if (trust == BootstrapTrust::Unknown)
+        return true;
+    if (trust == BootstrapTrust::Iana) {
+        const QString why = bootstrapRefusal(bootstrap);
+        if (!why.isEmpty()) {
+            if (refusal)
+                *refusal = why;
+            return false;
+        }
+    }
     // Only what differs from the snapshot is written down: the TLDs the bootstrap lists, and
     // those whose IANA service it no longer lists.
     for (auto it = m_changed.begin(); it != m_changed.end(); ++it) {
@@ -331,19 +369,26 @@ void RegistryData::applyBootstrap(const RdapBootstrap &bootstrap) {
         }
     }
     for (auto it = bootstrap.bases.constBegin(); it != bootstrap.bases.constEnd(); ++it) {
+        const qsizetype listed = SnapshotEntry(it.key());
+        // A TLD the snapshot does not delegate is no name's: a copy cannot make one checkable.
+        if (listed < 0)
+            continue;
         auto changed = m_changed.find(it.key());
         if (changed == m_changed.end()) {
-            const qsizetype listed = SnapshotEntry(it.key());
-            if (listed < 0)
-                ++m_size;  // a TLD only the bootstrap names
+            const TldFacts &facts = m_snapshot->facts(listed);
+            // The registry's own service, which IANA does not list: its 404 stays confirmed
+            // over WHOIS, whatever a bootstrap says.
+            if (facts.rdapSource == RdapSource::Supplemental)
+                continue;
+            if (facts.rdapSource == RdapSource::Iana && facts.rdapBase == it.value())
+                continue;  // the snapshot's own
             changed = m_changed.insert(
                 it.key(),
-                listed < 0
-                    ? TldFacts()
-                    : LineFacts(m_snapshot->entries[static_cast<std::size_t>(listed)].line, false));
+                LineFacts(m_snapshot->entries[static_cast<std::size_t>(listed)].line, false));
         }
         changed->rdapBase = it.value();
         changed->rdapSource = RdapSource::Iana;
     }
     m_publication = bootstrap.publication;
+    return true;
 }

@@ -37,6 +37,17 @@ struct RdapBootstrap {
 // the way; a base lacking its final '/' gets one.
 std::optional<RdapBootstrap> ParseRdapBootstrap(const QByteArray &json, QString *error = nullptr);
 
+// How far a bootstrap may change the snapshot's RDAP services.
+enum class BootstrapTrust : quint8 {
+    Unknown,  // a copy of unknown origin (a file put in the cache): it changes nothing
+    Iana,     // a copy that came over HTTPS from IANA's server, no redirect off it
+    Given,    // a file the user named (--bootstrap), taken as IANA's part as --rdap is
+};
+
+// A fetched copy that lists fewer of the snapshot's IANA-listed TLDs than this share is
+// refused: a copy cut short would take their RDAP services away.
+inline constexpr int kMinBootstrapCoveragePercent = 90;
+
 // The per-TLD table: each delegated top-level domain with its WHOIS server and RDAP service.
 // A value type, cheap to copy (shared). Lookups are by hash.
 //
@@ -68,8 +79,10 @@ public:
                                                          QString *error = nullptr);
 
     // The built-in snapshot with the cached bootstrap copy in cacheDirectory (empty: the
-    // program's cache directory, see BootstrapCacheDirectory) in place of its IANA part; the
-    // snapshot alone when there is no usable copy.
+    // program's cache directory, see BootstrapCacheDirectory) in place of its IANA part, under
+    // the rules of applyBootstrap: a copy that did not come from IANA's server (see
+    // ReadCachedBootstrap) changes nothing, nor does one that covers too little. The snapshot
+    // alone when there is no usable copy.
     static RegistryData withCachedBootstrap(const QString &cacheDirectory = QString());
 
     // The facts of a top-level domain (A-label, lower case, no dot); nullptr when it is not
@@ -79,11 +92,20 @@ public:
     // The publication date of the bootstrap whose services the IANA part holds.
     QString bootstrapPublication() const { return m_publication; }
 
-    // Replaces the IANA part of the RDAP facts with the bootstrap's: services only IANA listed
-    // and the bootstrap no longer does are gone, a supplemental service that IANA now lists
-    // becomes IANA's, and a TLD only the bootstrap names is added. WHOIS servers and the
-    // remaining supplemental services stay.
-    void applyBootstrap(const RdapBootstrap &bootstrap);
+    // Why a fetched copy is refused (it covers under kMinBootstrapCoveragePercent of the
+    // snapshot's IANA-listed TLDs); empty when it may be applied.
+    QString bootstrapRefusal(const RdapBootstrap &bootstrap) const;
+
+    // Replaces the IANA part of the RDAP facts with the bootstrap's, as far as trust allows:
+    // - Unknown changes nothing: such a copy may only confirm what the snapshot holds;
+    // - Iana first needs the coverage (bootstrapRefusal), else nothing changes;
+    // - Iana and Given then: a service IANA listed that the bootstrap no longer does is gone,
+    //   a delegated TLD it lists takes its base. TLDs the snapshot does not delegate are
+    //   ignored, and a supplemental service stays as it is whatever the bootstrap says, so
+    //   that its 404 is still confirmed over WHOIS. WHOIS servers stay.
+    // False, with *refusal, when a copy was refused.
+    bool applyBootstrap(const RdapBootstrap &bootstrap,
+                        BootstrapTrust trust = BootstrapTrust::Given, QString *refusal = nullptr);
 
 private:
     struct Snapshot;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "check/serverlanes.h"
+#include "rdap/rdapprotocol.h"
 #include "whois/whoistransaction.h"
 
 Q_DECLARE_METATYPE(LaneAnswer)
@@ -45,6 +46,9 @@ private slots:
     void otherServersKeepTheirPace();
     void lanesThatNeverWait();
     void stopDuringAPause();
+    void pauseOfAName_data();
+    void pauseOfAName();
+    void nameBoundRefusesWaiters();
 };
 
 void TestServerLanes::nextPause_data() {
@@ -225,6 +229,101 @@ void TestServerLanes::stopDuringAPause() {
     QTest::qWait(150);
     QCOMPARE(started, 1);
     QCOMPARE(lanes.waitingCount(), 0);
+}
+
+void TestServerLanes::pauseOfAName_data() {
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<qint64>("spentMs");  // what the name has already spent paused
+    QTest::addColumn<qint64>("maxMs");    // the bound; -1: none, as for watch run
+    QTest::addColumn<int>("laneMs");
+    QTest::addColumn<bool>("waits");  // false: the row is ERROR at once
+
+    const qint64 batch = 120000;
+    const QByteArray huge = "1000000000000";
+    const QByteArray year9999 = "Fri, 31 Dec 9999 23:59:59 GMT";
+    QTest::newRow("10^12 s: the lane's 10 minutes, past a batch's bound")
+        << huge << qint64(0) << batch << 600000 << false;
+    QTest::newRow("10^12 s, no bound: the lane's 10 minutes waited")
+        << huge << qint64(0) << qint64(-1) << 600000 << true;
+    QTest::newRow("the year 9999: the lane's 10 minutes, past a batch's bound")
+        << year9999 << qint64(0) << batch << 600000 << false;
+    QTest::newRow("the year 9999, no bound: waited")
+        << year9999 << qint64(0) << qint64(-1) << 600000 << true;
+    QTest::newRow("120 s: just within")
+        << QByteArray("120") << qint64(0) << batch << 120000 << true;
+    QTest::newRow("121 s: just past") << QByteArray("121") << qint64(0) << batch << 121000 << false;
+    QTest::newRow("60 s after 60 s paused: within")
+        << QByteArray("60") << qint64(60000) << batch << 60000 << true;
+    QTest::newRow("60 s after 61 s paused: past")
+        << QByteArray("60") << qint64(61000) << batch << 60000 << false;
+    QTest::newRow("0 s under a bound of 0")
+        << QByteArray("0") << qint64(0) << qint64(0) << 0 << true;
+    QTest::newRow("1 s under a bound of 0")
+        << QByteArray("1") << qint64(0) << qint64(0) << 1000 << false;
+}
+
+// From the header to the lane's pause, and whether one name may wait it out.
+void TestServerLanes::pauseOfAName() {
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(qint64, spentMs);
+    QFETCH(qint64, maxMs);
+    QFETCH(int, laneMs);
+    QFETCH(bool, waits);
+
+    const QDateTime now(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+    const int seconds = RdapRetryAfterSeconds(retryAfter, now);
+    const int pause = NextLanePauseMs(0, LaneAnswer::LimitNotice, seconds, LanePauseRules());
+    QCOMPARE(pause, laneMs);
+    QCOMPARE(NamePauseFits(spentMs, pause, maxMs), waits);
+}
+
+// Under a bound of 200 ms a name waits out one pause of 150 ms, not a second one; a pause is
+// counted once for each name however often its lane is looked at; a name the pause would take
+// past the bound is refused at once, with the pause's length, and never started.
+void TestServerLanes::nameBoundRefusesWaiters() {
+    ServerLanes lanes(1, 0);
+    lanes.setPauseRules(FastRules());  // a Retry-After is capped at 150 ms
+    lanes.setMaxNamePauseMs(200);
+    std::vector<QString> events;
+    const auto request = [&](quint64 order, const std::shared_ptr<NamePauses> &pauses) {
+        const QString name = QString::number(order);
+        lanes.request(
+            kServer, order,
+            [&events, name] { events.push_back(name + QStringLiteral(" started")); },
+            [&events, name](int seconds) {
+                events.push_back(name + QStringLiteral(" refused %1 s").arg(seconds));
+            },
+            pauses);
+    };
+    const auto first = std::make_shared<NamePauses>();
+    const auto second = std::make_shared<NamePauses>();
+    request(1, first);
+    lanes.release(kServer, LaneAnswer::LimitNotice, 600);  // 150 ms
+    request(1, first);                                     // the retry
+    request(2, second);                                    // the next name, behind it
+    lanes.release(kServer, LaneAnswer::Answer);            // looked at again: nothing counted twice
+    QCOMPARE(events, (std::vector<QString>{QStringLiteral("1 started")}));
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), std::size_t(2), 5000);
+    QCOMPARE(events.back(), QStringLiteral("1 started"));
+    QVERIFY2(first->spentMs >= 140 && first->spentMs <= 150,
+             qPrintable(QString::number(first->spentMs)));
+
+    // Another 150 ms: past the bound for both.
+    lanes.release(kServer, LaneAnswer::LimitNotice, 600);
+    request(1, first);
+    QCOMPARE(events, (std::vector<QString>{QStringLiteral("1 started"), QStringLiteral("1 started"),
+                                           QStringLiteral("2 refused 1 s"),
+                                           QStringLiteral("1 refused 1 s")}));
+    QCOMPARE(lanes.waitingCount(), 0);
+
+    // Without a bound the same pause is waited out; the refused never start.
+    lanes.setMaxNamePauseMs(-1);
+    request(3, std::make_shared<NamePauses>());
+    QCOMPARE(events.size(), std::size_t(4));
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), std::size_t(5), 5000);
+    QCOMPARE(events.back(), QStringLiteral("3 started"));
+    QTest::qWait(100);
+    QCOMPARE(events.size(), std::size_t(5));
 }
 
 QTEST_GUILESS_MAIN(TestServerLanes)

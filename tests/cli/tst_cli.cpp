@@ -653,6 +653,11 @@ void TstCli::usageErrors_data() {
         << number("--interval", "600001") << QStringLiteral("--interval: '600001' is not a number");
     QTest::newRow("interval with a unit")
         << number("--interval", "1s") << QStringLiteral("--interval: '1s' is not a number");
+    QTest::newRow("pause bound too long")
+        << number("--max-pause", "86401")
+        << QStringLiteral("--max-pause: '86401' is not a number of seconds from 0 to 86400");
+    QTest::newRow("pause bound with a unit")
+        << number("--max-pause", "2m") << QStringLiteral("--max-pause: '2m' is not a number");
     QTest::newRow("zero connect timeout")
         << number("--connect-timeout", "0")
         << QStringLiteral(
@@ -691,6 +696,12 @@ void TstCli::usageErrors_data() {
         << QStringLiteral(
                "--rdap com: 'http://rdap.example/v1/' is neither HTTPS nor plain HTTP to a "
                "loopback address");
+    QTest::newRow("RDAP service with a user and password")
+        << number("--rdap", "com=https://me:s3cret@rdap.example/v1/")
+        << QStringLiteral("--rdap com: a URL with a user name or password is refused");
+    QTest::newRow("RDAP service with an empty user info")
+        << number("--rdap", "com=https://@127.0.0.1/v1/")
+        << QStringLiteral("--rdap com: a URL with a user name or password is refused");
     QTest::newRow("RDAP service over FTP")
         << number("--rdap", "com=ftp://127.0.0.1/")
         << QStringLiteral("is neither HTTPS nor plain HTTP to a loopback address");
@@ -752,6 +763,7 @@ void TstCli::helpAndVersion_data() {
                                    "--attempts <N>",
                                    "--jobs <N>",
                                    "--interval <MS>",
+                                   "--max-pause <SECONDS>",
                                    "--protocol <PROTOCOL>",
                                    "--rdap <SUFFIX=URL>",
                                    "--tld <LIST>",

@@ -8,6 +8,7 @@
 
 #include "cliprocess.h"
 #include "registry/bootstrapcache.h"
+#include "support/bootstrapcopies.h"
 #include "support/fakerdapserver.h"
 #include "support/testcertificates.h"
 
@@ -18,10 +19,12 @@ QByteArray ReadAll(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A bootstrap that sends .org to one path of the fake service.
+// IANA's bootstrap as the snapshot has it, but for .org, sent to one path of the fake service.
 QByteArray BootstrapTo(const QUrl &base, const QByteArray &publication) {
-    return "{\"publication\":\"" + publication + "\",\"services\":[[[\"org\"],[\"" +
-           base.toEncoded() + "\"]]]}";
+    BootstrapCopy copy = SnapshotBootstrapCopy();
+    copy.publication = publication;
+    copy.bases.insert(QStringLiteral("org"), base);
+    return copy.json();
 }
 
 // The verdict cell of a TSV row.
@@ -40,6 +43,8 @@ private slots:
     void slowFetchAbandonedAfterTheGrace();
     void nothingFetched_data();
     void nothingFetched();
+    void stubCopyRefusedOnce();
+    void poisonedCopyPlanned();
 
 private:
     QString CacheDirectory() const;
@@ -92,6 +97,7 @@ void TstCliBootstrap::SeedStaleCopy() {
     BootstrapCacheState state;
     state.fetched = QDateTime::currentDateTimeUtc().addDays(-2);
     state.etag = "\"old\"";
+    state.origin = m_bootstrap.url("/rdap/dns.json");  // the children's IANA
     QVERIFY(WriteBootstrapCache(CacheDirectory(), m_oldCopy, state));
 }
 
@@ -192,6 +198,67 @@ void TstCliBootstrap::nothingFetched() {
     QCOMPARE(m_rdap.requestPaths(), path.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{path});
     QVERIFY(m_bootstrap.requests().isEmpty());
     QCOMPARE(ReadAll(BootstrapCacheFile(CacheDirectory())), m_oldCopy);
+}
+
+// A copy that lists .org alone: the run says why it was refused, once, on standard error, and
+// goes on with the old copy; the next run, given the same copy, says nothing.
+void TstCliBootstrap::stubCopyRefusedOnce() {
+    FakeRdapServer::Reply stub;
+    stub.body = "{\"services\":[[[\"org\"],[\"" + Base("/stub/").toEncoded() + "\"]]]}";
+    m_bootstrap.setReply("/rdap/dns.json", stub);
+    const QStringList arguments{QStringLiteral("--protocol"), QStringLiteral("rdap"),
+                                QStringLiteral("example.org"), QStringLiteral("other.org")};
+
+    CliProcess first(arguments);
+    QVERIFY(first.waitForExit());
+    QCOMPARE(first.exitCode(), 0);
+    const QByteArray said =
+        "feldarin-cli: the new copy of IANA's bootstrap was refused: it lists 1 "
+        "of the " +
+        QByteArray::number(SnapshotBootstrapCopy().bases.size()) +
+        " TLDs whose RDAP service IANA lists (under 90%); the copy in use "
+        "stays\n";
+    QCOMPARE(first.err(), said);
+    QCOMPARE(ReadAll(BootstrapCacheFile(CacheDirectory())), m_oldCopy);
+
+    CliProcess second(arguments);
+    QVERIFY(second.waitForExit());
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.err(), QByteArray());
+    QCOMPARE(m_bootstrap.requests().size(), 2);
+    QList<QByteArray> paths = m_rdap.requestPaths();
+    std::sort(paths.begin(), paths.end());
+    QCOMPARE(paths, (QList<QByteArray>{"/old/domain/example.org", "/old/domain/example.org",
+                                       "/old/domain/other.org", "/old/domain/other.org"}));
+}
+
+// A copy from IANA that sends .org and .de elsewhere and lists 20,000 made-up TLDs: the next
+// run plans .org at IANA's word, .de at its registry's own service with WHOIS to confirm its
+// 404, and knows no made-up TLD.
+void TstCliBootstrap::poisonedCopyPlanned() {
+    BootstrapCopy poisoned = SnapshotBootstrapCopy();
+    poisoned.bases.insert(QStringLiteral("org"), Base("/x/"));
+    poisoned.bases.insert(QStringLiteral("de"), Base("/x/"));
+    for (int i = 0; i < 20000; ++i)
+        poisoned.bases.insert(QStringLiteral("zz%1").arg(i), Base("/x/"));
+    FakeRdapServer::Reply reply;
+    reply.body = poisoned.json();
+    m_bootstrap.setReply("/rdap/dns.json", reply);
+    CliProcess fetch(
+        {QStringLiteral("--protocol"), QStringLiteral("rdap"), QStringLiteral("example.org")});
+    QVERIFY(fetch.waitForExit());
+    QCOMPARE(ReadAll(BootstrapCacheFile(CacheDirectory())), poisoned.json());
+
+    CliProcess plan({QStringLiteral("--plan"), QStringLiteral("example.org"),
+                     QStringLiteral("example.de"), QStringLiteral("example.zz0")});
+    QVERIFY(plan.waitForExit());
+    QCOMPARE(plan.exitCode(), 1);  // example.zz0 is not sent
+    const QByteArrayList rows = OutputLines(plan.out());
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows.at(0).contains("rdap " + Base("/x/").toEncoded()), rows.at(0).constData());
+    QVERIFY2(rows.at(1).contains("rdap https://rdap.denic.de/ (404 confirmed by WHOIS) then whois"),
+             rows.at(1).constData());
+    QVERIFY2(rows.at(2).contains("no such top-level domain"), rows.at(2).constData());
 }
 
 QTEST_MAIN(TstCliBootstrap)

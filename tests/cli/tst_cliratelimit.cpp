@@ -1,6 +1,7 @@
 // The companion against servers that limit it: the real executable against fake WHOIS and
 // RDAP servers on loopback, which answer "rate limited" for their first requests. These tests
 // wait the program's real pauses (seconds).
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -78,6 +79,8 @@ private slots:
     void whoisLaneSlowsDownAndRecovers();
     void rdapRetryAfterIsHonoured_data();
     void rdapRetryAfterIsHonoured();
+    void maxPauseBoundsTheWait_data();
+    void maxPauseBoundsTheWait();
 };
 
 // One lane to the .com/.net server: after each notice the lane waits 2 s, then 4 s, before it
@@ -180,6 +183,55 @@ void TstCliRateLimit::rdapRetryAfterIsHonoured() {
     QCOMPARE(Described(JsonRows(cli.out())), rows);
     const QString gapProblem = CheckGaps(server.requestTimesMs(), gaps);
     QVERIFY2(gapProblem.isEmpty(), qPrintable(gapProblem));
+}
+
+// A service that asks to wait far past --max-pause: the name ends in ERROR at once, and so
+// does the next, without asking, while the lane's pause lasts.
+void TstCliRateLimit::maxPauseBoundsTheWait_data() {
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList tenMinutes{
+        QStringLiteral("a.com ERROR 1 (rate limited: the server asks to wait 600 s)"),
+        QStringLiteral("b.com ERROR 0 (rate limited: the server asks to wait 600 s)")};
+    QTest::newRow("Retry-After: 10^12, the default bound")
+        << QByteArray("1000000000000") << QStringList() << tenMinutes;
+    QTest::newRow("a date in the year 9999, the default bound")
+        << QByteArray("Fri, 31 Dec 9999 23:59:59 GMT") << QStringList() << tenMinutes;
+    QTest::newRow("Retry-After: 3 under --max-pause 2")
+        << QByteArray("3") << QStringList{QStringLiteral("--max-pause"), QStringLiteral("2")}
+        << QStringList{QStringLiteral("a.com ERROR 1 (rate limited: the server asks to wait 3 s)"),
+                       QStringLiteral("b.com ERROR 0 (rate limited: the server asks to wait 3 s)")};
+}
+
+void TstCliRateLimit::maxPauseBoundsTheWait() {
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, rows);
+
+    FakeRdapServer server;
+    QVERIFY(server.startPlain());
+    FakeRdapServer::Reply tooMany;
+    tooMany.status = 429;
+    tooMany.headers = {{"Retry-After", retryAfter}};
+    server.setDefaultReply(tooMany);
+
+    QElapsedTimer clock;
+    clock.start();
+    CliProcess cli(QStringList{QStringLiteral("--format"), QStringLiteral("json"),
+                               QStringLiteral("--protocol"), QStringLiteral("rdap"),
+                               QStringLiteral("--rdap"),
+                               QStringLiteral("com=") + server.url("/com/v1/").toString()} +
+                   options + QStringList{QStringLiteral("a.com"), QStringLiteral("b.com")});
+    cli.closeInput();
+    QVERIFY(cli.started());
+    QVERIFY(cli.waitForExit());
+    QCOMPARE(Described(JsonRows(cli.out())), rows);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(server.requestPaths(), QList<QByteArray>{"/com/v1/domain/a.com"});
+    // Nothing waited: well under the shortest pause asked.
+    QVERIFY2(clock.elapsed() < 2900, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TstCliRateLimit)

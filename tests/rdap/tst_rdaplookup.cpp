@@ -318,7 +318,7 @@ void TestRdapLookup::timeLimit() {
     bool once = false;
     const WhoisOutcome outcome = Run(lookup, m_tls.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
-    QCOMPARE(outcome.nResult, int(RESULT_ERROR));
+    QCOMPARE(outcome.nResult, int(RESULT_TIMEOUT));
     QCOMPARE(outcome.strReason, QStringLiteral("no complete answer within 0.8 s"));
     QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_tls.requests().size(), 1);  // it was asked, and kept silent

@@ -10,6 +10,7 @@
 #include "registry/bootstrapupkeep.h"
 #include "registry/checkplan.h"
 #include "registry/registrydata.h"
+#include "support/bootstrapcopies.h"
 #include "support/fakerdapserver.h"
 #include "support/testcertificates.h"
 
@@ -17,8 +18,16 @@ Q_DECLARE_METATYPE(CheckProtocol)
 
 namespace {
 
-const QByteArray kCopy =
-    "{\"publication\":\"new\",\"services\":[[[\"org\"],[\"https://new.example/org/\"]]]}";
+// IANA's copy as the snapshot has it, but for .org's service; made on first use, as the
+// snapshot is a resource.
+QByteArray Copy() {
+    static const QByteArray copy = [] {
+        BootstrapCopy full = SnapshotBootstrapCopy();
+        full.bases.insert(QStringLiteral("org"), QUrl(QStringLiteral("https://new.example/org/")));
+        return full.json();
+    }();
+    return copy;
+}
 
 CheckPlan PlanOf(const QString &name, CheckProtocol protocol = CheckProtocol::Auto,
                  const PlanOverrides &overrides = {}) {
@@ -127,7 +136,7 @@ void TestBootstrapUpkeep::lookIsDue() {
 // once; the names after it start no other, during it nor after it.
 void TestBootstrapUpkeep::staleCopyStartsOneRefresh() {
     FakeRdapServer::Reply reply;
-    reply.body = kCopy;
+    reply.body = Copy();
     reply.delayMs = 300;
     m_server.setReply("/rdap/dns.json", reply);
     BootstrapUpkeep upkeep;
@@ -146,14 +155,14 @@ void TestBootstrapUpkeep::staleCopyStartsOneRefresh() {
     QCOMPARE(upkeep.startedCount(), 1);
     QFile copy(BootstrapCacheFile(m_dir.path()));
     QVERIFY(copy.open(QIODevice::ReadOnly));
-    QCOMPARE(copy.readAll(), kCopy);
+    QCOMPARE(copy.readAll(), Copy());
 }
 
 // A copy confirmed an hour ago is not fetched again.
 void TestBootstrapUpkeep::freshCopyStartsNothing() {
     BootstrapCacheState state;
     state.fetched = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    QVERIFY(WriteBootstrapCache(m_dir.path(), kCopy, state));
+    QVERIFY(WriteBootstrapCache(m_dir.path(), Copy(), state));
     BootstrapUpkeep upkeep;
     Configure(upkeep);
     QVERIFY(!upkeep.noteCheck(PlanOf(QStringLiteral("example.org"))));

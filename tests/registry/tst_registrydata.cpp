@@ -4,6 +4,7 @@
 
 #include "registry/bootstrapcache.h"
 #include "registry/registrydata.h"
+#include "support/bootstrapcopies.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ private slots:
     void bootstrapShape();
     void bootstrapReplacesIanaPartOnly();
     void bootstrapAppliedTwice();
+    void bootstrapSanity_data();
+    void bootstrapSanity();
     void builtInReadStrictly();
     void bootstrapFile();
     void cachedCopy();
@@ -203,11 +206,13 @@ void TestRegistryData::bootstrapReplacesIanaPartOnly() {
 
     QCOMPARE(RdapOf(data, "org"), QStringLiteral("I https://new.example/"));  // replaced
     QCOMPARE(RdapOf(data, "net"), QStringLiteral("- "));  // IANA no longer lists it
-    QCOMPARE(RdapOf(data, "de"), QStringLiteral("S https://de.example/"));    // stays
-    QCOMPARE(RdapOf(data, "io"), QStringLiteral("I https://new.example/"));   // IANA lists it now
-    QCOMPARE(RdapOf(data, "cn"), QStringLiteral("- "));                       // HTTP dropped
-    QCOMPARE(RdapOf(data, "new"), QStringLiteral("I https://new.example/"));  // delegated since
-    QCOMPARE(data.size(), 6);
+    QCOMPARE(RdapOf(data, "de"), QStringLiteral("S https://de.example/"));  // stays
+    // The registry's own service stays, so that its 404 is still confirmed over WHOIS.
+    QCOMPARE(RdapOf(data, "io"), QStringLiteral("S https://io.example/"));
+    QCOMPARE(RdapOf(data, "cn"), QStringLiteral("- "));  // HTTP dropped
+    // A TLD the snapshot does not delegate is no name's.
+    QCOMPARE(RdapOf(data, "new"), QStringLiteral("(none)"));
+    QCOMPARE(data.size(), 5);
     QCOMPARE(data.find(QStringLiteral("net"))->whoisHost, QByteArray("whois.net.example"));
     QCOMPARE(data.find(QStringLiteral("io"))->whoisHost, QByteArray("whois.io.example"));
     QCOMPARE(data.bootstrapPublication(), QStringLiteral("2030-01-02T03:04:05Z"));
@@ -226,11 +231,11 @@ void TestRegistryData::bootstrapAppliedTwice() {
         *ParseRdapBootstrap(Bootstrap("[[\"org\",\"new\"],[\"https://first.example/\"]]")));
     data.applyBootstrap(*ParseRdapBootstrap(Bootstrap("[[\"de\"],[\"https://second.example/\"]]")));
     QCOMPARE(RdapOf(data, "org"), QStringLiteral("- "));
-    QCOMPARE(RdapOf(data, "new"), QStringLiteral("- "));
-    QCOMPARE(RdapOf(data, "de"), QStringLiteral("I https://second.example/"));
+    QCOMPARE(RdapOf(data, "new"), QStringLiteral("(none)"));
+    QCOMPARE(RdapOf(data, "de"), QStringLiteral("S https://de.example/"));
     QCOMPARE(data.find(QStringLiteral("org"))->whoisHost, QByteArray("whois.org.example"));
     QCOMPARE(data.find(QStringLiteral("de"))->type, QStringLiteral("cctld"));
-    QCOMPARE(data.size(), 3);
+    QCOMPARE(data.size(), 2);
 }
 
 // The program indexes its own snapshot without looking at every line's service: read
@@ -269,23 +274,120 @@ void TestRegistryData::bootstrapFile() {
     QCOMPARE(data->find(QStringLiteral("com"))->whoisHost, QByteArray("whois.verisign-grs.com"));
 }
 
+void TestRegistryData::bootstrapSanity_data() {
+    QTest::addColumn<int>("trust");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("org");
+    QTest::addColumn<QString>("de");
+
+    const QString snapshotOrg = RdapOf(RegistryData::builtIn(), "org");
+    const QString snapshotDe = RdapOf(RegistryData::builtIn(), "de");
+    const QString evil = QStringLiteral("https://evil.example/");
+    const auto iana = int(BootstrapTrust::Iana);
+
+    // IANA's copy as it stands, but for .org's new server.
+    BootstrapCopy moved = SnapshotBootstrapCopy();
+    moved.bases.insert(QStringLiteral("org"), QUrl(QStringLiteral("https://moved.example/org/")));
+    // .org and .de sent elsewhere, and 20,000 TLDs nobody delegated.
+    BootstrapCopy poisoned = SnapshotBootstrapCopy();
+    poisoned.bases.insert(QStringLiteral("org"), QUrl(evil));
+    poisoned.bases.insert(QStringLiteral("de"), QUrl(evil));
+    for (int i = 0; i < 20000; ++i)
+        poisoned.bases.insert(QStringLiteral("zz%1").arg(i), QUrl(evil));
+    // Just enough, and just too little, of the snapshot's IANA-listed TLDs.
+    BootstrapCopy enough = moved;
+    BootstrapCopy tooLittle = moved;
+    const qsizetype listed = SnapshotBootstrapCopy().bases.size();
+    QStringList others = moved.bases.keys();
+    others.removeOne(QStringLiteral("org"));
+    for (qsizetype i = 0; i < listed / 10; ++i)
+        enough.bases.remove(others.at(i));
+    for (qsizetype i = 0; i < listed / 10 + 1; ++i)
+        tooLittle.bases.remove(others.at(i));
+    BootstrapCopy stub;
+    stub.bases.insert(QStringLiteral("org"), QUrl(evil));
+
+    QTest::newRow("IANA's copy moves a service")
+        << iana << moved.json() << true << QStringLiteral("I https://moved.example/org/")
+        << snapshotDe;
+    QTest::newRow("IANA's copy, poisoned: .de and made-up TLDs untouched")
+        << iana << poisoned.json() << true << QStringLiteral("I ") + evil << snapshotDe;
+    QTest::newRow("IANA's copy with 90% of the TLDs")
+        << iana << enough.json() << true << QStringLiteral("I https://moved.example/org/")
+        << snapshotDe;
+    QTest::newRow("IANA's copy with under 90%: refused")
+        << iana << tooLittle.json() << false << snapshotOrg << snapshotDe;
+    QTest::newRow("IANA's copy listing .org alone: refused")
+        << iana << stub.json() << false << snapshotOrg << snapshotDe;
+    QTest::newRow("a copy of unknown origin confirms only")
+        << int(BootstrapTrust::Unknown) << poisoned.json() << true << snapshotOrg << snapshotDe;
+    QTest::newRow("a file given: taken as it stands, .de kept")
+        << int(BootstrapTrust::Given) << stub.json() << true << QStringLiteral("I ") + evil
+        << snapshotDe;
+}
+
+// What a copy may change of the built-in snapshot, by where it came from and what it holds.
+void TestRegistryData::bootstrapSanity() {
+    QFETCH(int, trust);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, applied);
+    QFETCH(QString, org);
+    QFETCH(QString, de);
+    const std::optional<RdapBootstrap> bootstrap = ParseRdapBootstrap(json);
+    QVERIFY(bootstrap);
+    RegistryData data = RegistryData::builtIn();
+    QString refusal;
+    QCOMPARE(data.applyBootstrap(*bootstrap, BootstrapTrust(trust), &refusal), applied);
+    QCOMPARE(refusal.isEmpty(), applied);
+    if (!applied)
+        QVERIFY2(refusal.contains(QStringLiteral("(under 90%)")), qPrintable(refusal));
+    QCOMPARE(RdapOf(data, "org"), org);
+    QCOMPARE(RdapOf(data, "de"), de);
+    QCOMPARE(data.find(QStringLiteral("de"))->rdapSource, RdapSource::Supplemental);
+    QCOMPARE(RdapOf(data, "zz0"), QStringLiteral("(none)"));
+    QCOMPARE(data.size(), RegistryData::builtIn().size());
+    // Every copy but the file given lists .com as the snapshot does, or changes nothing.
+    if (BootstrapTrust(trust) == BootstrapTrust::Given)
+        QCOMPARE(RdapOf(data, "com"), QStringLiteral("- "));
+    else
+        QCOMPARE(RdapOf(data, "com"), RdapOf(RegistryData::builtIn(), "com"));
+}
+
 void TestRegistryData::cachedCopy() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString snapshotOrg = RdapOf(RegistryData::builtIn(), "org");
     // No copy: the snapshot.
-    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"),
-             RdapOf(RegistryData::builtIn(), "org"));
-    // A good copy takes the place of the IANA part.
+    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"), snapshotOrg);
+    // A copy that came from IANA's server takes the place of the IANA part.
+    BootstrapCopy copy = SnapshotBootstrapCopy();
+    copy.bases.insert(QStringLiteral("org"), QUrl(QStringLiteral("https://mirror.example/org/")));
     BootstrapCacheState state;
     state.fetched = QDateTime::currentDateTimeUtc();
-    QVERIFY(WriteBootstrapCache(dir.path(),
-                                Bootstrap("[[\"org\"],[\"https://mirror.example/org/\"]]"), state));
+    state.origin = IanaBootstrapUrl();
+    QVERIFY(WriteBootstrapCache(dir.path(), copy.json(), state));
+    QVERIFY(ReadCachedBootstrap(dir.path()).fromIana);
     QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"),
              QStringLiteral("I https://mirror.example/org/"));
+    // The same file put in the cache by another hand: its digest is not the one recorded.
+    copy.bases.insert(QStringLiteral("org"), QUrl(QStringLiteral("https://planted.example/")));
+    QVERIFY(WriteFile(BootstrapCacheFile(dir.path()), copy.json()));
+    QVERIFY(!ReadCachedBootstrap(dir.path()).fromIana);
+    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"), snapshotOrg);
+    // Written with its digest, but from another server.
+    state.origin = QUrl(QStringLiteral("https://mirror.example/rdap/dns.json"));
+    QVERIFY(WriteBootstrapCache(dir.path(), copy.json(), state));
+    QVERIFY(!ReadCachedBootstrap(dir.path()).fromIana);
+    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"), snapshotOrg);
+    // From IANA but covering too little: refused when read, too.
+    state.origin = IanaBootstrapUrl();
+    QVERIFY(WriteBootstrapCache(dir.path(),
+                                Bootstrap("[[\"org\"],[\"https://mirror.example/org/\"]]"), state));
+    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"), snapshotOrg);
     // A damaged copy is no copy.
     QVERIFY(WriteFile(BootstrapCacheFile(dir.path()), "{\"services\": ["));
-    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"),
-             RdapOf(RegistryData::builtIn(), "org"));
+    QCOMPARE(RdapOf(RegistryData::withCachedBootstrap(dir.path()), "org"), snapshotOrg);
 }
 
 void TestRegistryData::cacheState() {
@@ -302,14 +404,22 @@ void TestRegistryData::cacheState() {
     QCOMPARE(read.fetched, state.fetched);
     QCOMPARE(read.etag, state.etag);
     QCOMPARE(read.lastModified, state.lastModified);
-    // The state alone (after a 304) leaves the copy as it was.
+    QVERIFY(read.origin.isEmpty());
+    QCOMPARE(read.sha256, BootstrapDigest(Bootstrap("[[\"aa\"],[\"https://r.example/\"]]")));
+    QCOMPARE(read.sha256.size(), 64);
+    // The state alone (after a 304) leaves the copy as it was, and its digest.
     const QByteArray before = [&] {
         QFile f(BootstrapCacheFile(sub));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    state.fetched = state.fetched.addDays(1);
-    QVERIFY(WriteBootstrapCache(sub, QByteArray(), state));
-    QCOMPARE(ReadBootstrapCacheState(sub).fetched, state.fetched);
+    BootstrapCacheState renewed = read;
+    renewed.fetched = state.fetched.addDays(1);
+    renewed.origin = IanaBootstrapUrl();
+    QVERIFY(WriteBootstrapCache(sub, QByteArray(), renewed));
+    QCOMPARE(ReadBootstrapCacheState(sub).fetched, renewed.fetched);
+    QCOMPARE(ReadBootstrapCacheState(sub).origin, IanaBootstrapUrl());
+    QCOMPARE(ReadBootstrapCacheState(sub).sha256, read.sha256);
+    QVERIFY(ReadCachedBootstrap(sub).fromIana);
     QFile after(BootstrapCacheFile(sub));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);

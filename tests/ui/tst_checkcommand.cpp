@@ -769,7 +769,8 @@ void TestCheckCommand::windowRespondsDuringRdapWait() {
     Press(dlg, QStringLiteral("example.com"));
 
     QVERIFY2(ticksDuringLookUp > 0, "no event was dispatched during the RDAP wait");
-    QCOMPARE(Column(dlg, 3), QStringList{QStringLiteral("ERROR")});
+    // An RDAP answer not complete in time is TIMEOUT, as a WHOIS one is.
+    QCOMPARE(Column(dlg, 3), QStringList{QStringLiteral("TIMEOUT")});
     QCOMPARE(rdap.requests().size(), 1);
 }
 

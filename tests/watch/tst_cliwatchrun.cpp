@@ -12,6 +12,7 @@
 #include "cli/cliprocess.h"
 #include "cli/watchcommand.h"
 #include "registry/bootstrapcache.h"
+#include "support/bootstrapcopies.h"
 #include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
 #include "support/testcertificates.h"
@@ -588,10 +589,14 @@ void TestCliWatchRun::bootstrapRefreshed() {
     ca.write(certs.authority().toPem());
     ca.close();
     const QString cache = m_dir.filePath(QStringLiteral("cache"));
-    const QByteArray copy = "{\"publication\":\"old\",\"services\":[[[\"org\"],[\"" +
-                            rdap.url("/old/").toEncoded() + "\"]]]}";
+    // IANA's bootstrap as the snapshot has it, but for .org, from the tests' stand-in for
+    // IANA's server: only such a copy may move a TLD's service.
+    BootstrapCopy iana = SnapshotBootstrapCopy();
+    iana.bases.insert(QStringLiteral("org"), rdap.url("/old/"));
+    const QByteArray copy = iana.json();
     BootstrapCacheState stale;
     stale.fetched = QDateTime::currentDateTimeUtc().addDays(-2);
+    stale.origin = bootstrap.url("/rdap/dns.json");
     QVERIFY(WriteBootstrapCache(cache + QStringLiteral("/feldarin-cli"), copy, stale));
     FakeRdapServer::Reply fresh;
     fresh.body = copy;
