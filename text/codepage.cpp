@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "text/answercharset.h"
+
 namespace {
 
 constexpr char kCp932[] = "windows-31j";
@@ -261,12 +263,22 @@ QString Cp932ToUnicode(const QByteArray &bytes) {
     return text;
 }
 
-QByteArray RecodeUtf8Response(const QByteArray &answer) {
+QByteArray RecodeUtf8Response(const QByteArray &answer, QStringView nameOrTld) {
+    QString text;
+    if (answer.startsWith("\xFF\xFE") || answer.startsWith("\xFE\xFF")) {
+        if (LostItsZeroBytes(answer))
+            return RecodeUtf8Response(answer.sliced(2), nameOrTld);
+        DecodeUtf16WithBom(answer, &text);
+        return Cp932FromUnicode(text);
+    }
     if (!HasHighBytes(answer))
         return answer;
-    QString text;
-    if (!DecodeMostlyUtf8(answer, &text))
-        return answer;
+    if (!DecodeMostlyUtf8(answer, &text)) {
+        const AnswerCharset charset = AnswerCharsetOf(answer, nameOrTld);
+        if (charset == AnswerCharset::Cp932)
+            return answer;
+        return Cp932FromUnicode(DecodeInCharset(answer, charset));
+    }
     // A byte order mark marks the encoding and is no character of the list's text.
     if (text.startsWith(QChar::ByteOrderMark))
         text.remove(0, 1);

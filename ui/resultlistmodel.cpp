@@ -127,7 +127,8 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const {
             if (index.column() == kVerdictColumn && !row.result.record.expires.isEmpty())
                 return LiteralRichText(tr("有効期限 %1").arg(row.result.record.expires));
             if (index.column() == kResponseColumn && !row.result.strReceived.isEmpty())
-                return AnswerToolTip(DecodeAnswer(row.result.strReceived));
+                return AnswerToolTip(
+                    DecodeAnswer(row.result.strReceived, DomainCellText(row.result)));
             return QVariant();
         default:
             return QVariant();
