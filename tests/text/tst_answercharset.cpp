@@ -3,6 +3,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include "check/checkrules.h"
+#include "check/rowformat.h"
 #include "record/whoisfields.h"
 #include "support/realanswers.h"
 #include "text/answercharset.h"
@@ -55,6 +57,8 @@ private slots:
     void listText();
     void realAnswers_data();
     void realAnswers();
+    void checkedName_data();
+    void checkedName();
 };
 
 void TestAnswerCharset::known_data() {
@@ -301,6 +305,50 @@ void TestAnswerCharset::realAnswers() {
         return;
     QCOMPARE(DecodeAnswer(legacy, tld), text);
     QCOMPARE(ExtractWhoisFields(DecodeAnswer(legacy, tld)).registrar, read);
+}
+
+// A taken name's record as a check finishes it: the registrar in the record fields and the
+// answer as the companion writes it come out in the registry's charset, and the list's text
+// holds what code page 932 can.
+void TestAnswerCharset::checkedName_data() {
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("registrar");
+    QTest::addColumn<QString>("listed");
+
+    QTest::newRow("Latin-1 .de record")
+        << QStringLiteral("de")
+        << Hex("446f6d61696e204e616d653a20626569737069656c2d6e65747a2e64650a"  // Domain Name:
+               "5265676973747261723a204dfc6c6c657220446f6de46e656e20476d62480a")
+        << QStringLiteral(u"Müller Domänen GmbH") << QStringLiteral(u"M?ller Dom?nen GmbH");
+    QTest::newRow("UTF-16 .com record")
+        << QStringLiteral("com")
+        << Hex("fffe"
+               "44006f006d00610069006e0020004e0061006d0065003a0020005800"  // Domain Name: X
+               "2e0043004f004d000a00"                                      // .COM
+               "5200650067006900730074007200610072003a002000"              // Registrar:
+               "7167ac4e4b4e384e0a00")                                     // 東京之丸
+        << QStringLiteral(u"東京之丸") << QStringLiteral(u"東京之丸");
+}
+
+void TestAnswerCharset::checkedName() {
+    QFETCH(QString, tld);
+    QFETCH(QByteArray, received);
+    QFETCH(QString, registrar);
+    QFETCH(QString, listed);
+
+    CheckPlan plan;
+    plan.typed = plan.shown = QStringLiteral("beispiel-netz.") + tld;
+    plan.sent = plan.shown.toLatin1();
+    plan.publicSuffix = plan.tld = tld;
+    WhoisOutcome outcome;
+    outcome.nResult = RESULT_MATCH;
+    outcome.received = received;
+    const CheckResult result = FinishCheckResult(plan, outcome, 1, AnswerSource::Whois);
+
+    QCOMPARE(result.record.registrar, registrar);
+    QVERIFY(Cp932ToUnicode(result.strResponse).contains(listed));
+    QVERIFY(MakeOutputRow(1, result, ResponseText::AsReceived).response.contains(registrar));
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCharset)
