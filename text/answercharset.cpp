@@ -121,24 +121,43 @@ QString DecodeInCharset(QByteArrayView bytes, AnswerCharset charset) {
         return Cp932ToUnicode(bytes.toByteArray());
     if (!HasHighBytes(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder(IcuName(charset), QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) {
+    if (!QStringDecoder(IcuName(charset)).isValid()) {
         // A Qt without ICU has Latin-1 only: every byte stays visible as a character.
         return QString::fromLatin1(bytes);
     }
-    // The converter keeps a lead byte cut off at the end as pending input and shows nothing
-    // for it: an ASCII line feed after it, which no charset here takes as a trail byte, makes
-    // it a broken sequence, and is taken off again.
-    QByteArray input = bytes.toByteArray();
-    input += '\n';
-    QString text = decoder.decode(input);
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    // ICU writes SUB (U+001A) for a byte its table does not assign; the answer shows U+FFFD,
-    // as for any other broken sequence, unless the answer holds SUB bytes of its own.
-    if (!bytes.contains('\x1A'))
+    return DecodeMarkingUnassigned(bytes, [charset](QByteArrayView run) {
+        // The converter keeps a lead byte cut off at the end as pending input and shows
+        // nothing for it: an ASCII line feed after it, which no charset here takes as a trail
+        // byte, makes it a broken sequence, and is taken off again.
+        QStringDecoder decoder(IcuName(charset), QStringConverter::Flag::Stateless);
+        QByteArray input = run.toByteArray();
+        input += '\n';
+        QString text = decoder.decode(input);
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text;
+    });
+}
+
+QString DecodeMarkingUnassigned(QByteArrayView bytes,
+                                const std::function<QString(QByteArrayView)> &decode) {
+    const auto marked = [&decode](QByteArrayView run) {
+        QString text = decode(run);
         text.replace(QChar(0x1A), QChar::ReplacementCharacter);
-    return text;
+        return text;
+    };
+    if (!bytes.contains('\x1A'))
+        return marked(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype start = 0;
+    for (qsizetype sub = bytes.indexOf('\x1A'); sub >= 0; sub = bytes.indexOf('\x1A', start)) {
+        out += marked(bytes.sliced(start, sub - start));
+        out += QChar(0x1A);
+        start = sub + 1;
+    }
+    out += marked(bytes.sliced(start));
+    return out;
 }
 
 bool DecodeUtf16WithBom(QByteArrayView bytes, QString *text) {

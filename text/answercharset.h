@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 // The charset a registry's WHOIS answer is read in when its bytes are not UTF-8. Code page 932
 // is the program's own code page: the .jp registry's, and the reading where nothing better is
@@ -42,3 +43,10 @@ bool DecodeUtf16WithBom(QByteArrayView bytes, QString *text);
 // character of UTF-16, line ends among them, holds a zero byte, and an answer without a
 // single line end is no WHOIS answer; such bytes are read as if the mark were not there.
 bool LostItsZeroBytes(QByteArrayView bytes);
+
+// Decodes bytes with decode, which runs ICU: ICU writes SUB (U+001A) for a byte its table does
+// not assign, and that shows as U+FFFD, as any other broken sequence, while a SUB byte of the
+// bytes' own stays U+001A. Bytes that hold SUB bytes are decoded a run between them at a
+// time; no charset here takes SUB as part of a multi-byte character.
+QString DecodeMarkingUnassigned(QByteArrayView bytes,
+                                const std::function<QString(QByteArrayView)> &decode);

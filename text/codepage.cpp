@@ -242,9 +242,9 @@ QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
     return out;
 }
 
-QString Cp932ToUnicode(const QByteArray &bytes) {
-    if (!HasHighBytes(bytes))
-        return QString::fromLatin1(bytes);
+namespace {
+
+QString Cp932RunToUnicode(QByteArrayView bytes) {
     // The codec keeps a lead byte cut off at the end as pending input and shows nothing for
     // it; an answer can end that way, so mark it instead of losing it.
     qsizetype i = 0;
@@ -257,10 +257,19 @@ QString Cp932ToUnicode(const QByteArray &bytes) {
         i += lead ? 2 : 1;
     }
     QStringDecoder decoder(kCp932);
-    QString text = decoder.decode(cutLead ? bytes.left(bytes.size() - 1) : bytes);
+    QString text = decoder.decode(cutLead ? bytes.first(bytes.size() - 1) : bytes);
     if (cutLead)
         text += QChar::ReplacementCharacter;
     return text;
+}
+
+}  // namespace
+
+QString Cp932ToUnicode(const QByteArray &bytes) {
+    if (!HasHighBytes(bytes))
+        return QString::fromLatin1(bytes);
+    // The bytes the code page leaves unassigned (0x80, 0xA0, 0xFD to 0xFF) show as U+FFFD.
+    return DecodeMarkingUnassigned(bytes, Cp932RunToUnicode);
 }
 
 QByteArray RecodeUtf8Response(const QByteArray &answer, QStringView nameOrTld) {

@@ -11,7 +11,8 @@
 // *lossless (when given) tells whether every character was encoded.
 QByteArray Cp932FromUnicode(const QString &text, bool *lossless = nullptr);
 
-// Decodes code page 932 bytes for display.
+// Decodes code page 932 bytes for display. A broken pair, a lead byte cut off at the end and a
+// byte the code page does not assign each show as U+FFFD; SUB, FS and DEL stay themselves.
 QString Cp932ToUnicode(const QByteArray &bytes);
 
 // Reads bytes as UTF-8 when they are UTF-8 apart from a few bad bytes, as an answer is when

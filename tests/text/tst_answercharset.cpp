@@ -126,6 +126,11 @@ void TestAnswerCharset::decode_data() {
         << QStringLiteral("cn") << Hex("c9cc d7") << QStringLiteral(u"商\uFFFD");
     QTest::newRow("EUC-KR lead byte cut off at the end is marked")
         << QStringLiteral("kr") << Hex("b0a1 b0") << QStringLiteral(u"가\uFFFD");
+    QTest::newRow("unassigned bytes show as U+FFFD, a SUB byte of the answer's own as itself")
+        << QStringLiteral("jp") << Hex("80 41 1a a0 fd")
+        << QStringLiteral(u"\uFFFDA\u001A\uFFFD\uFFFD");
+    QTest::newRow("EUC-KR lead byte before a SUB byte of the answer's own")
+        << QStringLiteral("kr") << Hex("b0 1a b0a1") << QStringLiteral(u"\uFFFD\u001A가");
     QTest::newRow("Big5 broken pair keeps the ASCII after it")
         << QStringLiteral("tw") << Hex("b5 0a 41") << QStringLiteral(u"\uFFFD\nA");
 
@@ -161,7 +166,6 @@ void TestAnswerCharset::decode() {
     QCOMPARE(DecodeAnswer(received, tld), text);
     if (tld.isEmpty())
         QCOMPARE(DecodeAnswer(received), text);
-    QVERIFY(!DecodeAnswer(received, tld).contains(QChar(0x1A)));
 }
 
 void TestAnswerCharset::utf16_data() {
