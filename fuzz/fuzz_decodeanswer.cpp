@@ -40,8 +40,7 @@ QByteArray CutInsideLastCharacter(const QByteArray &utf8) {
 }
 
 bool IsUtf16(const QByteArray &bytes) {
-    return (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) &&
-           !LostItsZeroBytes(bytes);
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
 bool IsUtf8(const QByteArray &bytes) {
@@ -70,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (DecodeAnswer(answer) != text || DecodeAnswer(answer, tld) != underTld)
         __builtin_trap();
     if (IsUtf16(answer)) {
-        // One character for each code unit, and one for an odd last byte, whatever the TLD.
-        const qsizetype units = (answer.size() - 1) / 2;
+        // One character for each code unit, and one for an odd last byte, whatever the TLD;
+        // one for each byte after the mark when the zero bytes were lost on the way.
+        const qsizetype units =
+            LostItsZeroBytes(answer) ? answer.size() - 2 : (answer.size() - 1) / 2;
         if (text != underTld || text.size() != units)
             __builtin_trap();
         if (AnswerBytesForReading(answer, tld) != text.toUtf8())

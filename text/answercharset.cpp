@@ -169,6 +169,10 @@ bool DecodeUtf16WithBom(QByteArrayView bytes, QString *text) {
     if (!little && !(b0 == 0xFE && b1 == 0xFF))
         return false;
 
+    if (LostItsZeroBytes(bytes)) {
+        *text = QString::fromLatin1(bytes.sliced(2));
+        return true;
+    }
     const QByteArrayView units = bytes.sliced(2);
     const qsizetype count = units.size() / 2;
     QString out(count, Qt::Uninitialized);

@@ -35,13 +35,15 @@ QString DecodeInCharset(QByteArrayView bytes, AnswerCharset charset);
 
 // Reads bytes that begin with a UTF-16 byte order mark (FF FE little-endian, FE FF big-endian)
 // as UTF-16 in that order, without the mark. A lone surrogate and an odd last byte each show as
-// U+FFFD. Returns false, and leaves *text as it was, for bytes without the mark.
+// U+FFFD. Bytes that lost their zero bytes on the way (LostItsZeroBytes) are read as Latin-1
+// after the mark, which gives back every character up to U+00FF. Returns false, and leaves
+// *text as it was, for bytes without the mark.
 bool DecodeUtf16WithBom(QByteArrayView bytes, QString *text);
 
 // Whether bytes that begin with a UTF-16 byte order mark are what is left of a UTF-16 answer
 // whose zero bytes were dropped on the way: no zero byte, though a line feed byte. Every ASCII
 // character of UTF-16, line ends among them, holds a zero byte, and an answer without a
-// single line end is no WHOIS answer; such bytes are read as if the mark were not there.
+// single line end is no WHOIS answer.
 bool LostItsZeroBytes(QByteArrayView bytes);
 
 // Decodes bytes with decode, which runs ICU: ICU writes SUB (U+001A) for a byte its table does

@@ -117,10 +117,6 @@ QString DecodeIso2022Jp(const QByteArray &bytes) {
 
 namespace {
 
-bool StartsWithUtf16Mark(const QByteArray &bytes) {
-    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-}
-
 bool HasHighBytes(const QByteArray &bytes) {
     return std::any_of(bytes.cbegin(), bytes.cend(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -129,16 +125,11 @@ bool HasHighBytes(const QByteArray &bytes) {
 }  // namespace
 
 QString DecodeAnswer(const QByteArray &received, QStringView nameOrTld) {
-    if (StartsWithUtf16Mark(received)) {
-        if (LostItsZeroBytes(received))
-            return DecodeAnswer(received.sliced(2), nameOrTld);
-        QString text;
-        DecodeUtf16WithBom(received, &text);
+    QString text;
+    if (DecodeUtf16WithBom(received, &text))
         return text;
-    }
     if (LooksIso2022Jp(received))
         return DecodeIso2022Jp(received);
-    QString text;
     if (DecodeMostlyUtf8(received, &text))
         return text;
     return DecodeInCharset(received, AnswerCharsetOf(received, nameOrTld));
@@ -149,16 +140,11 @@ QString DecodeAnswer(const QByteArray &received) {
 }
 
 QByteArray AnswerBytesForReading(const QByteArray &received, QStringView nameOrTld) {
-    if (StartsWithUtf16Mark(received)) {
-        if (LostItsZeroBytes(received))
-            return AnswerBytesForReading(received.sliced(2), nameOrTld);
-        QString text;
-        DecodeUtf16WithBom(received, &text);
+    QString text;
+    if (DecodeUtf16WithBom(received, &text))
         return text.toUtf8();
-    }
     if (!HasHighBytes(received))
         return received;
-    QString text;
     if (DecodeMostlyUtf8(received, &text))
         return received;
     const AnswerCharset charset = AnswerCharsetOf(received, nameOrTld);

@@ -12,8 +12,6 @@
 // nameOrTld (a TLD, or a name whose last label counts; see text/answercharset.h
 // AnswerCharsetOf), which is code page 932 for .jp and where nothing better is known.
 //
-// A UTF-16 mark before bytes that lost their zero bytes on the way (see LostItsZeroBytes) is
-// dropped, and the rest read as if it were not there.
 //
 // Nothing is flattened or squeezed through code page 932, so characters such as U+20BB7 and
 // emoji survive. An escape sequence that ISO-2022-JP does not define, and a broken JIS code,

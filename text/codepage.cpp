@@ -274,12 +274,8 @@ QString Cp932ToUnicode(const QByteArray &bytes) {
 
 QByteArray RecodeUtf8Response(const QByteArray &answer, QStringView nameOrTld) {
     QString text;
-    if (answer.startsWith("\xFF\xFE") || answer.startsWith("\xFE\xFF")) {
-        if (LostItsZeroBytes(answer))
-            return RecodeUtf8Response(answer.sliced(2), nameOrTld);
-        DecodeUtf16WithBom(answer, &text);
+    if (DecodeUtf16WithBom(answer, &text))
         return Cp932FromUnicode(text);
-    }
     if (!HasHighBytes(answer))
         return answer;
     if (!DecodeMostlyUtf8(answer, &text)) {

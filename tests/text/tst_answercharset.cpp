@@ -195,6 +195,8 @@ void TestAnswerCharset::utf16_data() {
     QTest::newRow("only the mark") << Hex("fffe") << QString();
     QTest::newRow("mark whose zero bytes were dropped on the way")
         << Hex("fffe 4e6f206d61746368 0a") << QStringLiteral(u"No match\n");
+    QTest::newRow("mark whose zero bytes were dropped, a Latin-1 character kept")
+        << Hex("feff 4dfc6c6c6572 0a") << QStringLiteral(u"Müller\n");
 }
 
 void TestAnswerCharset::utf16() {
