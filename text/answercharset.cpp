@@ -100,7 +100,10 @@ AnswerCharset KnownAnswerCharset(QStringView nameOrTld) {
     return AnswerCharset::Cp932;
 }
 
-AnswerCharset AnswerCharsetOf(QByteArrayView bytes, QStringView nameOrTld) {
+namespace {
+
+// AnswerCharsetOf, and the code page 932 text when deciding took it (empty otherwise).
+AnswerCharset CharsetAndCp932Text(QByteArrayView bytes, QStringView nameOrTld, QString *text) {
     if (nameOrTld.isEmpty())
         return AnswerCharset::Cp932;
     const AnswerCharset known = KnownAnswerCharset(nameOrTld);
@@ -110,10 +113,29 @@ AnswerCharset AnswerCharsetOf(QByteArrayView bytes, QStringView nameOrTld) {
         return AnswerCharset::Cp932;
     // A cut lead byte at the very end is the size cap's doing, not evidence against the code
     // page; Cp932ToUnicode marks it the same way.
-    const QString text = Cp932ToUnicode(bytes.toByteArray());
-    const qsizetype bad = text.count(QChar::ReplacementCharacter);
-    const bool cutEnd = text.endsWith(QChar::ReplacementCharacter);
-    return bad > (cutEnd ? 1 : 0) ? AnswerCharset::Latin1 : AnswerCharset::Cp932;
+    *text = Cp932ToUnicode(bytes.toByteArray());
+    const qsizetype bad = text->count(QChar::ReplacementCharacter);
+    const bool cutEnd = text->endsWith(QChar::ReplacementCharacter);
+    if (bad > (cutEnd ? 1 : 0)) {
+        text->clear();
+        return AnswerCharset::Latin1;
+    }
+    return AnswerCharset::Cp932;
+}
+
+}  // namespace
+
+AnswerCharset AnswerCharsetOf(QByteArrayView bytes, QStringView nameOrTld) {
+    QString text;
+    return CharsetAndCp932Text(bytes, nameOrTld, &text);
+}
+
+QString DecodeLegacyAnswer(QByteArrayView bytes, QStringView nameOrTld) {
+    QString text;
+    const AnswerCharset charset = CharsetAndCp932Text(bytes, nameOrTld, &text);
+    if (charset == AnswerCharset::Cp932 && !text.isEmpty())
+        return text;
+    return DecodeInCharset(bytes, charset);
 }
 
 QString DecodeInCharset(QByteArrayView bytes, AnswerCharset charset) {

@@ -29,6 +29,9 @@ AnswerCharset KnownAnswerCharset(QStringView nameOrTld);
 // code page 932. An empty nameOrTld knows nothing: code page 932.
 AnswerCharset AnswerCharsetOf(QByteArrayView bytes, QStringView nameOrTld);
 
+// DecodeInCharset(bytes, AnswerCharsetOf(bytes, nameOrTld)), decoding the bytes once.
+QString DecodeLegacyAnswer(QByteArrayView bytes, QStringView nameOrTld);
+
 // Decodes bytes in a legacy charset. A broken sequence, and a lead byte cut off at the end,
 // each show as U+FFFD. Code page 932 goes through Cp932ToUnicode.
 QString DecodeInCharset(QByteArrayView bytes, AnswerCharset charset);

@@ -132,7 +132,7 @@ QString DecodeAnswer(const QByteArray &received, QStringView nameOrTld) {
         return DecodeIso2022Jp(received);
     if (DecodeMostlyUtf8(received, &text))
         return text;
-    return DecodeInCharset(received, AnswerCharsetOf(received, nameOrTld));
+    return DecodeLegacyAnswer(received, nameOrTld);
 }
 
 QString DecodeAnswer(const QByteArray &received) {
