@@ -21,6 +21,8 @@ namespace {
 //   (.cn, 中国, 中國: GB18030), traditional Chinese (.tw, 台湾, 台灣: Big5), Korean (.kr, 한국:
 //   EUC-KR as code page 949); Russian (.ru, .su, .рф) is read as KOI8-R, the charset of
 //   Russian mail and news (RFC 1489), though windows-1251 is as old.
+// - .jp: code page 932, the program's own, into which the registry's UTF-8 and ISO-2022-JP
+//   answers are converted for the list; it keeps the code page even where the bytes break it.
 constexpr struct {
     const char *tld;
     AnswerCharset charset;

@@ -12,7 +12,6 @@
 // nameOrTld (a TLD, or a name whose last label counts; see text/answercharset.h
 // AnswerCharsetOf), which is code page 932 for .jp and where nothing better is known.
 //
-//
 // Nothing is flattened or squeezed through code page 932, so characters such as U+20BB7 and
 // emoji survive. An escape sequence that ISO-2022-JP does not define, and a broken JIS code,
 // stay visible (as U+001B and U+FFFD) instead of vanishing.
