@@ -52,13 +52,20 @@ constexpr struct {
     {"xn--p1ai", AnswerCharset::Koi8R},
 };
 
+bool IsDot(QChar c) {
+    // The full stops that IDNA reads as dots: ASCII, ideographic, full-width, half-width.
+    return c == QLatin1Char('.') || c == QChar(0x3002) || c == QChar(0xFF0E) || c == QChar(0xFF61);
+}
+
 // The TLD of a name or TLD as typed: its last label (a trailing dot ignored), lower case, as
-// an A-label. Empty when there is none.
+// an A-label ("ｒｅｉ．ｊｐ" gives "jp", "пример.рф" "xn--p1ai"). Empty when there is none.
 QString TldOf(QStringView nameOrTld) {
-    if (nameOrTld.endsWith(QLatin1Char('.')))
+    if (!nameOrTld.isEmpty() && IsDot(nameOrTld.back()))
         nameOrTld.chop(1);
-    const qsizetype dot = nameOrTld.lastIndexOf(QLatin1Char('.'));
-    const QStringView label = dot < 0 ? nameOrTld : nameOrTld.sliced(dot + 1);
+    qsizetype start = nameOrTld.size();
+    while (start > 0 && !IsDot(nameOrTld.at(start - 1)))
+        --start;
+    const QStringView label = nameOrTld.sliced(start);
     const bool ascii =
         std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii)

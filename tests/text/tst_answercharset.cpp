@@ -78,6 +78,10 @@ void TestAnswerCharset::known_data() {
     QTest::newRow("Taiwan") << QStringLiteral("tw") << AnswerCharset::Big5;
     QTest::newRow("Korean TLD as typed") << QStringLiteral(u"예.한국") << AnswerCharset::EucKr;
     QTest::newRow(".jp keeps code page 932") << QStringLiteral("rei.co.jp") << AnswerCharset::Cp932;
+    QTest::newRow("full-width name")
+        << QStringLiteral(u"ｂｅｉｓｐｉｅｌ．ｄｅ") << AnswerCharset::Latin1;
+    QTest::newRow("ideographic full stop")
+        << QStringLiteral(u"例子。ｃｎ") << AnswerCharset::Gb18030;
     QTest::newRow("nothing known") << QStringLiteral("example.com") << AnswerCharset::Cp932;
     QTest::newRow("a TLD that ends like a known one")
         << QStringLiteral("kde") << AnswerCharset::Cp932;
@@ -152,8 +156,9 @@ void TestAnswerCharset::decode_data() {
         << QStringLiteral(u"Owner: 山田");
     QTest::newRow("code page 932 cut at the end where nothing is known")
         << QStringLiteral("com") << Hex("8e52 8e") << QStringLiteral(u"山\uFFFD");
-    QTest::newRow(".jp keeps code page 932 even where it breaks")
-        << QStringLiteral("jp") << Hex("4dfc6c6c6572") << Cp932ToUnicode(Hex("4dfc6c6c6572"));
+    QTest::newRow(".jp typed full-width keeps code page 932 even where it breaks")
+        << QStringLiteral(u"ｒｅｉ．ｊｐ") << Hex("4dfc6c6c6572")
+        << Cp932ToUnicode(Hex("4dfc6c6c6572"));
     QTest::newRow("no TLD given keeps code page 932")
         << QString() << Hex("4dfc6c6c6572") << Cp932ToUnicode(Hex("4dfc6c6c6572"));
 }
