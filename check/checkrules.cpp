@@ -33,7 +33,7 @@ CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last
     result.strReason = last.strReason;
     result.strReceived = last.received;
     if (IsSettled(last.nResult)) {
-        result.strResponse = RecodeUtf8Response(last.received);
+        result.strResponse = RecodeUtf8Response(last.received, Cp932ToUnicode(domain));
         if (last.nResult == RESULT_MATCH && IsJpFamily(domain))
             ConvertJisResponse(result.strResponse);
     }
@@ -48,8 +48,9 @@ CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason)
     return FinishCheckResult(domain, rejected, 0);
 }
 
-RecordFields ReadRecordFields(const QByteArray &received, bool gtld, QDate today) {
-    RecordFields fields = ExtractWhoisFields(DecodeAnswer(received));
+RecordFields ReadRecordFields(const QByteArray &received, bool gtld, QDate today,
+                              const QString &tld) {
+    RecordFields fields = ExtractWhoisFields(DecodeAnswer(received, tld));
     fields.drop = ForecastDrop(fields, gtld, today);
     return fields;
 }
@@ -74,7 +75,7 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
     result.strReceived = last.received;
     result.source = source;
     if (IsSettled(last.nResult)) {
-        result.strResponse = RecodeUtf8Response(last.received);
+        result.strResponse = RecodeUtf8Response(last.received, plan.tld);
         if (last.nResult == RESULT_MATCH && source == AnswerSource::Whois &&
             plan.tld == QLatin1String("jp"))
             ConvertJisResponse(result.strResponse);
@@ -82,7 +83,7 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
     result.stTime = QDateTime::currentDateTime();
     // Once, here: neither the list nor the answer view reads the answer again for its fields.
     if (last.nResult == RESULT_MATCH)
-        result.record = ReadRecordFields(last.received, plan.gtld, result.stTime.date());
+        result.record = ReadRecordFields(last.received, plan.gtld, result.stTime.date(), plan.tld);
     return result;
 }
 

@@ -152,7 +152,7 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
     if (response == ResponseText::AsListed)
         row.response = Cp932ToUnicode(ResponseCellText(result));
     else if (settled)
-        row.response = DecodeAnswer(result.strReceived);
+        row.response = DecodeAnswer(result.strReceived, row.domain);
     row.attempts = result.nAttempts;
     if (!settled)
         row.reason = result.strReason;

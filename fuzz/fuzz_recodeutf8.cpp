@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "text/codepage.h"
 
@@ -26,21 +27,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), inputSize);
     const QByteArray recoded = RecodeUtf8Response(answer);
 
+    // Under the TLD the input's length picks, an answer read in a legacy charset becomes code
+    // page 932 text of at most two bytes for each byte it came from, without a zero byte of
+    // its own, the same on every run; ASCII comes back as it was, and well-formed UTF-8 as
+    // without a TLD.
+    static constexpr const char *kTlds[] = {"de", "kg", "ru", "cn", "tw", "kr", "jp", "com"};
+    const QString tld = QString::fromLatin1(kTlds[size % std::size(kTlds)]);
+    const QByteArray underTld = RecodeUtf8Response(answer, tld);
+    if (RecodeUtf8Response(answer, tld) != underTld || underTld.size() > 2 * answer.size() ||
+        (underTld.contains('\0') && !answer.contains('\0')))
+        __builtin_trap();
+
     // The same input gives the same output: the conversion keeps no state.
     if (RecodeUtf8Response(answer) != recoded)
         __builtin_trap();
+
+    // A UTF-16 answer, or what is left of one that lost its zero bytes, becomes code page 932
+    // text of at most two bytes for each byte it came from, without a zero byte of its own.
+    if (answer.startsWith("\xFF\xFE") || answer.startsWith("\xFE\xFF")) {
+        if (recoded.size() > 2 * answer.size() ||
+            (recoded.contains('\0') && !answer.contains('\0')))
+            __builtin_trap();
+        return 0;
+    }
 
     bool high = false;
     for (const char c : answer)
         high = high || static_cast<unsigned char>(c) >= 0x80;
     // ASCII comes back as it was.
     if (!high) {
-        if (recoded != answer)
+        if (recoded != answer || underTld != answer)
             __builtin_trap();
         return 0;
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(answer);
+    if (!utf8.hasError() && underTld != recoded)
+        __builtin_trap();
     if (utf8.hasError()) {
         // Malformed UTF-8 comes back as it was, or, read as UTF-8 with a few bad bytes, with
         // each character in at most as many bytes and no zero byte it did not have.

@@ -1,7 +1,9 @@
 #include "text/answertext.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
+#include "text/answercharset.h"
 #include "text/codepage.h"
 #include "text/jisconvert.h"
 
@@ -113,11 +115,40 @@ QString DecodeIso2022Jp(const QByteArray &bytes) {
 
 }  // namespace
 
-QString DecodeAnswer(const QByteArray &received) {
+namespace {
+
+bool HasHighBytes(const QByteArray &bytes) {
+    return std::any_of(bytes.cbegin(), bytes.cend(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
+QString DecodeAnswer(const QByteArray &received, QStringView nameOrTld) {
+    QString text;
+    if (DecodeUtf16WithBom(received, &text))
+        return text;
     if (LooksIso2022Jp(received))
         return DecodeIso2022Jp(received);
-    QString text;
     if (DecodeMostlyUtf8(received, &text))
         return text;
-    return Cp932ToUnicode(received);
+    return DecodeLegacyAnswer(received, nameOrTld);
+}
+
+QString DecodeAnswer(const QByteArray &received) {
+    return DecodeAnswer(received, QStringView());
+}
+
+QByteArray AnswerBytesForReading(const QByteArray &received, QStringView nameOrTld) {
+    QString text;
+    if (DecodeUtf16WithBom(received, &text))
+        return text.toUtf8();
+    if (!HasHighBytes(received))
+        return received;
+    if (DecodeMostlyUtf8(received, &text))
+        return received;
+    const AnswerCharset charset = AnswerCharsetOf(received, nameOrTld);
+    if (charset == AnswerCharset::Cp932)
+        return received;
+    return DecodeInCharset(received, charset).toUtf8();
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "text/answercharset.h"
+
 namespace {
 
 constexpr char kCp932[] = "windows-31j";
@@ -240,9 +242,9 @@ QByteArray Cp932FromUnicode(const QString &input, bool *lossless) {
     return out;
 }
 
-QString Cp932ToUnicode(const QByteArray &bytes) {
-    if (!HasHighBytes(bytes))
-        return QString::fromLatin1(bytes);
+namespace {
+
+QString Cp932RunToUnicode(QByteArrayView bytes) {
     // The codec keeps a lead byte cut off at the end as pending input and shows nothing for
     // it; an answer can end that way, so mark it instead of losing it.
     qsizetype i = 0;
@@ -255,18 +257,33 @@ QString Cp932ToUnicode(const QByteArray &bytes) {
         i += lead ? 2 : 1;
     }
     QStringDecoder decoder(kCp932);
-    QString text = decoder.decode(cutLead ? bytes.left(bytes.size() - 1) : bytes);
+    QString text = decoder.decode(cutLead ? bytes.first(bytes.size() - 1) : bytes);
     if (cutLead)
         text += QChar::ReplacementCharacter;
     return text;
 }
 
-QByteArray RecodeUtf8Response(const QByteArray &answer) {
+}  // namespace
+
+QString Cp932ToUnicode(const QByteArray &bytes) {
+    if (!HasHighBytes(bytes))
+        return QString::fromLatin1(bytes);
+    // The bytes the code page leaves unassigned (0x80, 0xA0, 0xFD to 0xFF) show as U+FFFD.
+    return DecodeMarkingUnassigned(bytes, Cp932RunToUnicode);
+}
+
+QByteArray RecodeUtf8Response(const QByteArray &answer, QStringView nameOrTld) {
+    QString text;
+    if (DecodeUtf16WithBom(answer, &text))
+        return Cp932FromUnicode(text);
     if (!HasHighBytes(answer))
         return answer;
-    QString text;
-    if (!DecodeMostlyUtf8(answer, &text))
-        return answer;
+    if (!DecodeMostlyUtf8(answer, &text)) {
+        const AnswerCharset charset = AnswerCharsetOf(answer, nameOrTld);
+        if (charset == AnswerCharset::Cp932)
+            return answer;
+        return Cp932FromUnicode(DecodeInCharset(answer, charset));
+    }
     // A byte order mark marks the encoding and is no character of the list's text.
     if (text.startsWith(QChar::ByteOrderMark))
         text.remove(0, 1);

@@ -178,7 +178,7 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
     m_answer->setAccessibleName(tr("ﾚｽﾎﾟﾝｽ"));
     m_answer->setAccessibleDescription(tr("ｻｰﾊﾞｰの答えの全文、読み取り専用"));
     // Lines end in CR LF, LF or a lone CR, as the registry wrote them; each is one line here.
-    QString answer = DecodeAnswer(result.strReceived);
+    QString answer = DecodeAnswer(result.strReceived, DomainCellText(result));
     answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     answer.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_answer->setPlainText(answer);

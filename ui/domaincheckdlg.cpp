@@ -547,7 +547,8 @@ void CDomainCheckDlg::OnCopyAnswer() {
     const int nRow = CurrentRow();
     if (nRow < 0)
         return;
-    QApplication::clipboard()->setText(DecodeAnswer(m_modelResult->result(nRow).strReceived));
+    QApplication::clipboard()->setText(DecodeAnswer(m_modelResult->result(nRow).strReceived,
+                                                    DomainCellText(m_modelResult->result(nRow))));
 }
 
 void CDomainCheckDlg::OnSaveList() {

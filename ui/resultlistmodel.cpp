@@ -134,7 +134,8 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const {
                     return LiteralRichText(lines.join(QLatin1Char('\n')));
             }
             if (index.column() == kResponseColumn && !row.result.strReceived.isEmpty())
-                return AnswerToolTip(DecodeAnswer(row.result.strReceived));
+                return AnswerToolTip(
+                    DecodeAnswer(row.result.strReceived, DomainCellText(row.result)));
             return QVariant();
         default:
             return QVariant();
