@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 
 #include "registry/typedname.h"
 
@@ -14,6 +15,31 @@ constexpr char kUtf8Bom[] = "\xef\xbb\xbf";
 // them tell.
 bool MayBeginLineEnd(char c) {
     return c == '\n' || c == '\r' || c == '\xc2' || c == '\xe2';
+}
+
+// The first byte from p on that may begin a line end, or end. Eight bytes at a time while they
+// are all printable ASCII, which none of those bytes is, so that a long line costs about what
+// a search for LF alone did.
+const char *FindLineEndStart(const char *p, const char *end) {
+    constexpr quint64 kEach20 = 0x2020202020202020ULL;
+    constexpr quint64 kEach80 = 0x8080808080808080ULL;
+    for (;;) {
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            // A byte under 0x20 sets its top bit when 0x20 is taken from it, one of 0x80 or
+            // more has it set already; a borrow only runs upwards from such a byte.
+            if (((word - kEach20) | word) & kEach80)
+                break;
+            p += 8;
+        }
+        // The eight bytes that are not all printable ASCII, or the last few, one by one.
+        const char *const stop = end - p > 8 ? p + 8 : end;
+        while (p < stop && !MayBeginLineEnd(*p))
+            ++p;
+        if (p < stop || p == end)
+            return p;
+    }
 }
 
 }  // namespace
@@ -73,9 +99,7 @@ void LineSplitter::feed(const char *data, qsizetype size, QList<Line> &lines) {
                 break;
         }
         // The bytes up to one that may begin a line end are text; p is not taken yet.
-        const char *q = p;
-        while (q < end && !MayBeginLineEnd(*q))
-            ++q;
+        const char *const q = FindLineEndStart(p, end);
         Append(p, q - p);
         if (q == end)
             break;

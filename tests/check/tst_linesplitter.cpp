@@ -98,6 +98,20 @@ void TstLineSplitter::lines_data() {
         << QByteArray("a\xe2\x80\nb\xc2\r\n") << QByteArrayList{"a\xe2\x80", "b\xc2"};
     QTest::newRow("the first bytes of a line end at the end of the stream")
         << QByteArray("a\xe2\x80") << QByteArrayList{"a\xe2\x80"};
+    // Runs of printable ASCII are searched eight bytes at a time: text that is not, and line
+    // ends, at every place in such a run.
+    QTest::newRow("tabs, other characters and line ends among longer runs")
+        << QByteArray(
+               "0123456789\t0123456789\xe6\x97\xa5\xe6\x9c\xac"
+               "0123456789\r0123456\xc2\xa0"
+               "789abcdef\xe2\x80\xa8"
+               "0123456789abcdef\x7f\n\n0123456789abcdefg")
+        << QByteArrayList{
+               "0123456789\t0123456789\xe6\x97\xa5\xe6\x9c\xac"
+               "0123456789",
+               "0123456\xc2\xa0"
+               "789abcdef",
+               "0123456789abcdef\x7f", "", "0123456789abcdefg"};
     QTest::newRow("a lone lead byte at the end") << QByteArray("\xc2") << QByteArrayList{"\xc2"};
     QTest::newRow("CR at the very end") << QByteArray("a\r") << QByteArrayList{"a"};
     QTest::newRow("nothing") << QByteArray() << QByteArrayList();
