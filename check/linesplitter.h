@@ -39,8 +39,8 @@ public:
 
 private:
     static constexpr qsizetype kBomBytes = 3;
-    // The bytes of a line end seen at the end of the last chunk, which the next one goes on
-    // with or not.
+    // How far the last bytes went into a line end: the next byte, of this chunk or the next,
+    // goes on with it or not.
     enum class Pending : unsigned char {
         None,
         Cr,    // a CR ended the line; an LF next belongs to it
