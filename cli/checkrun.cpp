@@ -11,9 +11,9 @@
 
 #include "check/checkrules.h"
 #include "check/domainname.h"
+#include "check/linesplitter.h"
 #include "check/namecheckjob.h"
 #include "check/rowformat.h"
-#include "cli/linesplitter.h"
 #include "cli/planrow.h"
 #include "cli/standardoutput.h"
 #include "cli/stdinreader.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "cli/linesplitter.h"
+#include "check/linesplitter.h"
 
 // Reads standard input in a thread of its own, so that lines are taken as they arrive from a
 // pipe, a terminal or a file alike while the checks run on the main thread. It reads ahead

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "check/domainname.h"
+#include "check/linesplitter.h"
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
 #include "cli/planrow.h"
@@ -25,7 +26,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // As a shell reports a process ended by a signal.
 constexpr int kExitSignalBase = 128;
-constexpr qint64 kMaxLineBytes = 64 * 1024;
+constexpr qsizetype kReadChunkBytes = 64 * 1024;
 
 QLatin1String L1(const char *text) {
     return QLatin1String(text);
@@ -89,24 +90,39 @@ QString ForecastText(const std::optional<DropForecast> &drop) {
     return from == to ? from : from + QStringLiteral("..") + to;
 }
 
-// The names of standard input, one a line, blank lines skipped.
+// The names of standard input, one a line as a batch reads them, blank lines skipped.
 bool ReadStandardInput(QStringList &names, QString &error) {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
         error = L1("standard input cannot be read");
         return false;
     }
-    while (!in.atEnd()) {
-        const QByteArray line = in.readLine(kMaxLineBytes + 1);
-        if (line.size() > kMaxLineBytes && !line.endsWith('\n')) {
-            error = L1("a line of standard input is too long (name too long)");
+    LineSplitter splitter;
+    QList<LineSplitter::Line> lines;
+    QByteArray chunk(kReadChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            error = L1("standard input cannot be read");
             return false;
         }
-        const QString name = TrimBlanks(QString::fromUtf8(line));
-        if (!name.isEmpty())
-            names.append(name);
+        if (n > 0)
+            splitter.feed(chunk.constData(), qsizetype(n), lines);
+        else
+            splitter.finish(lines);
+        for (const LineSplitter::Line &line : lines) {
+            if (line.tooLong) {
+                error = L1("a line of standard input is too long (name too long)");
+                return false;
+            }
+            const QString name = NameFromLine(line.bytes);
+            if (!IsBlankLine(name))
+                names.append(TrimBlanks(name));
+        }
+        lines.clear();
+        if (n == 0)
+            return true;
     }
-    return true;
 }
 
 struct PlannedName {

@@ -26,6 +26,10 @@ void TestTypedLines::split_data() {
         << QStringLiteral("a\nb\rc\r\nd")
         << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                        QStringLiteral("d")};
+    QTest::newRow("NEL, U+2028 and U+2029 end a line too")
+        << QStringLiteral(u"a\u0085b\u2028c\u2029d")
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                       QStringLiteral("d")};
     QTest::newRow("LF CR is two line ends, with an empty line between")
         << QStringLiteral("a\n\rb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QTest::newRow("empty and blank lines are skipped")
@@ -41,6 +45,13 @@ void TestTypedLines::split_data() {
     QTest::newRow("Japanese and full-width names")
         << QStringLiteral(u"例え\r\nｅｘａｍｐｌｅ．ｊｐ")
         << QStringList{QStringLiteral(u"例え"), QStringLiteral(u"ｅｘａｍｐｌｅ．ｊｐ")};
+    QTest::newRow("a byte order mark at the start is dropped")
+        << QStringLiteral(u"\ufeffa.com\nb.com")
+        << QStringList{QStringLiteral("a.com"), QStringLiteral("b.com")};
+    // As standard input reads it: the row of such a line shows its first bytes.
+    QTest::newRow("a line longer than 64 KiB stands for its first bytes")
+        << QString(70000, QLatin1Char('x')) + QStringLiteral("\nb")
+        << QStringList{QString(1022, QLatin1Char('x')) + QChar(0x2026), QStringLiteral("b")};
     QTest::newRow("the same name twice is checked twice")
         << QStringLiteral("a\na") << QStringList{QStringLiteral("a"), QStringLiteral("a")};
 }

@@ -441,7 +441,8 @@ void TstCli::controlCharactersNeverReachTheServer() {
                                 QStringLiteral("esc\x1b[2Jname.com"),
                                 QStringLiteral("-"),
                             };
-    const CliRun run = RunCli(arguments, "mid\rdle.com\r\n");
+    // On standard input a lone CR ends a line; a vertical tab is a control character.
+    const CliRun run = RunCli(arguments, "mid\vdle.com\r\n");
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
 
@@ -450,7 +451,7 @@ void TstCli::controlCharactersNeverReachTheServer() {
     QCOMPARE(Column(run.out, 2),
              (QByteArrayList{"ok.com", "evil.com\\r\\nexample.com", "evil.net\\nx.net",
                              "line\\nbreak.com", "tab\\tname.com", "esc\\x1b[2Jname.com",
-                             "mid\\rdle.com"}));
+                             "mid\\x0bdle.com"}));
     QCOMPARE(Column(run.out, 3),
              (QByteArrayList{"NO MATCH", "ERROR", "ERROR", "ERROR", "ERROR", "ERROR", "ERROR"}));
 }

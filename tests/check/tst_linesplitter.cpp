@@ -1,8 +1,8 @@
-// The companion's line splitting of standard input, fed in every chunking.
+// The splitting of every list of names into lines, fed in every chunking.
 
 #include <QTest>
 
-#include "cli/linesplitter.h"
+#include "check/linesplitter.h"
 
 namespace {
 
@@ -11,13 +11,12 @@ struct Split {
     QList<bool> tooLong;
 };
 
-// Feeds the stream in chunks of chunkSize bytes (the whole stream when 0).
-Split SplitStream(const QByteArray &stream, qsizetype chunkSize) {
+// Feeds the chunks one after the other.
+Split SplitStream(const QByteArrayList &chunks) {
     LineSplitter splitter;
     QList<LineSplitter::Line> lines;
-    const qsizetype step = chunkSize > 0 ? chunkSize : std::max<qsizetype>(stream.size(), 1);
-    for (qsizetype at = 0; at < stream.size(); at += step)
-        splitter.feed(stream.constData() + at, std::min(step, stream.size() - at), lines);
+    for (const QByteArray &chunk : chunks)
+        splitter.feed(chunk.constData(), chunk.size(), lines);
     splitter.finish(lines);
     Split split;
     for (const LineSplitter::Line &line : lines) {
@@ -25,6 +24,15 @@ Split SplitStream(const QByteArray &stream, qsizetype chunkSize) {
         split.tooLong.append(line.tooLong);
     }
     return split;
+}
+
+// Feeds the stream in chunks of chunkSize bytes (the whole stream when 0).
+Split SplitStream(const QByteArray &stream, qsizetype chunkSize) {
+    const qsizetype step = chunkSize > 0 ? chunkSize : std::max<qsizetype>(stream.size(), 1);
+    QByteArrayList chunks;
+    for (qsizetype at = 0; at < stream.size(); at += step)
+        chunks.append(stream.mid(at, step));
+    return SplitStream(chunks);
 }
 
 constexpr qsizetype kMax = LineSplitter::kMaxLineBytes;
@@ -53,8 +61,59 @@ void TstLineSplitter::lines_data() {
         << QByteArray("a.com\nb.net") << QByteArrayList{"a.com", "b.net"};
     QTest::newRow("empty lines are lines")
         << QByteArray("\n\r\na\n") << QByteArrayList{"", "", "a"};
-    QTest::newRow("CR inside a line stays") << QByteArray("a\rb\n") << QByteArrayList{"a\rb"};
-    QTest::newRow("only the last CR goes") << QByteArray("a\r\r\n") << QByteArrayList{"a\r"};
+    QTest::newRow("a lone CR ends a line")
+        << QByteArray("a\rb\rc") << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("CR CR LF is two line ends")
+        << QByteArray("a\r\r\nb") << QByteArrayList{"a", "", "b"};
+    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << QByteArrayList{"a", "", "b"};
+    QTest::newRow("NEL") << QByteArray(
+                                "a.com\xc2\x85"
+                                "b.net\xc2\x85")
+                         << QByteArrayList{"a.com", "b.net"};
+    QTest::newRow("U+2028 and U+2029") << QByteArray(
+                                              "a\xe2\x80\xa8"
+                                              "b\xe2\x80\xa9"
+                                              "c")
+                                       << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("every line end in one stream")
+        << QByteArray(
+               "a\nb\r\nc\rd\xc2\x85"
+               "e\xe2\x80\xa8"
+               "f\xe2\x80\xa9"
+               "g")
+        << QByteArrayList{"a", "b", "c", "d", "e", "f", "g"};
+    QTest::newRow("NEL CR LF is two line ends")
+        << QByteArray("a\xc2\x85\r\nb") << QByteArrayList{"a", "", "b"};
+    // The lead bytes of the multi-byte line ends begin other characters as well.
+    QTest::newRow("characters that begin as a line end does are text")
+        << QByteArray("\xc2\xa0\xe2\x80\x94\xe2\x82\xac\xc2\xc2\x85x\n")
+        << QByteArrayList{"\xc2\xa0\xe2\x80\x94\xe2\x82\xac\xc2", "x"};
+    QTest::newRow("a line end begun again after its first bytes")
+        << QByteArray(
+               "a\xe2\x80\xe2\x80\xa8"
+               "b\xe2\xe2\x80\xa9"
+               "c")
+        << QByteArrayList{"a\xe2\x80", "b\xe2", "c"};
+    QTest::newRow("the first bytes of a line end, then LF")
+        << QByteArray("a\xe2\x80\nb\xc2\r\n") << QByteArrayList{"a\xe2\x80", "b\xc2"};
+    QTest::newRow("the first bytes of a line end at the end of the stream")
+        << QByteArray("a\xe2\x80") << QByteArrayList{"a\xe2\x80"};
+    // Runs of printable ASCII are searched eight bytes at a time: text that is not, and line
+    // ends, at every place in such a run.
+    QTest::newRow("tabs, other characters and line ends among longer runs")
+        << QByteArray(
+               "0123456789\t0123456789\xe6\x97\xa5\xe6\x9c\xac"
+               "0123456789\r0123456\xc2\xa0"
+               "789abcdef\xe2\x80\xa8"
+               "0123456789abcdef\x7f\n\n0123456789abcdefg")
+        << QByteArrayList{
+               "0123456789\t0123456789\xe6\x97\xa5\xe6\x9c\xac"
+               "0123456789",
+               "0123456\xc2\xa0"
+               "789abcdef",
+               "0123456789abcdef\x7f", "", "0123456789abcdefg"};
+    QTest::newRow("a lone lead byte at the end") << QByteArray("\xc2") << QByteArrayList{"\xc2"};
+    QTest::newRow("CR at the very end") << QByteArray("a\r") << QByteArrayList{"a"};
     QTest::newRow("nothing") << QByteArray() << QByteArrayList();
     QTest::newRow("byte order mark at the start dropped") << QByteArray(
                                                                  "\xef\xbb\xbf"
@@ -73,6 +132,10 @@ void TstLineSplitter::lines_data() {
                                                                     "\xef\xbb"
                                                                     "a"};
     QTest::newRow("byte order mark alone") << QByteArray("\xef\xbb\xbf") << QByteArrayList();
+    QTest::newRow("byte order mark, then a line end") << QByteArray(
+                                                             "\xef\xbb\xbf\xe2\x80\xa8"
+                                                             "a")
+                                                      << QByteArrayList{"", "a"};
     QTest::newRow("two bytes of a mark, then the end")
         << QByteArray("\xef\xbb") << QByteArrayList{"\xef\xbb"};
     QTest::newRow("UTF-8 passes as bytes") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac.jp\n")
@@ -83,9 +146,14 @@ void TstLineSplitter::lines() {
     QFETCH(QByteArray, stream);
     QFETCH(QByteArrayList, lines);
 
-    // However the stream is cut into chunks, the lines are the same.
-    for (const qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3)}) {
-        const Split split = SplitStream(stream, chunk);
+    // However the stream is cut into chunks, the lines are the same: cut in two at every
+    // byte, and in chunks of one to three bytes, every line end falls across a cut.
+    QList<Split> splits;
+    for (const qsizetype chunk : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3)})
+        splits.append(SplitStream(stream, chunk));
+    for (qsizetype at = 1; at < stream.size(); ++at)
+        splits.append(SplitStream({stream.left(at), stream.mid(at)}));
+    for (const Split &split : splits) {
         QCOMPARE(split.lines, lines);
         QVERIFY(!split.tooLong.contains(true));
     }
@@ -109,6 +177,21 @@ void TstLineSplitter::longLines_data() {
     QTest::newRow("one byte more and CR LF")
         << limit + "x\r\nnext\n"
         << QList<bool>{true, false} << QList<qsizetype>{kept, 4};
+    QTest::newRow("64 KiB and a lone CR is not too long")
+        << limit + "\rnext\n"
+        << QList<bool>{false, false} << QList<qsizetype>{kMax, 4};
+    QTest::newRow("64 KiB and NEL is not too long")
+        << limit + "\xc2\x85next\n"
+        << QList<bool>{false, false} << QList<qsizetype>{kMax, 4};
+    QTest::newRow("64 KiB and U+2028 is not too long")
+        << limit + "\xe2\x80\xa8next\n"
+        << QList<bool>{false, false} << QList<qsizetype>{kMax, 4};
+    QTest::newRow("one byte more and U+2029")
+        << limit + "x\xe2\x80\xa9next\n"
+        << QList<bool>{true, false} << QList<qsizetype>{kept, 4};
+    QTest::newRow("64 KiB and the start of a line end that is text")
+        << limit + "\xe2\x80\nnext\n"
+        << QList<bool>{true, false} << QList<qsizetype>{kept, 4};
     QTest::newRow("a megabyte, then a name")
         << QByteArray(1 << 20, 'y') + "\nnext\n"
         << QList<bool>{true, false} << QList<qsizetype>{kept, 4};
@@ -123,12 +206,19 @@ void TstLineSplitter::longLines() {
     QFETCH(QList<bool>, tooLong);
     QFETCH(QList<qsizetype>, keptBytes);
 
+    const qsizetype kept = LineSplitter::kKeptBytesOfLongLine;
     for (const qsizetype chunk : {qsizetype(0), qsizetype(1000), qsizetype(4096), kMax}) {
         const Split split = SplitStream(stream, chunk);
         QCOMPARE(split.tooLong, tooLong);
         QList<qsizetype> sizes;
-        for (const QByteArray &line : split.lines)
-            sizes.append(line.size());
+        for (qsizetype i = 0; i < split.lines.size(); ++i) {
+            sizes.append(split.lines.at(i).size());
+            // A long line that waits to be taken holds the memory of its kept bytes only, not
+            // that of the 64 KiB it was read into.
+            if (split.tooLong.at(i))
+                QVERIFY2(split.lines.at(i).capacity() <= 2 * kept,
+                         qPrintable(QString::number(split.lines.at(i).capacity())));
+        }
         QCOMPARE(sizes, keptBytes);
         // What is kept is the start of the line.
         const QByteArray body = stream.startsWith("\xef\xbb\xbf") ? stream.mid(3) : stream;
