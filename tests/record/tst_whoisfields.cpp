@@ -20,6 +20,7 @@ struct Instant {
     QDate date;
     QTime time;
     std::optional<int> offset;
+    bool fraction = false;  // the time gives a fraction of a second
     bool valid() const { return date.isValid(); }
 };
 
@@ -37,6 +38,7 @@ Instant ParseInstant(const QString &text) {
             m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
         instant.time =
             QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+        instant.fraction = m.capturedLength(7) > 0;
     }
     const QString zone = m.captured(8);
     if (zone == QLatin1StringView("Z")) {
@@ -54,11 +56,16 @@ Instant ParseInstant(const QString &text) {
 
 // Equal as instants where both give a time and an offset; as wall-clock times where either
 // gives no offset; as dates where either gives no time.
-bool SameInstant(const Instant &a, const Instant &b) {
+// Where only one gives a fraction of a second, to the second: a manifest may leave it out.
+bool SameInstant(Instant a, Instant b) {
     if (!a.valid() || !b.valid())
         return false;
     if (!a.time.isValid() || !b.time.isValid())
         return a.date == b.date;
+    if (a.fraction != b.fraction) {
+        a.time = QTime(a.time.hour(), a.time.minute(), a.time.second());
+        b.time = QTime(b.time.hour(), b.time.minute(), b.time.second());
+    }
     if (a.offset && b.offset) {
         return QDateTime(a.date, a.time, Qt::OffsetFromUTC, *a.offset) ==
                QDateTime(b.date, b.time, Qt::OffsetFromUTC, *b.offset);
@@ -175,6 +182,7 @@ private slots:
     void layouts();
     void expiryPrecedence();
     void controlCharacters();
+    void realAnswers_data();
     void realAnswers();
 };
 
@@ -495,7 +503,7 @@ void TestWhoisFields::layouts_data() {
                "      NS1.EXAMPLE.COM\n"
                "\n"
                "   Domain registered: 11/29/2016\n")
-        << Describe(Fields("", "", "", "", "", {"active"}, {"ns1.example.com"}));
+        << Describe(Fields("2016-11-29", "", "", "", "", {"active"}, {"ns1.example.com"}));
     QTest::newRow("free answer") << QByteArray(
                                         "No match for \"EXAMPLE-FREE.COM\".\r\n"
                                         ">>> Last update of whois database: "
@@ -534,28 +542,49 @@ void TestWhoisFields::controlCharacters() {
     QVERIFY(f.nameservers.isEmpty());
 }
 
-// Every field the manifest gives for a registered answer of the collection of real answers is
-// read the same way.
-void TestWhoisFields::realAnswers() {
-    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::ManyTlds);
+// Every field the manifests give for the registered answers of the collections of real
+// answers is read the same way. A value the program gives must be the manifest's; a field it
+// leaves out counts as missing, and is allowed only where the list below names the fault of
+// the manifest or of the capture.
+void TestWhoisFields::realAnswers_data() {
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("least");
+    QTest::newRow("two registries") << int(RealAnswerSet::TwoRegistries) << 0;
+    QTest::newRow("many tlds") << int(RealAnswerSet::ManyTlds) << 700;
+    QTest::newRow("more tlds") << int(RealAnswerSet::MoreTlds) << 550;
+}
 
-    // Where the manifest's own parse is plainly wrong, the field is not compared:
-    const QSet<QString> skipped = {
+void TestWhoisFields::realAnswers() {
+    QFETCH(int, set);
+    QFETCH(int, least);
+    REAL_ANSWERS_OR_SKIP(answers, static_cast<RealAnswerSet>(set));
+
+    // Where the manifest's own reading or the capture is at fault, the field is not compared,
+    // and each such pair is counted apart:
+    const QHash<QString, QString> faults = {
         // The registrar keeps the URL the answer writes after its name.
-        QStringLiteral("kr_git.kr/registrar"),
-        QStringLiteral("kr_google.kr/registrar"),
+        {QStringLiteral("kr_git.kr/registrar"), QStringLiteral("manifest keeps the URL")},
+        {QStringLiteral("kr_google.kr/registrar"), QStringLiteral("manifest keeps the URL")},
         // The statuses are the first words of phrases ("Delete" for "Delete Prohibited by
         // Registrar") and of "Registered until cancelled".
-        QStringLiteral("gg_google.gg/status"),
+        {QStringLiteral("gg_google.gg/status"), QStringLiteral("manifest cuts phrases")},
         // "Registered" for the phrase "Registered until expiry date".
-        QStringLiteral("uk_git.uk/status"),
-        QStringLiteral("uk_google.uk/status"),
+        {QStringLiteral("uk_git.uk/status"), QStringLiteral("manifest cuts a phrase")},
+        {QStringLiteral("uk_google.uk/status"), QStringLiteral("manifest cuts a phrase")},
         // "query_status: 200 Active" is the result of the query, not a status of the domain.
-        QStringLiteral("nz_gre.nz/status"),
-        QStringLiteral("nz_vote.nz/status"),
+        {QStringLiteral("nz_gre.nz/status"), QStringLiteral("query status, not the domain's")},
+        {QStringLiteral("nz_vote.nz/status"), QStringLiteral("query status, not the domain's")},
+        // The registry's "state: active" is its own status of the domain; the manifest of
+        // the other collection counts it for the same registry's answers.
+        {QStringLiteral("php-whois_se_google.se/status"),
+         QStringLiteral("manifest leaves out the registry's state")},
+        {QStringLiteral("php-whois_se_xn--ppettider-z7a.se/status"),
+         QStringLiteral("manifest leaves out the registry's state")},
+        {QStringLiteral("richardpenman_google.at/registrar"),
+         QStringLiteral("manifest keeps the URL")},
     };
 
-    int compared = 0;
+    int right = 0, missing = 0, wrong = 0, excused = 0;
     QStringList failures;
     for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
@@ -568,9 +597,10 @@ void TestWhoisFields::realAnswers() {
         const QJsonObject want = fixture.value(QLatin1StringView("fields")).toObject();
         for (auto it = want.begin(); it != want.end(); ++it) {
             const QString key = it.key();
-            if (skipped.contains(id + QLatin1Char('/') + key))
+            if (faults.contains(id + QLatin1Char('/') + key)) {
+                ++excused;
                 continue;
-            ++compared;
+            }
             bool same = false;
             QString gotText;
             if (key == QLatin1StringView("created") || key == QLatin1StringView("expires") ||
@@ -591,16 +621,26 @@ void TestWhoisFields::realAnswers() {
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown manifest field ") + key));
             }
-            if (!same) {
-                failures.append(
-                    id + QLatin1Char(' ') + key + QStringLiteral(": want ") +
-                    QString::fromUtf8(
-                        QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)) +
-                    QStringLiteral(" got ") + gotText);
+            if (same) {
+                ++right;
+                continue;
             }
+            ++(gotText.isEmpty() ? missing : wrong);
+            failures.append(
+                id + QLatin1Char(' ') + key +
+                (gotText.isEmpty() ? QStringLiteral(" missing: want ")
+                                   : QStringLiteral(" WRONG: want ")) +
+                QString::fromUtf8(
+                    QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)) +
+                QStringLiteral(" got ") + gotText);
         }
     }
-    QVERIFY(compared > 500);
+    qInfo().noquote() << QStringLiteral("fields: %1 right, %2 missing, %3 wrong, %4 excused")
+                             .arg(right)
+                             .arg(missing)
+                             .arg(wrong)
+                             .arg(excused);
+    QVERIFY(right + missing + wrong >= least);
     for (const QString &failure : failures)
         qWarning().noquote() << failure;
     QVERIFY2(failures.isEmpty(), "fields differ from the manifest's (listed above)");
