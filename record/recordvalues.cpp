@@ -336,10 +336,6 @@ bool ReadZone(Scan &sc, QString &zone) {
     return true;
 }
 
-QString TwoDigits(int n) {
-    return QString::number(n).rightJustified(2, QLatin1Char('0'));
-}
-
 bool IsControl(QChar c) {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029;
@@ -403,8 +399,19 @@ QString NormalizeRecordDate(QStringView text, bool jst, DateOrder order) {
     // ("0001-01-01T00:00:00Z"), never a record's date.
     if (!ReadDate(sc, order, y, m, d) || y < kFirstRecordYear || !QDate(y, m, d).isValid())
         return {};
-    QString out = QString::number(y).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') +
-                  TwoDigits(m) + QLatin1Char('-') + TwoDigits(d);
+    // Written into a buffer and made a string once.
+    char out[48];
+    int n = 0;
+    auto two = [&](int v) {
+        out[n++] = static_cast<char>('0' + v / 10);
+        out[n++] = static_cast<char>('0' + v % 10);
+    };
+    two(y / 100);
+    two(y % 100);
+    out[n++] = '-';
+    two(m);
+    out[n++] = '-';
+    two(d);
 
     // The time: after 'T', "-T", " at " or blanks.
     const qsizetype afterDate = sc.i;
@@ -421,33 +428,44 @@ QString NormalizeRecordDate(QStringView text, bool jst, DateOrder order) {
     const int h = sc.number(1, 2);
     if (h < 0 || !sc.take(':')) {
         sc.i = timeStart;
-        return out;  // a date alone
+        return QString::fromLatin1(out, n);  // a date alone
     }
     const int mi = sc.number(2, 2);
     int s = 0;
-    QString fraction;
+    qsizetype fractionStart = 0;
+    qsizetype fractionEnd = 0;
     if (mi >= 0 && sc.take(':')) {
         s = sc.number(2, 2);
         if (s >= 0 && (sc.peek() == QLatin1Char('.') || sc.peek() == QLatin1Char(',')) &&
             sc.isDigitAt(1)) {
             ++sc.i;
-            const qsizetype f = sc.i;
+            fractionStart = sc.i;
             while (sc.isDigitAt())
                 ++sc.i;
-            fraction = QLatin1Char('.') + text.trimmed().mid(f, sc.i - f).toString();
+            fractionEnd = sc.i;
         }
     }
     if (mi < 0 || s < 0 || h > 23 || mi > 59 || s > 60)
-        return out.left(0);  // a broken time: no value rather than half of one
-    out += QLatin1Char('T') + TwoDigits(h) + QLatin1Char(':') + TwoDigits(mi) + QLatin1Char(':') +
-           TwoDigits(s) + fraction;
-
+        return {};  // a broken time: no value rather than half of one
+    out[n++] = 'T';
+    two(h);
+    out[n++] = ':';
+    two(mi);
+    out[n++] = ':';
+    two(s);
+    if (fractionEnd > fractionStart) {
+        out[n++] = '.';
+        // At most nanoseconds: the rest is no registry's.
+        for (qsizetype i = fractionStart; i < fractionEnd && i < fractionStart + 9; ++i)
+            out[n++] = static_cast<char>(sc.s[i].unicode());
+    }
+    QString result = QString::fromLatin1(out, n);
     QString zone;
     if (ReadZone(sc, zone))
-        out += zone;
+        result += zone;
     else if (jst)
-        out += QStringLiteral("+09:00");
-    return out;
+        result += QStringLiteral("+09:00");
+    return result;
 }
 
 DateOrder NumericDateOrder(QStringView text) {
@@ -520,26 +538,39 @@ QString NormalizeNameserver(QStringView text) {
     if (t.isEmpty() || t.size() > 253 || !t.contains(QLatin1Char('.')) ||
         t.startsWith(QLatin1Char('.')) || t.startsWith(QLatin1Char('-')))
         return {};
+    QString host(t.size(), Qt::Uninitialized);
+    QChar *out = host.data();
     for (const QChar c : t) {
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') ||
-              c == QLatin1Char('_')))
+        if (c.unicode() < 0x80) {
+            const char16_t u = c.unicode();
+            if (u >= u'A' && u <= u'Z')
+                *out++ = QChar(static_cast<char16_t>(u + 32));
+            else if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+                     u == u'.' || u == u'_')
+                *out++ = c;
+            else
+                return {};
+        } else if (c.isLetterOrNumber()) {
+            *out++ = c.toLower();
+        } else {
             return {};
+        }
     }
-    return t.toString().toLower();
+    return host;
 }
 
 std::optional<bool> ParseDnssecValue(QStringView text) {
-    const QString key = StatusKey(text);
-    static const std::array<const char *, 7> kNo = {"unsigned",  "no",       "inactive", "false",
-                                                    "notsigned", "disabled", "미서명"};
-    static const std::array<const char *, 6> kYes = {"signed", "yes",     "active",
-                                                     "true",   "enabled", "서명"};
-    for (const char *word : kNo) {
-        if (key.startsWith(QString::fromUtf8(word)))
+    const QString key = StatusKey(text.left(64));
+    static const char16_t *const kNo[] = {u"unsigned",  u"no",       u"inactive", u"false",
+                                          u"notsigned", u"disabled", u"미서명"};
+    static const char16_t *const kYes[] = {u"signed", u"yes",     u"active",
+                                           u"true",   u"enabled", u"서명"};
+    for (const char16_t *word : kNo) {
+        if (key.startsWith(QStringView(word)))
             return false;
     }
-    for (const char *word : kYes) {
-        if (key.startsWith(QString::fromUtf8(word)))
+    for (const char16_t *word : kYes) {
+        if (key.startsWith(QStringView(word)))
             return true;
     }
     return std::nullopt;

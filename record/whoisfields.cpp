@@ -9,6 +9,7 @@
 namespace {
 
 using Word = std::u16string_view;
+using namespace std::string_view_literals;
 
 enum class Field {
     None,
@@ -44,72 +45,92 @@ struct Label {
 // Built in a fixed buffer: no allocation per line.
 class LabelKey {
 public:
-    static constexpr int kMaxChars = 48;
+    static constexpr int kMaxRawChars = 64;
     static constexpr int kMaxWords = 7;
 
     bool build(QStringView raw) {
-        n_ = 0;
-        words_ = 0;
+        // What an ASCII character becomes: itself in lower case, or 0 for a separator.
+        static constexpr auto kAscii = [] {
+            std::array<char16_t, 128> table{};
+            for (char16_t c = u'a'; c <= u'z'; ++c)
+                table[c] = c;
+            for (char16_t c = u'A'; c <= u'Z'; ++c)
+                table[c] = static_cast<char16_t>(c + 32);
+            for (char16_t c = u'0'; c <= u'9'; ++c)
+                table[c] = c;
+            return table;
+        }();
+        if (raw.size() > kMaxRawChars)
+            return false;
+        int n = 0;
         int depth = 0;
         bool blank = false;
         for (const QChar qc : raw) {
             const char16_t c = qc.unicode();
-            if (c == u'(') {
-                ++depth;
-                continue;
-            }
-            if (c == u')') {
-                depth = depth > 0 ? depth - 1 : 0;
-                continue;
+            char16_t lower;
+            if (c < 0x80) {
+                if (c == u'(') {
+                    ++depth;
+                    continue;
+                }
+                if (c == u')') {
+                    depth = depth > 0 ? depth - 1 : 0;
+                    continue;
+                }
+                lower = kAscii[c];
+            } else if (qc.isLetterOrNumber() || qc.isMark()) {
+                lower = qc.toLower().unicode();
+            } else {
+                // CJK punctuation and the like stay part of the word; blanks separate.
+                lower = qc.isSpace() ? 0 : c;
             }
             if (depth > 0)
                 continue;
-            char16_t lower = 0;
-            if (c < 0x80) {
-                if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-                    lower = c;
-                else if (c >= u'A' && c <= u'Z')
-                    lower = static_cast<char16_t>(c + 32);
-            } else if (qc.isLetterOrNumber() || qc.isMark()) {
-                lower = qc.toLower().unicode();
-            } else if (qc.isSpace()) {
-                lower = 0;
-            } else {
-                lower = c;  // CJK punctuation and the like stay part of the word
-            }
             if (lower == 0) {
-                blank = n_ > 0;
+                blank = n > 0;
                 continue;
             }
-            if (blank && !push(u' '))
-                return false;
+            if (blank)
+                buf_[static_cast<size_t>(n++)] = u' ';
             blank = false;
-            if (!push(lower))
-                return false;
+            buf_[static_cast<size_t>(n++)] = lower;
         }
         // Trailing numbers: "Name Server 2", "nserver1".
-        while (n_ > 0 && (buf_[n_ - 1] == u' ' || (buf_[n_ - 1] >= u'0' && buf_[n_ - 1] <= u'9')))
-            --n_;
-        // The words.
+        while (n > 0 && (buf_[static_cast<size_t>(n - 1)] == u' ' ||
+                         (buf_[static_cast<size_t>(n - 1)] >= u'0' &&
+                          buf_[static_cast<size_t>(n - 1)] <= u'9')))
+            --n;
+        n_ = n;
+        // The words, each with its hash for the table of words.
+        words_ = 0;
         int start = 0;
-        for (int i = 0; i <= n_; ++i) {
-            if (i == n_ || buf_[i] == u' ') {
+        size_t hash = kHashSeed;
+        for (int i = 0; i <= n; ++i) {
+            if (i == n || buf_[static_cast<size_t>(i)] == u' ') {
                 if (i > start) {
                     if (words_ == kMaxWords)
                         return false;
-                    word_[words_++] = Word(buf_.data() + start, static_cast<size_t>(i - start));
+                    word_[static_cast<size_t>(words_)] =
+                        Word(buf_.data() + start, static_cast<size_t>(i - start));
+                    hash_[static_cast<size_t>(words_++)] = hash;
                 }
                 start = i + 1;
+                hash = kHashSeed;
+            } else {
+                hash = HashStep(hash, buf_[static_cast<size_t>(i)]);
             }
         }
         return words_ > 0;
     }
 
+    static constexpr size_t kHashSeed = 2166136261u;
+    static constexpr size_t HashStep(size_t h, char16_t c) { return (h ^ c) * 16777619u; }
+
     Word key() const { return Word(buf_.data(), static_cast<size_t>(n_)); }
     int size() const { return words_; }
     Word at(int i) const { return word_[static_cast<size_t>(i)]; }
+    size_t hashAt(int i) const { return hash_[static_cast<size_t>(i)]; }
     Word first() const { return word_[0]; }
-    Word last() const { return word_[static_cast<size_t>(words_ - 1)]; }
 
     bool is(Word w) const { return key() == w; }
     bool has(Word w) const {
@@ -119,128 +140,258 @@ public:
         }
         return false;
     }
-    bool hasAny(std::initializer_list<Word> ws) const {
-        for (const Word w : ws) {
-            if (has(w))
-                return true;
-        }
-        return false;
-    }
-    bool hasPrefix(Word p) const {
-        for (int i = 0; i < words_; ++i) {
-            if (word_[static_cast<size_t>(i)].substr(0, p.size()) == p)
-                return true;
-        }
-        return false;
-    }
-    bool hasInside(Word part) const {
-        for (int i = 0; i < words_; ++i) {
-            if (word_[static_cast<size_t>(i)].find(part) != Word::npos)
-                return true;
-        }
-        return false;
-    }
-    // Every word but those from..to (exclusive) is one of ws.
-    bool restIn(int from, int to, std::initializer_list<Word> ws) const {
-        for (int i = 0; i < words_; ++i) {
-            if (i >= from && i < to)
-                continue;
-            bool found = false;
-            for (const Word w : ws)
-                found = found || word_[static_cast<size_t>(i)] == w;
-            if (!found)
-                return false;
-        }
-        return true;
-    }
-    int indexOf(Word w) const {
-        for (int i = 0; i < words_; ++i) {
-            if (word_[static_cast<size_t>(i)] == w)
-                return i;
-        }
-        return -1;
-    }
 
 private:
-    bool push(char16_t c) {
-        if (n_ == kMaxChars)
-            return false;
-        buf_[static_cast<size_t>(n_++)] = c;
-        return true;
-    }
-
-    std::array<char16_t, kMaxChars> buf_{};
+    std::array<char16_t, 2 * kMaxRawChars> buf_{};
     std::array<Word, kMaxWords> word_{};
+    std::array<size_t, kMaxWords> hash_{};
     int n_ = 0;
     int words_ = 0;
 };
 
-bool IsIn(Word w, std::initializer_list<Word> ws) {
-    for (const Word x : ws) {
-        if (w == x)
+// What each word of a label may say, as bits: one hash look-up a word, then the rules below
+// test bits only.
+enum WordBit : quint64 {
+    kRole = 1ull << 0,         // registrant, admin, tech, owner, holder ...
+    kDetail = 1ull << 1,       // address, city, phone, email ...
+    kOther = 1ull << 2,        // database, whois, url, abuse ...: not a field of the domain
+    kStatus = 1ull << 3,       // status
+    kState = 1ull << 4,        // state, flags
+    kEppStatus = 1ull << 5,    // eppstatus
+    kEstatus = 1ull << 6,      // estatus, estado
+    kStatusLead = 1ull << 7,   // domain, registration, epp, object
+    kSpanishLead = 1ull << 8,  // del, de, dominio
+    kHeadingRest = 1ull << 9,  // contact, information, c, administrativo ...
+    kRegistry = 1ull << 10,
+    kRegistrar = 1ull << 11,  // registrar, registar
+    kRegistration = 1ull << 12,
+    kRegistered = 1ull << 13,   // registered, registration, registro
+    kCreatedRest = 1ull << 14,  // domain, date, time, first, on, record, de, fecha
+    kDate = 1ull << 15,
+    kExp = 1ull << 16,
+    kIana = 1ull << 17,
+    kDns = 1ull << 18,
+    kName = 1ull << 19,
+    kServer = 1ull << 20,  // server, servers
+    kNserver = 1ull << 21,
+    kNsBad = 1ull << 22,         // handle, ip, ipv, addr, address, id
+    kRegistrarBad = 1ull << 23,  // id, server, mail, voice, code, contact, state, number ...
+    kService = 1ull << 24,
+    kProvider = 1ull << 25,
+    kNombres = 1ull << 26,
+    kChanged = 1ull << 27,
+    // From the word's letters rather than the table:
+    kExpir = 1ull << 32,       // expir..., vencim..., scaden...
+    kUpdat = 1ull << 33,       // ...updat..., ...modif..., actualiz...
+    kCreat = 1ull << 34,       // ...creat..., creaci..., cria..., activat..., commence...
+    kDnssec = 1ull << 35,      // dnssec...
+    kNameserver = 1ull << 36,  // nameserver...
+    kSponsor = 1ull << 37,     // sponsor...
+    kServidor = 1ull << 38,    // servidor...
+};
+
+bool StartsWith(Word w, Word p) {
+    return w.size() >= p.size() && w.compare(0, p.size(), p) == 0;
+}
+
+// Whether w holds part, from a position where part's first letter is.
+bool Holds(Word w, Word part) {
+    for (size_t i = 0; i + part.size() <= w.size(); ++i) {
+        if (w[i] == part[0] && w.compare(i, part.size(), part) == 0)
             return true;
     }
     return false;
 }
 
-// The roles whose contact blocks and lines a record holds.
-bool IsRole(Word w) {
-    return IsIn(w, {u"registrant", u"admin", u"administrative", u"administrator", u"tech",
-                    u"technical", u"billing", u"owner", u"holder", u"zone", u"titular", u"contacto",
-                    u"contact", u"registrante", u"legal", u"responsible"});
-}
-
-// What a contact's address, phone or mail line is labelled.
-bool IsContactDetail(Word w) {
-    return IsIn(
-        w, {u"address",  u"street", u"city",      u"postal", u"zip",  u"zipcode",  u"postcode",
-            u"country",  u"phone",  u"telephone", u"tel",    u"fax",  u"email",    u"e",
-            u"province", u"county", u"direccion", u"ciudad", u"pais", u"telefono", u"locality"});
-}
-
-// Words that make a label something else than a field of the domain: the time of the
-// database or of the answer, a link, the registrar's abuse desk.
-bool IsOtherThing(Word w) {
-    return IsIn(w, {u"database", u"whois", u"query", u"printed", u"response", u"generated",
-                    u"cache", u"url", u"abuse", u"website", u"web", u"www", u"transferred"});
-}
-
-int DateRank(const LabelKey &k) {
-    if (k.has(u"registry"))
-        return kRegistryRank;
-    if (k.has(u"registrar"))
-        return kRegistrarRank;
-    return kPlainRank;
-}
-
-bool IsExpiryLabel(const LabelKey &k) {
-    if (k.hasPrefix(u"expir") || k.hasPrefix(u"vencim") || k.hasPrefix(u"scaden"))
-        return true;
-    if (k.has(u"exp") && k.has(u"date"))
-        return true;
-    if (k.is(u"paid till") || k.is(u"valid until") || k.is(u"validity") || k.is(u"renewal") ||
-        k.is(u"renewal date") || k.is(u"expire date"))
-        return true;
-    return false;
-}
-
-bool IsUpdatedLabel(const LabelKey &k) {
-    return k.hasInside(u"updat") || k.hasInside(u"modif") || k.has(u"changed") ||
-           k.hasPrefix(u"actualiz") || k.is(u"last update");
-}
-
-bool IsCreatedLabel(const LabelKey &k) {
-    if (k.hasInside(u"creat") || k.hasPrefix(u"creaci") || k.hasPrefix(u"cria") ||
-        k.hasPrefix(u"activat") || k.hasPrefix(u"commence"))
-        return true;
-    for (const Word w : {Word(u"registered"), Word(u"registration"), Word(u"registro")}) {
-        const int at = k.indexOf(w);
-        if (at >= 0 &&
-            k.restIn(at, at + 1,
-                     {u"domain", u"date", u"time", u"first", u"on", u"record", u"de", u"fecha"}))
-            return true;
+// The bits a word's letters give, whether or not it is in the table.
+quint64 LetterBits(Word w) {
+    quint64 bits = 0;
+    if (w.size() < 4)
+        return bits;
+    switch (w[0]) {
+        case u'e':
+            if (StartsWith(w, u"expir"sv))
+                bits |= kExpir;
+            break;
+        case u'v':
+            if (StartsWith(w, u"vencim"sv))
+                bits |= kExpir;
+            break;
+        case u's':
+            if (StartsWith(w, u"scaden"sv))
+                bits |= kExpir;
+            else if (StartsWith(w, u"sponsor"sv))
+                bits |= kSponsor;
+            else if (StartsWith(w, u"servidor"sv))
+                bits |= kServidor;
+            break;
+        case u'a':
+            if (StartsWith(w, u"actualiz"sv))
+                bits |= kUpdat;
+            else if (StartsWith(w, u"activat"sv))
+                bits |= kCreat;
+            break;
+        case u'c':
+            if (StartsWith(w, u"creaci"sv) || StartsWith(w, u"cria"sv) ||
+                StartsWith(w, u"commence"sv))
+                bits |= kCreat;
+            break;
+        case u'd':
+            if (StartsWith(w, u"dnssec"sv))
+                bits |= kDnssec;
+            break;
+        case u'n':
+            if (StartsWith(w, u"nameserver"sv))
+                bits |= kNameserver;
+            break;
+        default:
+            break;
     }
-    return false;
+    // Inside a word too: "domain_datecreated", "datelastmodified", "clientUpdate...".
+    if (Holds(w, u"updat"sv) || Holds(w, u"modif"sv))
+        bits |= kUpdat;
+    if (Holds(w, u"creat"sv))
+        bits |= kCreat;
+    return bits;
+}
+
+quint64 WordBits(Word w, size_t hash) {
+    // An open-addressed table of the words, by LabelKey's hash.
+    struct Slot {
+        Word word;
+        quint64 bits = 0;
+    };
+    static constexpr size_t kSlots = 512;
+    static const std::array<Slot, kSlots> kWords = [] {
+        struct Entry {
+            const char16_t *word;
+            quint64 bits;
+        };
+        static const Entry kEntries[] = {
+            {u"registrant", kRole},
+            {u"admin", kRole},
+            {u"administrative", kRole},
+            {u"administrator", kRole},
+            {u"tech", kRole},
+            {u"technical", kRole},
+            {u"billing", kRole},
+            {u"owner", kRole},
+            {u"holder", kRole},
+            {u"zone", kRole},
+            {u"titular", kRole},
+            {u"contacto", kRole},
+            {u"registrante", kRole},
+            {u"legal", kRole},
+            {u"responsible", kRole},
+            {u"contact", kRole | kHeadingRest | kRegistrarBad},
+            {u"contacts", kHeadingRest},
+            {u"information", kHeadingRest},
+            {u"c", kHeadingRest},
+            {u"administrativo", kHeadingRest},
+            {u"tecnico", kHeadingRest},
+            {u"financiero", kHeadingRest},
+            {u"cobranza", kHeadingRest},
+            {u"address", kDetail | kNsBad},
+            {u"street", kDetail},
+            {u"city", kDetail},
+            {u"postal", kDetail},
+            {u"zip", kDetail},
+            {u"zipcode", kDetail},
+            {u"postcode", kDetail},
+            {u"country", kDetail},
+            {u"phone", kDetail},
+            {u"telephone", kDetail},
+            {u"tel", kDetail},
+            {u"fax", kDetail},
+            {u"email", kDetail},
+            {u"e", kDetail},
+            {u"province", kDetail},
+            {u"county", kDetail},
+            {u"direccion", kDetail},
+            {u"ciudad", kDetail},
+            {u"pais", kDetail},
+            {u"telefono", kDetail},
+            {u"locality", kDetail},
+            {u"database", kOther},
+            {u"whois", kOther},
+            {u"query", kOther},
+            {u"printed", kOther},
+            {u"response", kOther},
+            {u"generated", kOther},
+            {u"cache", kOther},
+            {u"url", kOther},
+            {u"abuse", kOther},
+            {u"website", kOther},
+            {u"web", kOther},
+            {u"www", kOther},
+            {u"transferred", kOther},
+            {u"status", kStatus | kRegistrarBad},
+            {u"state", kState | kRegistrarBad},
+            {u"flags", kState},
+            {u"eppstatus", kEppStatus},
+            {u"estatus", kEstatus},
+            {u"estado", kEstatus},
+            {u"domain", kStatusLead | kCreatedRest},
+            {u"registration", kStatusLead | kRegistration | kRegistered},
+            {u"epp", kStatusLead},
+            {u"object", kStatusLead},
+            {u"del", kSpanishLead},
+            {u"de", kSpanishLead | kCreatedRest | kHeadingRest},
+            {u"dominio", kSpanishLead},
+            {u"registry", kRegistry},
+            {u"registrar", kRegistrar},
+            {u"registar", kRegistrar},
+            {u"registered", kRegistered},
+            {u"registro", kRegistered},
+            {u"date", kDate | kCreatedRest},
+            {u"time", kCreatedRest},
+            {u"first", kCreatedRest},
+            {u"on", kCreatedRest},
+            {u"record", kCreatedRest},
+            {u"fecha", kCreatedRest},
+            {u"exp", kExp},
+            {u"iana", kIana | kRegistrarBad},
+            {u"dns", kDns},
+            {u"name", kName},
+            {u"server", kServer | kRegistrarBad},
+            {u"servers", kServer},
+            {u"nserver", kNserver},
+            {u"handle", kNsBad},
+            {u"ip", kNsBad},
+            {u"ipv", kNsBad},
+            {u"addr", kNsBad},
+            {u"id", kNsBad | kRegistrarBad},
+            {u"mail", kRegistrarBad},
+            {u"voice", kRegistrarBad},
+            {u"code", kRegistrarBad},
+            {u"number", kRegistrarBad},
+            {u"type", kRegistrarBad},
+            {u"service", kService},
+            {u"provider", kProvider},
+            {u"nombres", kNombres},
+            {u"changed", kChanged},
+        };
+        std::array<Slot, kSlots> table{};
+        for (const Entry &e : kEntries) {
+            const Word word(e.word);
+            size_t h = LabelKey::kHashSeed;
+            for (const char16_t c : word)
+                h = LabelKey::HashStep(h, c);
+            size_t i = h % kSlots;
+            while (!table[i].word.empty() && table[i].word != word)
+                i = (i + 1) % kSlots;
+            table[i].word = word;
+            table[i].bits |= e.bits | LetterBits(word);
+        }
+        return table;
+    }();
+    for (size_t i = hash % kSlots;; i = (i + 1) % kSlots) {
+        const Slot &slot = kWords[i];
+        if (slot.word.empty())
+            return LetterBits(w);
+        if (slot.word == w)
+            return slot.bits;
+    }
 }
 
 // Labels that are not in Latin letters, compared whole.
@@ -269,92 +420,93 @@ Label ClassifyOther(Word key) {
 Label Classify(const LabelKey &k) {
     if (k.first().front() >= 0x80)
         return ClassifyOther(k.key());
-    const Word first = k.first();
-    const Word last = k.last();
+    const int n = k.size();
+    std::array<quint64, LabelKey::kMaxWords> bits{};
+    quint64 any = 0;
+    for (int i = 0; i < n; ++i) {
+        bits[static_cast<size_t>(i)] = WordBits(k.at(i), k.hashAt(i));
+        any |= bits[static_cast<size_t>(i)];
+    }
+    const quint64 first = bits[0];
+    const quint64 last = bits[static_cast<size_t>(n - 1)];
+    // Whether every word from `from` on but the one at `skip` has one of mask's bits.
+    auto restHas = [&](int skip, quint64 mask) {
+        for (int i = 0; i < n; ++i) {
+            if (i != skip && !(bits[static_cast<size_t>(i)] & mask))
+                return false;
+        }
+        return true;
+    };
 
     // A contact's block or line: "Registrant:", "Owner contact:", "Admin Email", "City".
-    if (IsRole(first)) {
-        if (k.size() == 1 ||
-            k.restIn(0, 1,
-                     {u"contact", u"contacts", u"information", u"c", u"administrativo", u"tecnico",
-                      u"financiero", u"de", u"cobranza"}))
+    if (first & kRole) {
+        if (n == 1 || restHas(0, kHeadingRest))
             return {Field::ContactHeading, kContactRank};
         return {Field::ContactDetail, kContactRank};
     }
-    if (IsContactDetail(first) || k.is(u"state province"))
+    if ((first & kDetail) || k.is(u"state province"sv))
         return {Field::ContactDetail, kContactRank};
-    for (int i = 0; i < k.size(); ++i) {
-        if (IsOtherThing(k.at(i)))
-            return {};
-    }
+    if (any & kOther)
+        return {};
 
     // Statuses: only the domain's own ("Domain Status", "status"), not a query's or a renewal's.
-    if (IsIn(last, {u"status", u"state", u"flags", u"eppstatus", u"estatus", u"estado"}) ||
-        IsIn(first, {u"estatus", u"estado"})) {
-        const bool spanish = IsIn(first, {u"estatus", u"estado"});
-        if (spanish)
-            return k.restIn(0, 1, {u"del", u"de", u"dominio"}) ? Label{Field::Status, kPlainRank}
-                                                               : Label{};
-        if (!k.restIn(k.size() - 1, k.size(), {u"domain", u"registration", u"epp", u"object"}))
+    if (first & kEstatus)
+        return restHas(0, kSpanishLead) ? Label{Field::Status, kPlainRank} : Label{};
+    if (last & (kStatus | kState | kEppStatus)) {
+        if (!restHas(n - 1, kStatusLead))
             return {};
-        if (last == u"eppstatus" || k.has(u"epp"))
+        if ((last & kEppStatus) || k.has(u"epp"sv))
             return {Field::EppStatus, kPlainRank};
-        if (k.size() > 1)
+        if (n > 1)
             return {Field::Status, kPlainRank};
-        if (last == u"status")
+        if (last & kStatus)
             return {Field::BareStatus, kPlainRank};
         return {Field::State, kPlainRank};
     }
-    if (k.hasPrefix(u"dnssec") || k.is(u"signed") || k.is(u"domain signed"))
+    if ((any & kDnssec) || k.is(u"signed"sv) || k.is(u"domain signed"sv))
         return {Field::Dnssec, kPlainRank};
-    if (k.has(u"iana"))
-        return k.has(u"registrar") || k.size() <= 2 ? Label{Field::RegistrarIanaId, kPlainRank}
-                                                    : Label{};
-    if (k.is(u"free date"))
+    if (any & kIana)
+        return (any & kRegistrar) || n <= 2 ? Label{Field::RegistrarIanaId, kPlainRank} : Label{};
+    if (k.is(u"free date"sv))
         return {Field::FreeDate, kPlainRank};
 
-    // Dates.
-    if (IsExpiryLabel(k))
-        return {Field::Expires, DateRank(k)};
-    if (IsUpdatedLabel(k))
-        return {Field::Updated, DateRank(k)};
-    if (IsCreatedLabel(k))
-        return {Field::Created, DateRank(k)};
+    // Dates: the registry's own label outweighs a plain one, which outweighs the registrar's.
+    const int rank = (any & kRegistry)    ? kRegistryRank
+                     : (any & kRegistrar) ? kRegistrarRank
+                                          : kPlainRank;
+    if ((any & kExpir) || ((any & kExp) && (any & kDate)) || k.is(u"paid till"sv) ||
+        k.is(u"valid until"sv) || k.is(u"validity"sv) || k.is(u"renewal"sv) ||
+        k.is(u"renewal date"sv))
+        return {Field::Expires, rank};
+    if ((any & (kUpdat | kChanged)) || k.is(u"last update"sv))
+        return {Field::Updated, rank};
+    if (any & kCreat)
+        return {Field::Created, rank};
+    for (int i = 0; i < n; ++i) {
+        if ((bits[static_cast<size_t>(i)] & kRegistered) && restHas(i, kCreatedRest))
+            return {Field::Created, rank};
+    }
 
     // The registrar: "Registrar", "Sponsoring Registrar Organization", "Registration Service
     // Provider", not its address, links or handle's other lines.
-    const bool registrar = k.has(u"registrar") || k.has(u"registar") || k.hasPrefix(u"sponsor") ||
-                           (k.has(u"registration") && k.has(u"service") && k.has(u"provider")) ||
-                           k.is(u"authorized agency");
-    if (registrar) {
-        for (int i = 0; i < k.size(); ++i) {
-            const Word w = k.at(i);
-            if (IsContactDetail(w) ||
-                IsIn(w, {u"id", u"server", u"mail", u"voice", u"code", u"contact", u"state",
-                         u"number", u"type", u"iana", u"status"}))
-                return {};
-        }
-        return {Field::Registrar, kPlainRank};
-    }
+    if ((any & (kRegistrar | kSponsor)) ||
+        ((any & kRegistration) && (any & kService) && (any & kProvider)) ||
+        k.is(u"authorized agency"sv))
+        return (any & (kRegistrarBad | kDetail)) ? Label{} : Label{Field::Registrar, kPlainRank};
 
     // Name servers: "Name Server", "nserver", "NS 1", "DNS servers", "Host Name", not their
     // handles or addresses, nor DNSSEC.
-    const bool nameserver = k.has(u"nserver") || k.hasPrefix(u"nameserver") ||
-                            (k.has(u"name") && (k.has(u"server") || k.has(u"servers"))) ||
-                            k.is(u"ns") || k.is(u"ns name") || (k.has(u"dns") && !k.is(u"dns")) ||
-                            k.is(u"host name") || k.is(u"hostname") || k.is(u"primary server") ||
-                            k.is(u"secondary server") || k.is(u"domain servers in listed order") ||
-                            (k.hasPrefix(u"servidor") && k.has(u"nombres"));
-    if (nameserver) {
-        for (int i = 0; i < k.size(); ++i) {
-            if (IsIn(k.at(i), {u"handle", u"ip", u"ipv", u"addr", u"address", u"id"}))
-                return {};
-        }
-        return {Field::Nameserver, kPlainRank};
-    }
-    if (k.is(u"dns"))
+    const bool nameserver = (any & (kNserver | kNameserver)) ||
+                            ((any & kName) && (any & kServer)) || ((any & kDns) && n > 1) ||
+                            ((any & kServidor) && (any & kNombres)) || k.is(u"ns"sv) ||
+                            k.is(u"ns name"sv) || k.is(u"host name"sv) || k.is(u"hostname"sv) ||
+                            k.is(u"primary server"sv) || k.is(u"secondary server"sv) ||
+                            k.is(u"domain servers in listed order"sv);
+    if (nameserver)
+        return (any & kNsBad) ? Label{} : Label{Field::Nameserver, kPlainRank};
+    if (k.is(u"dns"sv))
         return {Field::BareDns, kPlainRank};
-    if (k.is(u"domain name") || k.is(u"domain"))
+    if (k.is(u"domain name"sv) || k.is(u"domain"sv))
         return {Field::DomainName, kPlainRank};
     return {};
 }
@@ -425,27 +577,29 @@ Line SplitLine(QStringView t) {
             return line;
         }
     }
-    bool letter = false;
-    for (qsizetype i = 0; i < t.size() && i <= 60; ++i) {
-        const QChar c = t[i];
-        if (c == QLatin1Char(':')) {
-            // Not a time or an address ("on 2005-04-15 21:43", "2001:db8::1"), nor a URL.
-            const bool digitsAround =
-                letter && t[i - 1].isDigit() && i + 1 < t.size() && t[i + 1].isDigit();
-            if (!letter || digitsAround || t.mid(i + 1).startsWith(QLatin1StringView("//")))
-                break;
-            line.label = t.left(i).trimmed();
-            line.value = SkipLeader(t.mid(i + 1).trimmed());
+    // The first ':' or tab within the first 61 characters, found by Qt's vectorised search.
+    const QStringView head = t.left(61);
+    qsizetype colon = head.indexOf(QLatin1Char(':'));
+    const qsizetype tab = head.left(colon < 0 ? head.size() : colon).indexOf(QLatin1Char('\t'));
+    if (tab >= 0) {
+        line.label = t.left(tab).trimmed();
+        line.value = SkipLeader(t.mid(tab + 1).trimmed());
+        line.labelled = true;
+        return line;
+    }
+    if (colon > 0) {
+        bool letter = false;
+        for (qsizetype k = 0; k < colon && !letter; ++k)
+            letter = t[k].isLetter();
+        // Not a time or an address ("on 2005-04-15 21:43", "2001:db8::1"), nor a URL.
+        const bool digitsAround =
+            t[colon - 1].isDigit() && colon + 1 < t.size() && t[colon + 1].isDigit();
+        if (letter && !digitsAround && !t.mid(colon + 1).startsWith(QLatin1StringView("//"))) {
+            line.label = t.left(colon).trimmed();
+            line.value = SkipLeader(t.mid(colon + 1).trimmed());
             line.labelled = true;
             return line;
         }
-        if (c == QLatin1Char('\t')) {
-            line.label = t.left(i).trimmed();
-            line.value = SkipLeader(t.mid(i + 1).trimmed());
-            line.labelled = true;
-            return line;
-        }
-        letter = letter || c.isLetter();
     }
     line.value = t;
     return line;
@@ -783,7 +937,9 @@ private:
 
     // "Record created on 2018-02-05", "Registered on 30th April 2003 at 00:00:00".
     void phrase(QStringView t) {
-        const qsizetype on = t.left(48).indexOf(QLatin1StringView(" on "));
+        if (t.size() > 80)
+            return;
+        const qsizetype on = t.left(40).indexOf(QLatin1StringView(" on "));
         if (on <= 0)
             return;
         const Label label = LookUp(t.left(on));

@@ -128,6 +128,10 @@ int main(int argc, char **argv) {
                 Best(rounds * 50, [&] { return ExtractWhoisFields(typical); }));
     std::printf("WHOIS, %lld bytes: %9.1f us\n", static_cast<long long>(large.size()),
                 Best(rounds, [&] { return ExtractWhoisFields(large); }));
+    const QString record = QString::fromLatin1(kRecord);
+    std::printf("  of which the record, %lld bytes: %9.1f us\n",
+                static_cast<long long>(record.size()),
+                Best(rounds * 50, [&] { return ExtractWhoisFields(record); }));
     std::printf("RDAP, %lld bytes:   %9.1f us\n", static_cast<long long>(kRdap.size()),
                 Best(rounds * 50, [&] { return ExtractRdapFields(kRdap); }));
 
