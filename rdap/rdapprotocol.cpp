@@ -284,6 +284,7 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
     WhoisOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = RdapRecordText(shown, answeredUrl);
+    outcome.rdapJson = body;
     outcome.bConnected = true;
     return outcome;
 }

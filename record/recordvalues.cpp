@@ -522,6 +522,13 @@ QString NormalizeRecordStatus(QStringView text) {
     return CleanRecordText(t).toLower();
 }
 
+QString NormalizeRdapStatus(QStringView text) {
+    // RFC 8056 writes EPP's "ok" as "active"; every other code is its spaced form.
+    if (text.trimmed().compare(QLatin1StringView("active"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("ok");
+    return NormalizeRecordStatus(text);
+}
+
 bool IsEppStatus(QStringView code) {
     const auto it = EppCodes().constFind(code.toString().toLower());
     return it != EppCodes().constEnd() && *it == code;

@@ -46,6 +46,11 @@ QDate RecordDateOf(const QString &isoDate);
 // out. Empty when nothing is left.
 QString NormalizeRecordStatus(QStringView text);
 
+// One status of an RDAP record (RFC 9083's values): mapped to its EPP code as RFC 8056 maps
+// them ("client transfer prohibited" -> clientTransferProhibited, "active" -> ok), so that a
+// name reads the same over WHOIS and RDAP; any other value as NormalizeRecordStatus gives it.
+QString NormalizeRdapStatus(QStringView text);
+
 // Whether code is one of EPP's domain status codes.
 bool IsEppStatus(QStringView code);
 

@@ -212,6 +212,16 @@ quint64 LetterBits(Word w) {
         case u'e':
             if (StartsWith(w, u"expir"sv))
                 bits |= kExpir;
+            else if (StartsWith(w, u"erstellt"sv))
+                bits |= kCreat;
+            break;
+        case u'\u00e9':
+            if (StartsWith(w, u"échéance"sv))
+                bits |= kExpir;
+            break;
+        case u'g':
+            if (StartsWith(w, u"geändert"sv))
+                bits |= kUpdat;
             break;
         case u'v':
             if (StartsWith(w, u"vencim"sv))
@@ -226,14 +236,22 @@ quint64 LetterBits(Word w) {
                 bits |= kServidor;
             break;
         case u'a':
-            if (StartsWith(w, u"actualiz"sv))
+            if (StartsWith(w, u"actualiz"sv) || StartsWith(w, u"aktualisiert"sv) ||
+                StartsWith(w, u"alterad"sv))
                 bits |= kUpdat;
-            else if (StartsWith(w, u"activat"sv))
+            else if (StartsWith(w, u"activat"sv) || StartsWith(w, u"activad"sv))
                 bits |= kCreat;
+            else if (StartsWith(w, u"ablauf"sv))
+                bits |= kExpir;
             break;
         case u'c':
-            if (StartsWith(w, u"creaci"sv) || StartsWith(w, u"cria"sv) ||
+            if (StartsWith(w, u"creaci"sv) || StartsWith(w, u"creaz"sv) ||
+                StartsWith(w, u"créa"sv) || StartsWith(w, u"cria"sv) ||
                 StartsWith(w, u"commence"sv))
+                bits |= kCreat;
+            break;
+        case u'r':
+            if (StartsWith(w, u"registriert"sv))
                 bits |= kCreat;
             break;
         case u'd':
@@ -418,7 +436,8 @@ Label ClassifyOther(Word key) {
 // What a label says the value is, by its words: the same field has many labels, in several
 // languages, and registries write them differently.
 Label Classify(const LabelKey &k) {
-    if (k.first().front() >= 0x80)
+    // Japanese and Korean labels are compared whole; Latin ones by their words.
+    if (k.first().front() >= 0x1100)
         return ClassifyOther(k.key());
     const int n = k.size();
     std::array<quint64, LabelKey::kMaxWords> bits{};
