@@ -904,9 +904,14 @@ private:
             case Field::Nameserver: {
                 if (fields.nameservers.size() >= kMaxRecordListItems)
                     break;
-                const QString host = NormalizeNameserver(value);
-                if (!host.isEmpty() && !fields.nameservers.contains(host))
-                    fields.nameservers.append(host);
+                // A list's bullet ("- ns1.example.net") is not part of the name.
+                QStringView host = value;
+                while (!host.isEmpty() && (host[0] == QLatin1Char('-') ||
+                                           host[0] == QLatin1Char('*') || IsBlank(host[0])))
+                    host = host.mid(1);
+                const QString name = NormalizeNameserver(host);
+                if (!name.isEmpty() && !fields.nameservers.contains(name))
+                    fields.nameservers.append(name);
                 break;
             }
             case Field::Dnssec:
