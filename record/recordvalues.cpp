@@ -381,12 +381,20 @@ const QHash<QString, QString> &EppCodes() {
 }
 
 QString StatusKey(QStringView text) {
-    QString key;
-    key.reserve(text.size());
+    QString key(text.size(), Qt::Uninitialized);
+    QChar *out = key.data();
     for (const QChar c : text) {
-        if (c.isLetterOrNumber())
-            key += c.toLower();
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+                *out++ = c;
+            else if (u >= u'A' && u <= u'Z')
+                *out++ = QChar(static_cast<char16_t>(u + 32));
+        } else if (c.isLetterOrNumber()) {
+            *out++ = c.toLower();
+        }
     }
+    key.truncate(out - key.constData());
     return key;
 }
 

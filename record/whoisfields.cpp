@@ -1,5 +1,6 @@
 #include "record/whoisfields.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
@@ -104,27 +105,27 @@ public:
         // The words, each with its hash for the table of words.
         words_ = 0;
         int start = 0;
-        size_t hash = kHashSeed;
         for (int i = 0; i <= n; ++i) {
             if (i == n || buf_[static_cast<size_t>(i)] == u' ') {
                 if (i > start) {
                     if (words_ == kMaxWords)
                         return false;
-                    word_[static_cast<size_t>(words_)] =
-                        Word(buf_.data() + start, static_cast<size_t>(i - start));
-                    hash_[static_cast<size_t>(words_++)] = hash;
+                    const Word word(buf_.data() + start, static_cast<size_t>(i - start));
+                    word_[static_cast<size_t>(words_)] = word;
+                    hash_[static_cast<size_t>(words_++)] = Hash(word);
                 }
                 start = i + 1;
-                hash = kHashSeed;
-            } else {
-                hash = HashStep(hash, buf_[static_cast<size_t>(i)]);
             }
         }
         return words_ > 0;
     }
 
-    static constexpr size_t kHashSeed = 2166136261u;
-    static constexpr size_t HashStep(size_t h, char16_t c) { return (h ^ c) * 16777619u; }
+    // A hash of a word from its length and three of its letters: enough to spread the table's
+    // words, and no work for each letter.
+    static size_t Hash(Word w) {
+        const size_t n = w.size();
+        return n * 131u + w[0] * 31u + w[n - 1] * 7u + w[n / 2];
+    }
 
     Word key() const { return Word(buf_.data(), static_cast<size_t>(n_)); }
     int size() const { return words_; }
@@ -392,10 +393,7 @@ quint64 WordBits(Word w, size_t hash) {
         std::array<Slot, kSlots> table{};
         for (const Entry &e : kEntries) {
             const Word word(e.word);
-            size_t h = LabelKey::kHashSeed;
-            for (const char16_t c : word)
-                h = LabelKey::HashStep(h, c);
-            size_t i = h % kSlots;
+            size_t i = LabelKey::Hash(word) % kSlots;
             while (!table[i].word.empty() && table[i].word != word)
                 i = (i + 1) % kSlots;
             table[i].word = word;
@@ -596,10 +594,15 @@ Line SplitLine(QStringView t) {
             return line;
         }
     }
-    // The first ':' or tab within the first 61 characters, found by Qt's vectorised search.
-    const QStringView head = t.left(61);
-    qsizetype colon = head.indexOf(QLatin1Char(':'));
-    const qsizetype tab = head.left(colon < 0 ? head.size() : colon).indexOf(QLatin1Char('\t'));
+    // The first ':' or tab within the first 61 characters.
+    const QChar *chars = t.data();
+    const qsizetype headSize = std::min<qsizetype>(t.size(), 61);
+    qsizetype sep = 0;
+    while (sep < headSize && chars[sep] != QLatin1Char(':') && chars[sep] != QLatin1Char('\t'))
+        ++sep;
+    const bool found = sep < headSize;
+    const qsizetype tab = found && chars[sep] == QLatin1Char('\t') ? sep : -1;
+    const qsizetype colon = found && tab < 0 ? sep : -1;
     if (tab >= 0) {
         line.label = t.left(tab).trimmed();
         line.value = SkipLeader(t.mid(tab + 1).trimmed());
@@ -963,7 +966,12 @@ private:
     void phrase(QStringView t) {
         if (t.size() > 80)
             return;
-        const qsizetype on = t.left(40).indexOf(QLatin1StringView(" on "));
+        qsizetype on = -1;
+        for (qsizetype i = 1; i + 3 < t.size() && i < 40 && on < 0; ++i) {
+            if (t[i] == QLatin1Char(' ') && t[i + 1] == QLatin1Char('o') &&
+                t[i + 2] == QLatin1Char('n') && t[i + 3] == QLatin1Char(' '))
+                on = i;
+        }
         if (on <= 0)
             return;
         const Label label = LookUp(t.left(on));
