@@ -156,8 +156,11 @@ bool ReadNumericPair(Scan &sc, int &a, int &b, int &y) {
 }
 
 // The date at the start of the value, as year, month and day; false when there is none or
-// when its day and month order cannot be told and order does not tell it.
-bool ReadDate(Scan &sc, DateOrder order, int &y, int &m, int &d) {
+// when its day and month order cannot be told and order does not tell it. timeAt is where
+// the time is when it stands before the year, as in C's "Tue Feb 10 09:42:42 2004"; -1
+// otherwise.
+bool ReadDate(Scan &sc, DateOrder order, int &y, int &m, int &d, qsizetype &timeAt) {
+    timeAt = -1;
     // A weekday first: "Sun Oct 7 2018", "Sunday, 7 October 2018".
     {
         const qsizetype start = sc.i;
@@ -205,7 +208,7 @@ bool ReadDate(Scan &sc, DateOrder order, int &y, int &m, int &d) {
             sc.take('.');  // "2012. 05. 19."
         return true;
     }
-    // Month name first: "Oct 7 2018", "October 7, 2018".
+    // Month name first: "Oct 7 2018", "October 7, 2018", "Feb 10 09:42:42 2004".
     if (const int month = MonthName(sc)) {
         sc.skipBlanks();
         d = sc.number(1, 2);
@@ -215,6 +218,13 @@ bool ReadDate(Scan &sc, DateOrder order, int &y, int &m, int &d) {
         if (!sc.take(' '))
             return false;
         sc.skipBlanks();
+        if (sc.isDigitAt() && (sc.peek(1) == QLatin1Char(':') || sc.peek(2) == QLatin1Char(':'))) {
+            // The time, then the year.
+            timeAt = sc.i;
+            while (!sc.atEnd() && (sc.isDigitAt() || sc.peek() == QLatin1Char(':')))
+                ++sc.i;
+            sc.skipBlanks();
+        }
         y = sc.number(4, 4);
         m = month;
         return y >= 0 && !sc.isDigitAt();
@@ -405,8 +415,12 @@ QString NormalizeRecordDate(QStringView text, bool jst, DateOrder order) {
     int y = 0, m = 0, d = 0;
     // Years before the domain name system's first registrations are placeholders
     // ("0001-01-01T00:00:00Z"), never a record's date.
-    if (!ReadDate(sc, order, y, m, d) || y < kFirstRecordYear || !QDate(y, m, d).isValid())
+    qsizetype timeAt = -1;
+    if (!ReadDate(sc, order, y, m, d, timeAt) || y < kFirstRecordYear || !QDate(y, m, d).isValid())
         return {};
+    const qsizetype afterYear = sc.i;
+    if (timeAt >= 0)
+        sc.i = timeAt;
     // Written into a buffer and made a string once.
     char out[48];
     int n = 0;
@@ -455,6 +469,8 @@ QString NormalizeRecordDate(QStringView text, bool jst, DateOrder order) {
     }
     if (mi < 0 || s < 0 || h > 23 || mi > 59 || s > 60)
         return {};  // a broken time: no value rather than half of one
+    if (timeAt >= 0)
+        sc.i = afterYear;  // the offset, if any, follows the year
     out[n++] = 'T';
     two(h);
     out[n++] = ':';

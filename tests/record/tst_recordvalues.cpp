@@ -85,7 +85,12 @@ void TestRecordValues::date_data() {
     // Not read: never guessed.
     QTest::newRow("placeholder year one") << "0001-01-01T00:00:00Z" << no << "";
     QTest::newRow("before the first records") << "1984-12-31" << no << "";
-    QTest::newRow("ctime, year after time") << "Sun Oct  7 10:00:00 2018" << no << "";
+    QTest::newRow("ctime, year after time")
+        << "Sun Oct  7 10:00:00 2018" << no << "2018-10-07T10:00:00";
+    QTest::newRow("ctime, day of two digits")
+        << "Tue Feb 10 09:42:42 2004" << no << "2004-02-10T09:42:42";
+    QTest::newRow("ctime with a zone before the year")
+        << "Tue Feb 10 09:42:42 UTC 2004" << no << "";
     QTest::newRow("two-digit year") << "07-Oct-18" << no << "";
     QTest::newRow("no such day name") << "Sundae Oct 7 2018" << no << "";
     QTest::newRow("day and month both over 12") << "13/13/2013" << no << "";
