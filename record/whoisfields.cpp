@@ -66,6 +66,8 @@ public:
         int n = 0;
         int depth = 0;
         bool blank = false;
+        int words = 0;
+        std::array<int, kMaxWords + 1> starts{};
         for (const QChar qc : raw) {
             const char16_t c = qc.unicode();
             char16_t lower;
@@ -91,8 +93,13 @@ public:
                 blank = n > 0;
                 continue;
             }
-            if (blank)
-                buf_[static_cast<size_t>(n++)] = u' ';
+            if (blank || n == 0) {
+                if (words == kMaxWords + 1)
+                    return false;
+                if (blank)
+                    buf_[static_cast<size_t>(n++)] = u' ';
+                starts[static_cast<size_t>(words++)] = n;
+            }
             blank = false;
             buf_[static_cast<size_t>(n++)] = lower;
         }
@@ -103,19 +110,17 @@ public:
             --n;
         n_ = n;
         // The words, each with its hash for the table of words.
-        words_ = 0;
-        int start = 0;
-        for (int i = 0; i <= n; ++i) {
-            if (i == n || buf_[static_cast<size_t>(i)] == u' ') {
-                if (i > start) {
-                    if (words_ == kMaxWords)
-                        return false;
-                    const Word word(buf_.data() + start, static_cast<size_t>(i - start));
-                    word_[static_cast<size_t>(words_)] = word;
-                    hash_[static_cast<size_t>(words_++)] = Hash(word);
-                }
-                start = i + 1;
-            }
+        while (words > 0 && starts[static_cast<size_t>(words - 1)] >= n)
+            --words;
+        if (words > kMaxWords)
+            return false;
+        words_ = words;
+        for (int w = 0; w < words; ++w) {
+            const int start = starts[static_cast<size_t>(w)];
+            const int end = w + 1 < words ? starts[static_cast<size_t>(w + 1)] - 1 : n;
+            const Word word(buf_.data() + start, static_cast<size_t>(end - start));
+            word_[static_cast<size_t>(w)] = word;
+            hash_[static_cast<size_t>(w)] = Hash(word);
         }
         return words_ > 0;
     }
@@ -438,15 +443,28 @@ Label Classify(const LabelKey &k) {
     if (k.first().front() >= 0x1100)
         return ClassifyOther(k.key());
     const int n = k.size();
+    // A contact's block or line: "Registrant:", "Owner contact:", "Admin Email", "City". Most
+    // lines of an answer are a contact's: they are told by their first words alone.
+    const quint64 first = WordBits(k.at(0), k.hashAt(0));
+    if (first & kRole) {
+        for (int i = 1; i < n; ++i) {
+            if (!(WordBits(k.at(i), k.hashAt(i)) & kHeadingRest))
+                return {Field::ContactDetail, kContactRank};
+        }
+        return {Field::ContactHeading, kContactRank};
+    }
+    if ((first & kDetail) || k.is(u"state province"sv))
+        return {Field::ContactDetail, kContactRank};
+
     std::array<quint64, LabelKey::kMaxWords> bits{};
-    quint64 any = 0;
-    for (int i = 0; i < n; ++i) {
+    bits[0] = first;
+    quint64 any = first;
+    for (int i = 1; i < n; ++i) {
         bits[static_cast<size_t>(i)] = WordBits(k.at(i), k.hashAt(i));
         any |= bits[static_cast<size_t>(i)];
     }
-    const quint64 first = bits[0];
     const quint64 last = bits[static_cast<size_t>(n - 1)];
-    // Whether every word from `from` on but the one at `skip` has one of mask's bits.
+    // Whether every word but the one at `skip` has one of mask's bits.
     auto restHas = [&](int skip, quint64 mask) {
         for (int i = 0; i < n; ++i) {
             if (i != skip && !(bits[static_cast<size_t>(i)] & mask))
@@ -454,15 +472,6 @@ Label Classify(const LabelKey &k) {
         }
         return true;
     };
-
-    // A contact's block or line: "Registrant:", "Owner contact:", "Admin Email", "City".
-    if (first & kRole) {
-        if (n == 1 || restHas(0, kHeadingRest))
-            return {Field::ContactHeading, kContactRank};
-        return {Field::ContactDetail, kContactRank};
-    }
-    if ((first & kDetail) || k.is(u"state province"sv))
-        return {Field::ContactDetail, kContactRank};
     if (any & kOther)
         return {};
 
@@ -553,6 +562,22 @@ bool HasDigit(QStringView t) {
     return false;
 }
 
+bool IsSpaceAt(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r') || (u >= 0x80 && c.isSpace());
+}
+
+// QStringView::trimmed without its call for the common line.
+QStringView Trimmed(QStringView s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && IsSpaceAt(s[b]))
+        ++b;
+    while (e > b && IsSpaceAt(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
 qsizetype Indent(QStringView raw) {
     qsizetype i = 0;
     while (i < raw.size() && IsBlank(raw[i]))
@@ -561,8 +586,8 @@ qsizetype Indent(QStringView raw) {
 }
 
 struct Line {
-    QStringView label;
-    QStringView value;
+    QStringView label;  // as written: the label's key ignores blanks
+    QStringView value;  // after a separator: trimmed once the label is known
     bool labelled = false;
     bool bracketed = false;
 };
@@ -604,8 +629,8 @@ Line SplitLine(QStringView t) {
     const qsizetype tab = found && chars[sep] == QLatin1Char('\t') ? sep : -1;
     const qsizetype colon = found && tab < 0 ? sep : -1;
     if (tab >= 0) {
-        line.label = t.left(tab).trimmed();
-        line.value = SkipLeader(t.mid(tab + 1).trimmed());
+        line.label = t.left(tab);
+        line.value = t.mid(tab + 1);  // trimmed once the label is known
         line.labelled = true;
         return line;
     }
@@ -616,9 +641,11 @@ Line SplitLine(QStringView t) {
         // Not a time or an address ("on 2005-04-15 21:43", "2001:db8::1"), nor a URL.
         const bool digitsAround =
             t[colon - 1].isDigit() && colon + 1 < t.size() && t[colon + 1].isDigit();
-        if (letter && !digitsAround && !t.mid(colon + 1).startsWith(QLatin1StringView("//"))) {
-            line.label = t.left(colon).trimmed();
-            line.value = SkipLeader(t.mid(colon + 1).trimmed());
+        const bool url = colon + 2 < t.size() && t[colon + 1] == QLatin1Char('/') &&
+                         t[colon + 2] == QLatin1Char('/');
+        if (letter && !digitsAround && !url) {
+            line.label = t.left(colon);
+            line.value = t.mid(colon + 1);  // trimmed once the label is known
             line.labelled = true;
             return line;
         }
@@ -651,7 +678,7 @@ public:
     explicit Extractor(DateOrder registryOrder) : order_(registryOrder) {}
 
     void feed(QStringView raw) {
-        const QStringView t = raw.trimmed();
+        const QStringView t = Trimmed(raw);
         ++seq_;
         if (t.isEmpty()) {
             endParagraph();
@@ -670,7 +697,7 @@ public:
             if (contactIndented_ == 1 && indent <= contactIndent_)
                 inContact_ = false;
         }
-        const Line line = SplitLine(t);
+        Line line = SplitLine(t);
         if (line.bracketed)
             jst_ = true;
         const bool nameAfterRegistrar = registrarNameNext_;
@@ -710,6 +737,8 @@ public:
             lastWasDetail_ = true;
             return;
         }
+        if (line.labelled && !line.bracketed)
+            line.value = SkipLeader(line.value.trimmed());
         if (line.labelled)
             lastWasDetail_ = false;
         if (field == Field::ContactHeading) {
@@ -721,7 +750,7 @@ public:
             // "Registrar: HANDLE" followed by "Name: ...", or "Name:" inside a registrar
             // block: the registrar's name.
             if ((nameAfterRegistrar || (section_ == Field::Registrar && !sectionTaken_)) &&
-                line.label.compare(QLatin1StringView("name"), Qt::CaseInsensitive) == 0) {
+                line.label.trimmed().compare(QLatin1StringView("name"), Qt::CaseInsensitive) == 0) {
                 if (!line.value.isEmpty() && (nameAfterRegistrar || !registrarSet_))
                     setRegistrar(line.value, true);
                 sectionTaken_ = true;
