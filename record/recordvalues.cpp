@@ -483,13 +483,12 @@ QString NormalizeRecordDate(QStringView text, bool jst, DateOrder order) {
         for (qsizetype i = fractionStart; i < fractionEnd && i < fractionStart + 9; ++i)
             out[n++] = static_cast<char>(sc.s[i].unicode());
     }
-    QString result = QString::fromLatin1(out, n);
     QString zone;
-    if (ReadZone(sc, zone))
-        result += zone;
-    else if (jst)
-        result += QStringLiteral("+09:00");
-    return result;
+    if (!ReadZone(sc, zone) && jst)
+        zone = QStringLiteral("+09:00");
+    for (const QChar c : zone)
+        out[n++] = static_cast<char>(c.unicode());  // "Z" or "+hh:mm"
+    return QString::fromLatin1(out, n);
 }
 
 DateOrder NumericDateOrder(QStringView text) {

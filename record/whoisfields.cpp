@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "record/recordvalues.h"
 
@@ -1067,5 +1068,5 @@ RecordFields ExtractWhoisFields(const QString &answer, QStringView tld) {
         start = end + 1;
     }
     extractor.finish();
-    return extractor.fields;
+    return std::move(extractor.fields);
 }
