@@ -792,8 +792,52 @@ void TestWhoisFields::realAnswers() {
          QStringLiteral("manifest keeps the URL")},
     };
 
-    int right = 0, missing = 0, wrong = 0, excused = 0;
+    // Each pair is counted twice: as the program reads the answer, with its TLD's known day and
+    // month order; and with no TLD, as for a registry no rule was written for. The first must
+    // be right; the second may miss a date the order would tell, but never be wrong.
+    struct Count {
+        int right = 0, missing = 0, wrong = 0;
+    };
+    Count program, generic;
+    int excused = 0;
     QStringList failures;
+    const auto compare = [&](const QString &id, const QString &key, const QJsonValue &want,
+                             const RecordFields &got, Count &count, bool missingFails) {
+        bool same = false;
+        QString gotText;
+        if (key == QLatin1StringView("created") || key == QLatin1StringView("expires") ||
+            key == QLatin1StringView("updated")) {
+            gotText = key == QLatin1StringView("created")   ? got.created
+                      : key == QLatin1StringView("expires") ? got.expires
+                                                            : got.updated;
+            same = SameInstant(ParseInstant(want.toString()), ParseInstant(gotText));
+        } else if (key == QLatin1StringView("registrar")) {
+            gotText = got.registrar;
+            same = gotText == want.toString().trimmed();
+        } else if (key == QLatin1StringView("status")) {
+            gotText = got.status.join(QLatin1Char(','));
+            same = Keys(got.status, true) == Keys(ToStringList(want), true);
+        } else if (key == QLatin1StringView("nameservers")) {
+            gotText = got.nameservers.join(QLatin1Char(','));
+            same = Keys(got.nameservers, false) == Keys(ToStringList(want), false);
+        } else {
+            failures.append(QStringLiteral("unknown manifest field ") + key);
+            return;
+        }
+        if (same) {
+            ++count.right;
+            return;
+        }
+        ++(gotText.isEmpty() ? count.missing : count.wrong);
+        if (gotText.isEmpty() && !missingFails)
+            return;
+        failures.append(
+            id + QLatin1Char(' ') + key + (missingFails ? QString() : QStringLiteral(" (no TLD)")) +
+            (gotText.isEmpty() ? QStringLiteral(" missing: want ")
+                               : QStringLiteral(" WRONG: want ")) +
+            QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact)) +
+            QStringLiteral(" got ") + gotText);
+    };
     for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         if (fixture.value(QLatin1StringView("expected")).toString() != QLatin1StringView("MATCH"))
@@ -801,54 +845,34 @@ void TestWhoisFields::realAnswers() {
         const QString id = fixture.value(QLatin1StringView("id")).toString();
         QFile answerFile(answers.answerPath(fixture));
         QVERIFY2(answerFile.open(QIODevice::ReadOnly), qPrintable(id));
-        const RecordFields got = ExtractWhoisFields(DecodeAnswer(answerFile.readAll()));
+        const QString answer = DecodeAnswer(answerFile.readAll());
+        QString tld = fixture.value(QLatin1StringView("tld")).toString();
+        if (tld.isEmpty())
+            tld =
+                fixture.value(QLatin1StringView("suffix")).toString().section(QLatin1Char('.'), -1);
+        const RecordFields got = ExtractWhoisFields(answer, tld);
+        const RecordFields withoutTld = ExtractWhoisFields(answer);
         const QJsonObject want = fixture.value(QLatin1StringView("fields")).toObject();
         for (auto it = want.begin(); it != want.end(); ++it) {
-            const QString key = it.key();
-            if (faults.contains(id + QLatin1Char('/') + key)) {
+            if (faults.contains(id + QLatin1Char('/') + it.key())) {
                 ++excused;
                 continue;
             }
-            bool same = false;
-            QString gotText;
-            if (key == QLatin1StringView("created") || key == QLatin1StringView("expires") ||
-                key == QLatin1StringView("updated")) {
-                gotText = key == QLatin1StringView("created")   ? got.created
-                          : key == QLatin1StringView("expires") ? got.expires
-                                                                : got.updated;
-                same = SameInstant(ParseInstant(it.value().toString()), ParseInstant(gotText));
-            } else if (key == QLatin1StringView("registrar")) {
-                gotText = got.registrar;
-                same = gotText == it.value().toString().trimmed();
-            } else if (key == QLatin1StringView("status")) {
-                gotText = got.status.join(QLatin1Char(','));
-                same = Keys(got.status, true) == Keys(ToStringList(it.value()), true);
-            } else if (key == QLatin1StringView("nameservers")) {
-                gotText = got.nameservers.join(QLatin1Char(','));
-                same = Keys(got.nameservers, false) == Keys(ToStringList(it.value()), false);
-            } else {
-                QFAIL(qPrintable(QStringLiteral("unknown manifest field ") + key));
-            }
-            if (same) {
-                ++right;
-                continue;
-            }
-            ++(gotText.isEmpty() ? missing : wrong);
-            failures.append(
-                id + QLatin1Char(' ') + key +
-                (gotText.isEmpty() ? QStringLiteral(" missing: want ")
-                                   : QStringLiteral(" WRONG: want ")) +
-                QString::fromUtf8(
-                    QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)) +
-                QStringLiteral(" got ") + gotText);
+            compare(id, it.key(), it.value(), got, program, true);
+            compare(id, it.key(), it.value(), withoutTld, generic, false);
         }
     }
     qInfo().noquote() << QStringLiteral("fields: %1 right, %2 missing, %3 wrong, %4 excused")
-                             .arg(right)
-                             .arg(missing)
-                             .arg(wrong)
+                             .arg(program.right)
+                             .arg(program.missing)
+                             .arg(program.wrong)
                              .arg(excused);
-    QVERIFY(right + missing + wrong >= least);
+    qInfo().noquote() << QStringLiteral(
+                             "without the TLD's date order: %1 right, %2 missing, %3 wrong")
+                             .arg(generic.right)
+                             .arg(generic.missing)
+                             .arg(generic.wrong);
+    QVERIFY(program.right + program.missing + program.wrong >= least);
     for (const QString &failure : failures)
         qWarning().noquote() << failure;
     QVERIFY2(failures.isEmpty(), "fields differ from the manifest's (listed above)");
