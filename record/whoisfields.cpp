@@ -69,29 +69,35 @@ public:
         bool blank = false;
         int words = 0;
         std::array<int, kMaxWords + 1> starts{};
-        for (const QChar qc : raw) {
-            const char16_t c = qc.unicode();
-            char16_t lower;
-            if (c < 0x80) {
-                if (c == u'(') {
-                    ++depth;
-                    continue;
-                }
-                if (c == u')') {
-                    depth = depth > 0 ? depth - 1 : 0;
-                    continue;
-                }
-                lower = kAscii[c];
-            } else if (qc.isLetterOrNumber() || qc.isMark()) {
-                lower = qc.toLower().unicode();
-            } else {
-                // CJK punctuation and the like stay part of the word; blanks separate.
-                lower = qc.isSpace() ? 0 : c;
-            }
-            if (depth > 0)
-                continue;
+        const QChar *p = raw.data();
+        const qsizetype size = raw.size();
+        for (qsizetype i = 0; i < size;) {
+            char16_t c = p[i].unicode();
+            char16_t lower = c < 0x80 ? kAscii[c] : 0;
             if (lower == 0) {
-                blank = n > 0;
+                ++i;
+                if (c < 0x80) {
+                    if (c == u'(')
+                        ++depth;
+                    else if (c == u')')
+                        depth = depth > 0 ? depth - 1 : 0;
+                    else if (depth == 0)
+                        blank = n > 0;
+                    continue;
+                }
+                const QChar qc(c);
+                if (qc.isSpace()) {
+                    blank = depth == 0 ? n > 0 : blank;
+                    continue;
+                }
+                // Letters of other scripts, and CJK punctuation and the like, are part of the
+                // word.
+                lower = qc.isLetterOrNumber() || qc.isMark() ? qc.toLower().unicode() : c;
+                if (depth > 0)
+                    continue;
+                --i;  // taken below as a run of one
+            } else if (depth > 0) {
+                ++i;
                 continue;
             }
             if (blank || n == 0) {
@@ -102,7 +108,19 @@ public:
                 starts[static_cast<size_t>(words++)] = n;
             }
             blank = false;
-            buf_[static_cast<size_t>(n++)] = lower;
+            if (c >= 0x80) {
+                buf_[static_cast<size_t>(n++)] = lower;
+                ++i;
+                continue;
+            }
+            // A run of ASCII letters and digits, copied in lower case.
+            do {
+                buf_[static_cast<size_t>(n++)] = lower;
+                if (++i == size)
+                    break;
+                c = p[i].unicode();
+                lower = c < 0x80 ? kAscii[c] : 0;
+            } while (lower != 0);
         }
         // Trailing numbers: "Name Server 2", "nserver1".
         while (n > 0 && (buf_[static_cast<size_t>(n - 1)] == u' ' ||
