@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -622,6 +623,28 @@ QStringView SkipLeader(QStringView v) {
     return v;
 }
 
+// Where the first ':' or tab of the n characters at p is; n when there is none. Four
+// characters at a time: a lane of a 64-bit word that equals one of them has a zero after the
+// exclusive or, which the word's arithmetic shows without a branch a character.
+qsizetype FindSeparator(const QChar *p, qsizetype n) {
+    constexpr quint64 kOnes = 0x0001000100010001ull;
+    constexpr quint64 kHighs = 0x8000800080008000ull;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 v;
+        std::memcpy(&v, p + i, sizeof v);
+        const quint64 colon = v ^ (kOnes * u':');
+        const quint64 tab = v ^ (kOnes * u'\t');
+        if ((((colon - kOnes) & ~colon) | ((tab - kOnes) & ~tab)) & kHighs)
+            break;
+    }
+    for (; i < n; ++i) {
+        if (p[i] == QLatin1Char(':') || p[i] == QLatin1Char('\t'))
+            return i;
+    }
+    return n;
+}
+
 // Splits a trimmed line into its label and value.
 Line SplitLine(QStringView t) {
     Line line;
@@ -641,9 +664,7 @@ Line SplitLine(QStringView t) {
     // The first ':' or tab within the first 61 characters.
     const QChar *chars = t.data();
     const qsizetype headSize = std::min<qsizetype>(t.size(), 61);
-    qsizetype sep = 0;
-    while (sep < headSize && chars[sep] != QLatin1Char(':') && chars[sep] != QLatin1Char('\t'))
-        ++sep;
+    const qsizetype sep = FindSeparator(chars, headSize);
     const bool found = sep < headSize;
     const qsizetype tab = found && chars[sep] == QLatin1Char('\t') ? sep : -1;
     const qsizetype colon = found && tab < 0 ? sep : -1;
