@@ -40,9 +40,9 @@ bool WordsIn(const QString &value, const QString &answer) {
 
 // A date is a calendar date, not a placeholder, and its year is written in the answer.
 bool DateIn(const QString &iso, const QString &answer) {
-    return iso.isEmpty() || (RecordDateOf(iso).isValid() &&
-                             RecordDateOf(iso).year() >= kFirstRecordYear &&
-                             answer.contains(iso.left(4)));
+    return iso.isEmpty() ||
+           (RecordDateOf(iso).isValid() && RecordDateOf(iso).year() >= kFirstRecordYear &&
+            answer.contains(iso.left(4)));
 }
 
 bool Bounded(const RecordFields &f) {
