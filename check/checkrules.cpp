@@ -4,6 +4,7 @@
 
 #include "check/domainname.h"
 #include "record/dropforecast.h"
+#include "record/rdapfields.h"
 #include "record/whoisfields.h"
 #include "text/answertext.h"
 #include "text/codepage.h"
@@ -48,9 +49,12 @@ CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason)
     return FinishCheckResult(domain, rejected, 0);
 }
 
-RecordFields ReadRecordFields(const QByteArray &received, bool gtld, QDate today,
-                              const QString &tld) {
-    RecordFields fields = ExtractWhoisFields(DecodeAnswer(received, tld));
+RecordFields ReadRecordFields(const WhoisOutcome &last, AnswerSource source, const QString &tld,
+                              bool gtld, QDate today) {
+    // An RDAP record's fields come from its JSON; its WHOIS-style text is for the eye only.
+    RecordFields fields = source == AnswerSource::Rdap
+                              ? ExtractRdapFields(last.rdapJson)
+                              : ExtractWhoisFields(DecodeAnswer(last.received, tld), tld);
     fields.drop = ForecastDrop(fields, gtld, today);
     return fields;
 }
@@ -83,7 +87,7 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
     result.stTime = QDateTime::currentDateTime();
     // Once, here: neither the list nor the answer view reads the answer again for its fields.
     if (last.nResult == RESULT_MATCH)
-        result.record = ReadRecordFields(last.received, plan.gtld, result.stTime.date(), plan.tld);
+        result.record = ReadRecordFields(last, source, plan.tld, plan.gtld, result.stTime.date());
     return result;
 }
 

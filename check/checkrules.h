@@ -46,12 +46,12 @@ CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last
 // no attempt.
 CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason);
 
-// What the record of a taken name says, from its answer as received: a WHOIS answer in any of
-// its encodings (read in the legacy charset of tld's registry when not UTF-8; see DecodeAnswer),
-// or an RDAP record in the WHOIS style RdapLookup writes. The drop forecast is for today, by
-// the rules of a gTLD when gtld is true.
-RecordFields ReadRecordFields(const QByteArray &received, bool gtld, QDate today,
-                              const QString &tld = QString());
+// What the record of a taken name says, from the outcome that decided it: a WHOIS answer in
+// any of its encodings (in the legacy charset of tld's registry when not UTF-8), read by the
+// layouts and the known date order of tld; an RDAP record from its JSON (rdapJson). The drop
+// forecast is for today, by the rules of a gTLD when gtld is true.
+RecordFields ReadRecordFields(const WhoisOutcome &last, AnswerSource source, const QString &tld,
+                              bool gtld, QDate today);
 
 // The finished record of a planned name from the outcome that decided it: as above, with
 // strDomain the name as shown in code page 932 (strTypedDomain the name as shown when the code

@@ -48,8 +48,8 @@ QString Key(const QString &text) {
 
 }  // namespace
 
-// Feeds arbitrary bytes as an RDAP answer: no crash, no control character in a value, and
-// every value taken from the document's own strings.
+// Feeds arbitrary bytes as an RDAP answer: no crash, no control character in a value, every
+// value taken from the document's own strings, lists and values bounded, no placeholder date.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
@@ -89,7 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (host.isEmpty() || !Clean(host) || !lower.contains(host))
             __builtin_trap();
     }
-    if (f.drop)
+    if (f.drop || f.nameservers.size() > kMaxRecordListItems ||
+        f.status.size() > kMaxRecordListItems || f.registrar.size() > kMaxRecordValueChars)
         __builtin_trap();
+    for (const QString *date : {&f.created, &f.expires, &f.updated}) {
+        if (!date->isEmpty() && RecordDateOf(*date).year() < kFirstRecordYear)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -38,19 +38,41 @@ bool WordsIn(const QString &value, const QString &answer) {
     return true;
 }
 
+// A date is a calendar date, not a placeholder, and its year is written in the answer.
 bool DateIn(const QString &iso, const QString &answer) {
-    return iso.isEmpty() || (RecordDateOf(iso).isValid() && answer.contains(iso.left(4)));
+    return iso.isEmpty() ||
+           (RecordDateOf(iso).isValid() && RecordDateOf(iso).year() >= kFirstRecordYear &&
+            answer.contains(iso.left(4)));
+}
+
+bool Bounded(const RecordFields &f) {
+    return f.nameservers.size() <= kMaxRecordListItems && f.status.size() <= kMaxRecordListItems &&
+           f.registrar.size() <= kMaxRecordValueChars;
 }
 
 }  // namespace
 
-// Feeds arbitrary bytes as a WHOIS answer: no crash, no control character in a value, and
-// every value traceable to the answer's own text.
+// Feeds arbitrary bytes as a WHOIS answer: no crash, no control character in a value, every
+// value traceable to the answer's own text, lists and values bounded, no placeholder date,
+// and the same name servers and registrar whatever the registry's date order.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString answer = DecodeAnswer(bytes);
     const RecordFields f = ExtractWhoisFields(answer);
+    // The registries' known day and month orders only add dates the form could not tell;
+    // whatever the order, the record stays bounded and its dates in the answer.
+    for (const char16_t *tld : {u"fr", u"tk"}) {
+        const RecordFields ordered = ExtractWhoisFields(answer, QStringView(tld));
+        if (!Bounded(ordered) || !DateIn(ordered.created, answer) ||
+            !DateIn(ordered.expires, answer) || !DateIn(ordered.updated, answer))
+            __builtin_trap();
+        // A name server or registrar never depends on the date order.
+        if (ordered.nameservers != f.nameservers || ordered.registrar != f.registrar)
+            __builtin_trap();
+    }
+    if (!Bounded(f))
+        __builtin_trap();
     const QString lower = answer.toLower();
     const QString key = Key(answer);
 

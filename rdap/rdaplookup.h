@@ -50,9 +50,9 @@ public:
 
 signals:
     // nResult is RESULT_MATCH, RESULT_NO_MATCH, RESULT_ERROR (with strReason) or RESULT_TIMEOUT
-    // when the answer was not complete within the time limit; received is the
-    // answer text in WHOIS style (UTF-8), or after an error the body as it came; bConnected
-    // tells whether an HTTP answer came at all.
+    // when the answer was not complete within the time limit; received is the answer text in
+    // WHOIS style (UTF-8), or after an error the body as it came; after RESULT_MATCH rdapJson
+    // is the record's JSON body; bConnected tells whether an HTTP answer came at all.
     void finished(const WhoisOutcome &outcome);
 
 private:

@@ -47,8 +47,10 @@ QString StatusReason(int httpStatus, const QByteArray &body) {
 // A domain name as compared: its ACE form in lower case. QUrl::toAce gives nothing for a
 // name it cannot convert; the name is then compared as it stands.
 QString ComparableName(const QString &name) {
-    const QByteArray ace = QUrl::toAce(name);
-    return (ace.isEmpty() ? name : QString::fromLatin1(ace)).toLower();
+    // "EXAMPLE.COM." is the same name: the root's dot is no label.
+    const QString bare = name.endsWith(QLatin1Char('.')) ? name.chopped(1) : name;
+    const QByteArray ace = QUrl::toAce(bare);
+    return (ace.isEmpty() ? bare : QString::fromLatin1(ace)).toLower();
 }
 
 // The body of a 404 that says "no such object" in RDAP's terms: nothing, or a JSON error
@@ -284,6 +286,7 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
     WhoisOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = RdapRecordText(shown, answeredUrl);
+    outcome.rdapJson = body;
     outcome.bConnected = true;
     return outcome;
 }

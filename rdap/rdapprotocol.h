@@ -21,7 +21,7 @@ bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to);
 // The verdict on a finished HTTP exchange for the queried ASCII name:
 // - 200 with a JSON object whose objectClassName is "domain" and whose ldhName (or
 //   unicodeName) is the queried name, letter case and IDNA form ignored (the ACE forms are
-//   compared): RESULT_MATCH, received holding the record in WHOIS style;
+//   compared): RESULT_MATCH, received holding the record in WHOIS style and rdapJson the body;
 // - 404 whose body is empty or an RDAP error object (errorCode, title or description, or an
 //   empty JSON object): RESULT_NO_MATCH, received holding `No match for "NAME".`; any other
 //   404 (a web server's error page, a wrong base URL) is RESULT_ERROR "404 that is not an

@@ -10,7 +10,9 @@ DropForecast Estimate(QDate from, QDate to) {
 
 }  // namespace
 
-std::optional<DropForecast> ForecastDrop(const RecordFields &fields, bool isGtld, QDate today) {
+namespace {
+
+std::optional<DropForecast> Forecast(const RecordFields &fields, bool isGtld, QDate today) {
     if (fields.drop && fields.drop->source == DropForecast::Source::Registry)
         return fields.drop;
     if (!isGtld)
@@ -28,4 +30,14 @@ std::optional<DropForecast> ForecastDrop(const RecordFields &fields, bool isGtld
     if (expires.isValid() && today.isValid() && expires < today)
         return Estimate(expires.addDays(35), expires.addDays(80));
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DropForecast> ForecastDrop(const RecordFields &fields, bool isGtld, QDate today) {
+    std::optional<DropForecast> drop = Forecast(fields, isGtld, today);
+    // A window that ended before today forecasts nothing: the record is older than it says.
+    if (drop && today.isValid() && drop->to < today)
+        return std::nullopt;
+    return drop;
 }

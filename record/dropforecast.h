@@ -12,5 +12,6 @@
 //   - pendingDelete: within 5 days of its last change;
 //   - expired before today and not renewed: 35 to 80 days after the expiry (up to 45 days of
 //     auto-renew grace, then 30 of redemption and 5 of pending delete).
-// Nothing when the record does not say enough. A forecast, never a verdict.
+// Nothing when the record does not say enough, and nothing when the window ended before
+// today. A forecast, never a verdict.
 std::optional<DropForecast> ForecastDrop(const RecordFields &fields, bool isGtld, QDate today);

@@ -8,13 +8,19 @@
 
 namespace {
 
-// The "fn" of a jCard: ["vcard", [["version", {}, "text", "4.0"], ["fn", {}, "text", NAME]]].
-QString VcardName(const QJsonValue &vcard) {
+// A text property of a jCard: ["vcard", [["version", {}, "text", "4.0"], [NAME, {}, "text",
+// VALUE]]]; an "org" may give its value as an array of units, the first being the name.
+QString VcardText(const QJsonValue &vcard, QLatin1StringView name) {
     const QJsonArray properties = vcard.toArray().at(1).toArray();
     for (const QJsonValue &property : properties) {
         const QJsonArray p = property.toArray();
-        if (p.at(0).toString().compare(QLatin1StringView("fn"), Qt::CaseInsensitive) == 0)
-            return CleanRecordText(p.at(3).toString());
+        if (p.at(0).toString().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QJsonValue value = p.at(3);
+        const QString text = value.isArray() ? value.toArray().at(0).toString() : value.toString();
+        const QString clean = CleanRecordText(QStringView(text).left(kMaxRecordValueChars));
+        if (!clean.isEmpty())
+            return clean;
     }
     return {};
 }
@@ -55,8 +61,13 @@ RecordFields ExtractRdapFields(const QByteArray &json) {
         const QJsonObject entity = entityValue.toObject();
         if (!HasRole(entity, QLatin1StringView("registrar")))
             continue;
-        if (fields.registrar.isEmpty())
-            fields.registrar = VcardName(entity.value(QLatin1StringView("vcardArray")));
+        if (fields.registrar.isEmpty()) {
+            // Its formatted name; a registrar entity without one gives its organisation.
+            const QJsonValue vcard = entity.value(QLatin1StringView("vcardArray"));
+            fields.registrar = VcardText(vcard, QLatin1StringView("fn"));
+            if (fields.registrar.isEmpty())
+                fields.registrar = VcardText(vcard, QLatin1StringView("org"));
+        }
         for (const QJsonValue &id : entity.value(QLatin1StringView("publicIds")).toArray()) {
             const QJsonObject o = id.toObject();
             if (o.value(QLatin1StringView("type")).toString() !=
@@ -76,17 +87,18 @@ RecordFields ExtractRdapFields(const QByteArray &json) {
     }
 
     for (const QJsonValue &s : domain.value(QLatin1StringView("status")).toArray()) {
-        const QString text = s.toString();
-        // RFC 8056 writes EPP's "ok" as "active".
+        if (fields.status.size() >= kMaxRecordListItems)
+            break;
         const QString status =
-            text.trimmed().compare(QLatin1StringView("active"), Qt::CaseInsensitive) == 0
-                ? QStringLiteral("ok")
-                : NormalizeRecordStatus(text);
+            NormalizeRdapStatus(QStringView(s.toString()).left(kMaxRecordValueChars));
         if (!status.isEmpty() && !fields.status.contains(status))
             fields.status.append(status);
     }
 
     for (const QJsonValue &ns : domain.value(QLatin1StringView("nameservers")).toArray()) {
+        if (fields.nameservers.size() >= kMaxRecordListItems)
+            break;
+        // "NS1.EXAMPLE.NET." is the same host as "ns1.example.net".
         const QString host =
             NormalizeNameserver(ns.toObject().value(QLatin1StringView("ldhName")).toString());
         if (!host.isEmpty() && !fields.nameservers.contains(host))

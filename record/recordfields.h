@@ -14,6 +14,12 @@ struct DropForecast {
     Source source = Source::Estimate;
 };
 
+// No registry sends more than a few dozen name servers or statuses, nor a registrar's name
+// or status of more than a line: longer lists and values in an answer are cut to these, so
+// that a hostile answer cannot make a record large.
+inline constexpr qsizetype kMaxRecordListItems = 40;
+inline constexpr qsizetype kMaxRecordValueChars = 255;
+
 // What a record says, each field taken from the answer's own text and absent when the answer
 // does not give it. Dates are ISO 8601 as the registry gave them: with its offset when it gave
 // one, without when it gave none, a date alone when it gave only a date.

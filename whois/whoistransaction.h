@@ -23,6 +23,9 @@ struct WhoisOutcome {
     int nResult = RESULT_ERROR;
     QString strReason;    // why, after RESULT_ERROR and RESULT_TIMEOUT; empty otherwise
     QByteArray received;  // the answer as received: zero bytes dropped, at most the cap
+    // After an RDAP record (RESULT_MATCH): its JSON body as the service sent it, which the
+    // record's fields are read from; received holds the record written in WHOIS style.
+    QByteArray rdapJson;
     // The TCP connection was made. False means the attempt failed before any answer could
     // come: no server, a rejected name, host not found, refused, connect timed out.
     bool bConnected = false;

@@ -99,7 +99,7 @@ const QByteArray kRdap = R"({
 double Best(int rounds, const std::function<RecordFields()> &call) {
     const RecordFields fields = call();
     if (fields.expires != QStringLiteral("2026-08-13T04:00:00Z") ||
-        fields.registrarIanaId != QStringLiteral("376") || fields.nameservers.size() != 2) {
+        fields.registrarIanaId != QStringLiteral("376") || fields.nameservers.size() < 2) {
         std::fprintf(stderr, "wrong fields\n");
         std::exit(1);
     }
@@ -128,8 +128,21 @@ int main(int argc, char **argv) {
                 Best(rounds * 50, [&] { return ExtractWhoisFields(typical); }));
     std::printf("WHOIS, %lld bytes: %9.1f us\n", static_cast<long long>(large.size()),
                 Best(rounds, [&] { return ExtractWhoisFields(large); }));
+    const QString record = QString::fromLatin1(kRecord);
+    std::printf("  of which the record, %lld bytes: %9.1f us\n",
+                static_cast<long long>(record.size()),
+                Best(rounds * 50, [&] { return ExtractWhoisFields(record); }));
     std::printf("RDAP, %lld bytes:   %9.1f us\n", static_cast<long long>(kRdap.size()),
                 Best(rounds * 50, [&] { return ExtractRdapFields(kRdap); }));
+
+    // The record, then a name server of its own on every line to 1 MiB (28,635 of them).
+    QString servers = QString::fromLatin1(kRecord);
+    for (int n = 0; servers.size() < 1024 * 1024; ++n)
+        servers += QStringLiteral("   Name Server: NS%1.EXAMPLE.NET\r\n").arg(n);
+    servers.truncate(1024 * 1024);
+    std::printf("WHOIS, %lld bytes of name servers: %9.1f us\n",
+                static_cast<long long>(servers.size()),
+                Best(std::max(1, rounds / 20), [&] { return ExtractWhoisFields(servers); }));
 
     std::printf("growth (WHOIS):\n");
     double first = 0;

@@ -4,10 +4,11 @@
 //   bench_ui_rows [--rows N] [--frames N]
 //
 // Each row is handed to the window as a check of a taken .com name hands it over: a record of
-// 1 MiB as received, and the same text once more as the list text (two buffers, as the checker
-// builds them). Every answer differs from the others, so that nothing is shared between rows.
-// Memory is the heap in use (glibc's mallinfo2: arena and mmapped blocks) and the resident set,
-// each before the rows and after them, once the records handed over are gone.
+// 1 MiB as received (its domain line, then "Name Server:" lines to the end), the same text once
+// more as the list text (two buffers, as the checker builds them), and the record's fields read
+// from it (ReadRecordFields). Every answer differs from the others, so that nothing is shared
+// between rows. Memory is the heap in use (glibc's mallinfo2: arena and mmapped blocks) and the
+// resident set, each before the rows and after them, once the records handed over are gone.
 //
 // A frame is one step of scrolling (a row, a page, or a row with the list scrolled sideways to
 // the answers' far end) followed by a synchronous repaint of everything the list shows, or a
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "check/checkresult.h"
+#include "check/checkrules.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistview.h"
 
@@ -40,12 +42,23 @@ CheckResult TakenRow(int i) {
     result.stTime = QDateTime::currentDateTime();
     QByteArray answer = "   Domain Name: TAKEN-" + QByteArray::number(i) + ".COM\r\n";
     answer.reserve(kAnswerBytes);
-    const QByteArray line = "   Name Server: NS" + QByteArray::number(i) + ".EXAMPLE.NET\r\n";
-    while (answer.size() + line.size() <= kAnswerBytes)
+    // A name server of its own on every line: the record lists each of them.
+    const QByteArray host = ".TAKEN-" + QByteArray::number(i) + ".NET\r\n";
+    for (int n = 0;; ++n) {
+        const QByteArray line = "   Name Server: NS" + QByteArray::number(n) + host;
+        if (answer.size() + line.size() > kAnswerBytes)
+            break;
         answer += line;
+    }
     answer += QByteArray(kAnswerBytes - answer.size(), 'x');
     result.strReceived = answer;
     result.strResponse = QByteArray(answer.constData(), answer.size());  // a buffer of its own
+    // The record's fields, read from the answer as a check reads them.
+    WhoisOutcome outcome;
+    outcome.nResult = RESULT_MATCH;
+    outcome.received = answer;
+    result.record = ReadRecordFields(outcome, AnswerSource::Whois, QStringLiteral("com"), true,
+                                     result.stTime.date());
     return result;
 }
 

@@ -207,27 +207,26 @@ void TestCheckRules::recordFields_data() {
     const CheckPlan com = PlanOf("example.com", "com", true);
     const QStringList comServers{QStringLiteral("ns1.example.net"),
                                  QStringLiteral("ns2.example.net")};
-    QTest::newRow("gTLD, WHOIS, expired: every field and an estimate")
+    // Expired in 2020: its drop window has passed long since, so there is no forecast.
+    QTest::newRow("gTLD, WHOIS, expired long ago: every field, no forecast")
         << com << int(RESULT_MATCH) << AnswerSource::Whois << kExpiredCom
         << QStringLiteral("2020-08-13T04:00:00Z") << QStringLiteral("Example Registrar, Inc.")
-        << QStringList{QStringLiteral("clientHold")} << comServers
-        << QStringLiteral("2020-09-17..2020-11-01");
+        << QStringList{QStringLiteral("clientHold")} << comServers << QString();
     QTest::newRow("same record under a country's TLD: no forecast")
         << PlanOf("example.io", "io", false) << int(RESULT_MATCH) << AnswerSource::Whois
         << kExpiredCom << QStringLiteral("2020-08-13T04:00:00Z")
         << QStringLiteral("Example Registrar, Inc.") << QStringList{QStringLiteral("clientHold")}
         << comServers << QString();
-    QTest::newRow("RDAP record in the WHOIS style, spaced statuses")
+    // The fields of an RDAP record come from its JSON, whatever its WHOIS-style text says.
+    QTest::newRow("RDAP record: JSON, spaced statuses")
         << com << int(RESULT_MATCH) << AnswerSource::Rdap
-        << QByteArray(
-               "   Domain Name: EXAMPLE.COM\r\n"
-               "   Registry Expiry Date: 2031-08-13T04:00:00Z\r\n"
-               "   Registrar: RDAP Registrar\r\n"
-               "   Domain Status: client transfer prohibited\r\n"
-               "   Domain Status: redemption period\r\n"
-               "   Updated Date: 2031-09-01T00:00:00Z\r\n"
-               "   Name Server: NS1.EXAMPLE.NET\r\n"
-               "RDAP answer from: http://127.0.0.1:1/domain/example.com\r\n")
+        << QByteArray(R"({"objectClassName": "domain", "ldhName": "EXAMPLE.COM.",
+              "events": [{"eventAction": "expiration", "eventDate": "2031-08-13T04:00:00Z"},
+                         {"eventAction": "last changed", "eventDate": "2031-09-01T00:00:00Z"}],
+              "entities": [{"roles": ["registrar"], "vcardArray": ["vcard",
+                  [["version", {}, "text", "4.0"], ["org", {}, "text", "RDAP Registrar"]]]}],
+              "status": ["client transfer prohibited", "redemption period"],
+              "nameservers": [{"ldhName": "NS1.EXAMPLE.NET."}]})")
         << QStringLiteral("2031-08-13T04:00:00Z") << QStringLiteral("RDAP Registrar")
         << QStringList{QStringLiteral("clientTransferProhibited"),
                        QStringLiteral("redemptionPeriod")}
@@ -252,7 +251,15 @@ void TestCheckRules::recordFields_data() {
                "paid-till:     2021-03-01T21:00:00Z\nfree-date:     2021-04-03\n")
         << QStringLiteral("2021-03-01T21:00:00Z") << QString()
         << QStringList{QStringLiteral("registered"), QStringLiteral("not delegated")}
-        << QStringList() << QStringLiteral("registry 2021-04-03..2021-04-03");
+        << QStringList() << QString();  // the registry's date has passed: no forecast
+    QTest::newRow("a registry's own free date to come")
+        << PlanOf("example.su", "su", false) << int(RESULT_MATCH) << AnswerSource::Whois
+        << QByteArray(
+               "domain:        EXAMPLE.SU\nstate:         REGISTERED, NOT DELEGATED\n"
+               "paid-till:     2091-03-01T21:00:00Z\nfree-date:     2091-04-03\n")
+        << QStringLiteral("2091-03-01T21:00:00Z") << QString()
+        << QStringList{QStringLiteral("registered"), QStringLiteral("not delegated")}
+        << QStringList() << QStringLiteral("registry 2091-04-03..2091-04-03");
     QTest::newRow("NO MATCH: nothing")
         << com << int(RESULT_NO_MATCH) << AnswerSource::Whois << kExpiredCom << QString()
         << QString() << QStringList() << QStringList() << QString();
@@ -275,6 +282,11 @@ void TestCheckRules::recordFields() {
     WhoisOutcome outcome;
     outcome.nResult = verdict;
     outcome.received = received;
+    if (source == AnswerSource::Rdap) {
+        // The text beside the JSON says otherwise: it must not be read.
+        outcome.rdapJson = received;
+        outcome.received = "Registry Expiry Date: 2040-01-01T00:00:00Z\r\nRegistrar: Other\r\n";
+    }
     outcome.bConnected = true;
     if (verdict == RESULT_ERROR)
         outcome.strReason = QStringLiteral("not a record");
@@ -294,7 +306,8 @@ void TestCheckRules::recordFields() {
     QCOMPARE(shownDrop, drop);
     // The same as reading the answer anew on the day the check ended.
     if (verdict == RESULT_MATCH) {
-        const RecordFields again = ReadRecordFields(received, plan.gtld, result.stTime.date());
+        const RecordFields again =
+            ReadRecordFields(outcome, source, plan.tld, plan.gtld, result.stTime.date());
         QCOMPARE(again.created, record.created);
         QCOMPARE(again.updated, record.updated);
         QCOMPARE(again.dnssec, record.dnssec);

@@ -13,13 +13,29 @@
 
 namespace {
 
-// A .com record in the ICANN layout, expired in 2020 and never renewed: a gTLD's estimate.
+// A .com record in the ICANN layout, expired 40 days ago and never renewed: a gTLD's estimate,
+// whose window (35 to 80 days after the expiry) is open today.
+QDate TakenExpiry() {
+    return QDate::currentDate().addDays(-40);
+}
+
+QString TakenExpiryText() {
+    return TakenExpiry().toString(Qt::ISODate) + QStringLiteral("T04:00:00Z");
+}
+
+QString TakenDrop() {
+    return TakenExpiry().addDays(35).toString(Qt::ISODate) + QStringLiteral("..") +
+           TakenExpiry().addDays(80).toString(Qt::ISODate);
+}
+
 const QByteArray kTakenCom =
     "   Domain Name: TAKEN.COM\r\n"
     "   Registry Domain ID: 1_DOMAIN_COM-VRSN\r\n"
     "   Updated Date: 2020-01-10T05:06:07Z\r\n"
     "   Creation Date: 1995-08-14T04:00:00Z\r\n"
-    "   Registry Expiry Date: 2020-08-13T04:00:00Z\r\n"
+    "   Registry Expiry Date: " +
+    TakenExpiryText().toLatin1() +
+    "\r\n"
     "   Registrar: Example Registrar, Inc.\r\n"
     "   Registrar IANA ID: 376\r\n"
     "   Domain Status: clientHold https://icann.org/epp#clientHold\r\n"
@@ -121,8 +137,9 @@ void TstCliRecord::columns_data() {
         << args({"--fields", "expires,registrar,status,drop", "--header"})
         << QByteArrayList{
                "no\ttime\tdomain\tverdict\tresponse\treason\texpires\tregistrar\tstatus\tdrop",
-               "1\tTIME\ttaken.com\tMATCH\t*\t\t2020-08-13T04:00:00Z\tExample Registrar, "
-               "Inc.\tclientHold,clientTransferProhibited\t2020-09-17..2020-11-01",
+               "1\tTIME\ttaken.com\tMATCH\t*\t\t" + TakenExpiryText().toLatin1() +
+                   "\tExample Registrar, Inc.\tclientHold,clientTransferProhibited\t" +
+                   TakenDrop().toLatin1(),
                "2\tTIME\tfree.net\tNO MATCH\t*\t\t\t\t\t",
                "3\tTIME\ttaken.jp\tMATCH\t*\t\t2030-02-28\t\tactive\t"};
     QTest::newRow("csv: name servers, DNSSEC, the dates and the IANA ID")
@@ -177,8 +194,7 @@ void TstCliRecord::recordObject() {
     QCOMPARE(com.keys().size(), 9);  // every field
     QCOMPARE(com.value(QLatin1String("created")).toString(),
              QStringLiteral("1995-08-14T04:00:00Z"));
-    QCOMPARE(com.value(QLatin1String("expires")).toString(),
-             QStringLiteral("2020-08-13T04:00:00Z"));
+    QCOMPARE(com.value(QLatin1String("expires")).toString(), TakenExpiryText());
     QCOMPARE(com.value(QLatin1String("updated")).toString(),
              QStringLiteral("2020-01-10T05:06:07Z"));
     QCOMPARE(com.value(QLatin1String("registrar")).toString(),
@@ -191,8 +207,9 @@ void TstCliRecord::recordObject() {
              (QJsonArray{QStringLiteral("ns1.example.net"), QStringLiteral("ns2.example.net")}));
     QCOMPARE(com.value(QLatin1String("dnssec")), QJsonValue(true));
     const QJsonObject drop = com.value(QLatin1String("drop")).toObject();
-    QCOMPARE(drop.value(QLatin1String("from")).toString(), QStringLiteral("2020-09-17"));
-    QCOMPARE(drop.value(QLatin1String("to")).toString(), QStringLiteral("2020-11-01"));
+    QCOMPARE(drop.value(QLatin1String("from")).toString() + QStringLiteral("..") +
+                 drop.value(QLatin1String("to")).toString(),
+             TakenDrop());
     QCOMPARE(drop.value(QLatin1String("source")).toString(), QStringLiteral("estimate"));
 
     QVERIFY(!rows[1].contains(QLatin1String("record")));

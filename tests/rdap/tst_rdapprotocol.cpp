@@ -127,6 +127,9 @@ void TestRdapProtocol::judge_data() {
     QTest::newRow("200 record, ldhName in lower case")
         << 200 << QByteArray() << RdapRecord(QStringLiteral("example.com")) << int(RESULT_MATCH)
         << QString() << QByteArray("application/rdap+json");
+    QTest::newRow("200 record, ldhName with the root's dot")
+        << 200 << QByteArray() << RdapRecord(QStringLiteral("EXAMPLE.COM.")) << int(RESULT_MATCH)
+        << QString() << QByteArray("application/rdap+json");
     QTest::newRow("404 with an RDAP error object: still free")
         << 404 << QByteArray() << QByteArray(R"({"errorCode":404,"title":"Not Found"})")
         << int(RESULT_NO_MATCH) << QString() << QByteArray("application/rdap+json");

@@ -56,6 +56,16 @@ void TestDropForecast::forecast_data() {
         << QStringList{} << none << "2025-01-01" << none << false << none;
     QTest::newRow("registry date") << QStringList{"registered"} << none << "2026-02-15"
                                    << "2026-03-18" << false << "2026-03-18..2026-03-18 registry";
+    // A window that ended before today is no forecast; one that ends today still is.
+    QTest::newRow("expired long ago: window passed")
+        << QStringList{"clientHold"} << none << "2020-01-01T00:00:00Z" << none << true << none;
+    QTest::newRow("redemption long ago: window passed")
+        << QStringList{"redemptionPeriod"} << "2025-12-01" << none << none << true << none;
+    QTest::newRow("pending delete, window ends today")
+        << QStringList{"pendingDelete"} << "2026-03-09" << none << none << true
+        << "2026-03-09..2026-03-14 estimate";
+    QTest::newRow("registry date passed")
+        << QStringList{"registered"} << none << none << "2026-03-13" << false << none;
     QTest::newRow("registry date wins")
         << QStringList{"redemptionPeriod"} << "2026-03-01" << none << "2026-03-20" << true
         << "2026-03-20..2026-03-20 registry";

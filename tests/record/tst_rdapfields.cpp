@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "record/rdapfields.h"
+#include "record/whoisfields.h"
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 
@@ -13,6 +14,10 @@ private slots:
     void statuses();
     void partial_data();
     void partial();
+    void registrar_data();
+    void registrar();
+    void sameAsWhois();
+    void bounds();
 };
 
 namespace {
@@ -129,6 +134,99 @@ void TestRdapFields::partial() {
     QCOMPARE(f.isEmpty(), empty);
     QCOMPARE(f.registrarIanaId, registrarIanaId);
     QCOMPARE(f.dnssec, dnssec);
+}
+
+// The registrar's name: its vCard's "fn", else its "org" (text or structured).
+void TestRdapFields::registrar_data() {
+    QTest::addColumn<QByteArray>("vcard");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fn") << QByteArray(R"([["fn", {}, "text", "Fn Name"],
+                                          ["org", {}, "text", "Org Name"]])")
+                        << "Fn Name";
+    QTest::newRow("no fn: org") << QByteArray(R"([["org", {}, "text", "Org Name"]])") << "Org Name";
+    QTest::newRow("empty fn: org") << QByteArray(R"([["fn", {}, "text", " "],
+                                                    ["org", {}, "text", "Org Name"]])")
+                                   << "Org Name";
+    QTest::newRow("structured org")
+        << QByteArray(R"([["org", {}, "text", ["Org Name", "Unit"]]])") << "Org Name";
+    QTest::newRow("neither") << QByteArray(R"([["email", {}, "text", "a@example.net"]])") << "";
+}
+
+void TestRdapFields::registrar() {
+    QFETCH(QByteArray, vcard);
+    QFETCH(QString, name);
+    const QByteArray json = R"({"entities": [{"roles": ["registrar"], "vcardArray": ["vcard",
+        [["version", {}, "text", "4.0"], )" +
+                            vcard.mid(1) + "]}]}";
+    QCOMPARE(ExtractRdapFields(json).registrar, name);
+}
+
+// One .com name, its WHOIS answer and its RDAP record: the same fields, statuses included
+// ("ok" over WHOIS is "active" over RDAP), so that a watched name shows no change when the
+// other protocol answers.
+void TestRdapFields::sameAsWhois() {
+    const QString whois = QStringLiteral(
+        "   Domain Name: SAMENAME.COM\r\n"
+        "   Registry Domain ID: 1234567_DOMAIN_COM-VRSN\r\n"
+        "   Updated Date: 2025-02-03T04:05:06Z\r\n"
+        "   Creation Date: 2001-02-03T04:05:06Z\r\n"
+        "   Registry Expiry Date: 2030-02-03T04:05:06Z\r\n"
+        "   Registrar: Same Registrar, LLC\r\n"
+        "   Registrar IANA ID: 9999\r\n"
+        "   Domain Status: ok https://icann.org/epp#ok\r\n"
+        "   Domain Status: clientTransferProhibited "
+        "https://icann.org/epp#clientTransferProhibited\r\n"
+        "   Name Server: NS1.SAMEHOST.NET\r\n"
+        "   Name Server: NS2.SAMEHOST.NET\r\n"
+        "   DNSSEC: unsigned\r\n"
+        ">>> Last update of whois database: 2026-03-14T09:26:53Z <<<\r\n");
+    const QByteArray rdap = R"({"objectClassName": "domain", "ldhName": "SAMENAME.COM.",
+      "status": ["active", "client transfer prohibited"],
+      "events": [{"eventAction": "registration", "eventDate": "2001-02-03T04:05:06Z"},
+                 {"eventAction": "expiration", "eventDate": "2030-02-03T04:05:06Z"},
+                 {"eventAction": "last changed", "eventDate": "2025-02-03T04:05:06Z"},
+                 {"eventAction": "last update of RDAP database",
+                  "eventDate": "2026-03-14T09:26:53Z"}],
+      "entities": [{"roles": ["registrar"],
+                    "publicIds": [{"type": "IANA Registrar ID", "identifier": "9999"}],
+                    "vcardArray": ["vcard", [["version", {}, "text", "4.0"],
+                                             ["fn", {}, "text", "Same Registrar, LLC"]]]}],
+      "nameservers": [{"ldhName": "ns1.samehost.net."}, {"ldhName": "NS2.SAMEHOST.NET"}],
+      "secureDNS": {"delegationSigned": false}})";
+    const RecordFields w = ExtractWhoisFields(whois, u"com");
+    const RecordFields r = ExtractRdapFields(rdap);
+    QCOMPARE(w.status,
+             (QStringList{QStringLiteral("ok"), QStringLiteral("clientTransferProhibited")}));
+    QCOMPARE(r.status, w.status);
+    QCOMPARE(r.created, w.created);
+    QCOMPARE(r.expires, w.expires);
+    QCOMPARE(r.updated, w.updated);
+    QCOMPARE(r.registrar, w.registrar);
+    QCOMPARE(r.registrarIanaId, w.registrarIanaId);
+    QCOMPARE(r.nameservers, w.nameservers);
+    QCOMPARE(r.dnssec, w.dnssec);
+}
+
+// Lists and values are cut as a WHOIS record's are; a placeholder event date is left out.
+void TestRdapFields::bounds() {
+    QByteArray json = R"({"events": [{"eventAction": "registration",
+                                      "eventDate": "0001-01-01T00:00:00Z"}],
+        "entities": [{"roles": ["registrar"], "vcardArray": ["vcard",
+            [["version", {}, "text", "4.0"], ["fn", {}, "text", ")" +
+                      QByteArray(1000, 'R') + R"("]]]}], "status": [)";
+    for (int i = 0; i < 500; ++i)
+        json += (i ? ",\"status " : "\"status ") + QByteArray::number(i) + '"';
+    json += "], \"nameservers\": [";
+    for (int i = 0; i < 500; ++i)
+        json += (i ? ",{\"ldhName\": \"ns" : "{\"ldhName\": \"ns") + QByteArray::number(i) +
+                ".example.net\"}";
+    json += "]}";
+    const RecordFields f = ExtractRdapFields(json);
+    QVERIFY(f.created.isEmpty());
+    QCOMPARE(f.registrar.size(), kMaxRecordValueChars);
+    QCOMPARE(f.status.size(), kMaxRecordListItems);
+    QCOMPARE(f.nameservers.size(), kMaxRecordListItems);
+    QCOMPARE(f.nameservers.first(), QStringLiteral("ns0.example.net"));
 }
 
 QTEST_GUILESS_MAIN(TestRdapFields)

@@ -8,6 +8,8 @@ class TestRecordValues : public QObject {
 private slots:
     void date_data();
     void date();
+    void dateOrder_data();
+    void dateOrder();
     void status_data();
     void status();
     void nameserver_data();
@@ -37,7 +39,6 @@ void TestRecordValues::date_data() {
                                 << "2003-08-18T11:20:09+00:00";
     QTest::newRow("blank offset") << "2020-01-01 10:00:00 +0900" << no
                                   << "2020-01-01T10:00:00+09:00";
-    QTest::newRow("early year") << "0997-08-14" << no << "0997-08-14";
     QTest::newRow("long fraction")
         << "2018-02-05 22:59:12.55172" << no << "2018-02-05T22:59:12.55172";
     QTest::newRow("no seconds") << "2020-01-01 10:30" << no << "2020-01-01T10:30:00";
@@ -59,7 +60,40 @@ void TestRecordValues::date_data() {
     QTest::newRow("jst implied") << "2019/06/01 04:52:02" << true << "2019-06-01T04:52:02+09:00";
     QTest::newRow("jst date") << "2020/05/31" << true << "2020-05-31";
     QTest::newRow("jst, utc given") << "2019-06-01T04:52:02Z" << true << "2019-06-01T04:52:02Z";
+    // Month names and weekdays, in the languages registries write.
+    QTest::newRow("full month dashed") << "21-March-2002" << no << "2002-03-21";
+    QTest::newRow("day month year") << "7 Oct 2018" << no << "2018-10-07";
+    QTest::newRow("weekday first") << "Sun Oct 7 2018" << no << "2018-10-07";
+    QTest::newRow("weekday, comma")
+        << "Sunday, 7 October 2018 10:00:00 UTC" << no << "2018-10-07T10:00:00Z";
+    QTest::newRow("month day, year") << "October 7, 2018" << no << "2018-10-07";
+    QTest::newRow("abbreviation dot") << "7 Oct. 2018" << no << "2018-10-07";
+    QTest::newRow("year month-name day") << "2018-Oct-07" << no << "2018-10-07";
+    QTest::newRow("french") << "7 décembre 2018" << no << "2018-12-07";
+    QTest::newRow("french abbreviation") << "3 févr. 2019" << no << "2019-02-03";
+    QTest::newRow("german") << "7. Oktober 2018" << no << "2018-10-07";
+    QTest::newRow("german umlaut") << "1. März 2017" << no << "2017-03-01";
+    QTest::newRow("spanish") << "15-enero-2016" << no << "2016-01-15";
+    QTest::newRow("portuguese") << "5 setembro 2015" << no << "2015-09-05";
+    QTest::newRow("italian") << "9 maggio 2014" << no << "2014-05-09";
+    QTest::newRow("dutch") << "2 maart 2013" << no << "2013-03-02";
+    QTest::newRow("lundi") << "lundi 2 mars 2015" << no << "2015-03-02";
+    // Numeric day and month: the form tells when one is over 12.
+    QTest::newRow("day first slashes") << "27/07/2000" << no << "2000-07-27";
+    QTest::newRow("month first slashes") << "03/27/2013" << no << "2013-03-27";
+    QTest::newRow("day first dashes, time") << "30-10-2002 00:00:00" << no << "2002-10-30T00:00:00";
     // Not read: never guessed.
+    QTest::newRow("placeholder year one") << "0001-01-01T00:00:00Z" << no << "";
+    QTest::newRow("before the first records") << "1984-12-31" << no << "";
+    QTest::newRow("ctime, year after time")
+        << "Sun Oct  7 10:00:00 2018" << no << "2018-10-07T10:00:00";
+    QTest::newRow("ctime, day of two digits")
+        << "Tue Feb 10 09:42:42 2004" << no << "2004-02-10T09:42:42";
+    QTest::newRow("ctime with a zone before the year")
+        << "Tue Feb 10 09:42:42 UTC 2004" << no << "";
+    QTest::newRow("two-digit year") << "07-Oct-18" << no << "";
+    QTest::newRow("no such day name") << "Sundae Oct 7 2018" << no << "";
+    QTest::newRow("day and month both over 12") << "13/13/2013" << no << "";
     QTest::newRow("month day order unknown") << "01/03/2022" << no << "";
     QTest::newRow("phrase") << "before 1 January 1996" << no << "";
     QTest::newRow("no such day") << "2019-02-30" << no << "";
@@ -75,6 +109,35 @@ void TestRecordValues::date() {
     QFETCH(bool, jst);
     QFETCH(QString, iso);
     QCOMPARE(NormalizeRecordDate(text, jst), iso);
+}
+
+// An order given reads what the form alone cannot tell, and never overrides what it tells.
+void TestRecordValues::dateOrder_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<int>("form");
+    const int day = int(DateOrder::DayFirst);
+    const int month = int(DateOrder::MonthFirst);
+    const int unknown = int(DateOrder::Unknown);
+    const int ambiguous = int(DateOrder::Ambiguous);
+    QTest::newRow("ambiguous, unknown") << "01/03/2022" << unknown << "" << ambiguous;
+    QTest::newRow("ambiguous, day first") << "01/03/2022" << day << "2022-03-01" << ambiguous;
+    QTest::newRow("ambiguous, month first") << "01/03/2022" << month << "2022-01-03" << ambiguous;
+    QTest::newRow("dashes, day first")
+        << "07-01-1998 00:00:00 GMT+1" << day << "1998-01-07T00:00:00+01:00" << ambiguous;
+    QTest::newRow("form over order") << "27/07/2000" << month << "2000-07-27" << day;
+    QTest::newRow("form over order, month") << "03/27/2013" << day << "2013-03-27" << month;
+    QTest::newRow("iso is not numeric pair") << "2013-03-27" << day << "2013-03-27" << unknown;
+}
+
+void TestRecordValues::dateOrder() {
+    QFETCH(QString, text);
+    QFETCH(int, order);
+    QFETCH(QString, iso);
+    QFETCH(int, form);
+    QCOMPARE(NormalizeRecordDate(text, false, static_cast<DateOrder>(order)), iso);
+    QCOMPARE(int(NumericDateOrder(text)), form);
 }
 
 void TestRecordValues::status_data() {

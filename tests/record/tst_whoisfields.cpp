@@ -20,6 +20,7 @@ struct Instant {
     QDate date;
     QTime time;
     std::optional<int> offset;
+    bool fraction = false;  // the time gives a fraction of a second
     bool valid() const { return date.isValid(); }
 };
 
@@ -37,6 +38,7 @@ Instant ParseInstant(const QString &text) {
             m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
         instant.time =
             QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+        instant.fraction = m.capturedLength(7) > 0;
     }
     const QString zone = m.captured(8);
     if (zone == QLatin1StringView("Z")) {
@@ -54,11 +56,16 @@ Instant ParseInstant(const QString &text) {
 
 // Equal as instants where both give a time and an offset; as wall-clock times where either
 // gives no offset; as dates where either gives no time.
-bool SameInstant(const Instant &a, const Instant &b) {
+// Where only one gives a fraction of a second, to the second: a manifest may leave it out.
+bool SameInstant(Instant a, Instant b) {
     if (!a.valid() || !b.valid())
         return false;
     if (!a.time.isValid() || !b.time.isValid())
         return a.date == b.date;
+    if (a.fraction != b.fraction) {
+        a.time = QTime(a.time.hour(), a.time.minute(), a.time.second());
+        b.time = QTime(b.time.hour(), b.time.minute(), b.time.second());
+    }
     if (a.offset && b.offset) {
         return QDateTime(a.date, a.time, Qt::OffsetFromUTC, *a.offset) ==
                QDateTime(b.date, b.time, Qt::OffsetFromUTC, *b.offset);
@@ -173,8 +180,12 @@ class TestWhoisFields : public QObject {
 private slots:
     void layouts_data();
     void layouts();
+    void dateOrder_data();
+    void dateOrder();
+    void bounds();
     void expiryPrecedence();
     void controlCharacters();
+    void realAnswers_data();
     void realAnswers();
 };
 
@@ -495,7 +506,150 @@ void TestWhoisFields::layouts_data() {
                "      NS1.EXAMPLE.COM\n"
                "\n"
                "   Domain registered: 11/29/2016\n")
-        << Describe(Fields("", "", "", "", "", {"active"}, {"ns1.example.com"}));
+        << Describe(Fields("2016-11-29", "", "", "", "", {"active"}, {"ns1.example.com"}));
+    // Labels by their words, in several languages and spellings.
+    QTest::newRow("spanish labels")
+        << QByteArray(
+               "Nombre de Dominio: ejemplo.example\n"
+               "Fecha de Creaci\xc3\xb3n: 2003-03-06 00:00:00\n"
+               "Fecha de Vencimiento: 2028-03-06 00:00:00\n"
+               "Ultima Actualizaci\xc3\xb3n: 2025-11-17 20:35:01\n"
+               "Estatus del dominio: ACTIVO\n"
+               "Servidor(es) de Nombres de Dominio:\n"
+               "   - ns1.ejemplo.example\n")
+        << Describe(Fields("2003-03-06T00:00:00", "2028-03-06T00:00:00", "2025-11-17T20:35:01", "",
+                           "", {"activo"}, {"ns1.ejemplo.example"}));
+    QTest::newRow("french and german labels")
+        << QByteArray(
+               "Date de cr\xc3\xa9"
+               "ation: 7 d\xc3\xa9"
+               "cembre 2001\n"
+               "\xc3\x89"
+               "ch\xc3\xa9"
+               "ance: 7 d\xc3\xa9"
+               "cembre 2029\n"
+               "Ge\xc3\xa4ndert: 1. M\xc3\xa4rz 2024\n")
+        << Describe(Fields("2001-12-07", "2029-12-07", "2024-03-01", "", "", {}, {}));
+    QTest::newRow("registrar by other words")
+        << QByteArray(
+               "Domain Name: EXAMPLE.EXAMPLE\n"
+               "Sponsoring Registrar ID: exreg\n"
+               "Sponsoring Registrar Organization: Example Registrar Ltd\n"
+               "Sponsoring Registrar Country: XX\n"
+               "Last Updated On: 13-Aug-2024 17:27:08 UTC\n"
+               "Activation: 2016-08-01\n"
+               "Renewal: 21-March-2030\n")
+        << Describe(Fields("2016-08-01", "2030-03-21", "2024-08-13T17:27:08Z",
+                           "Example Registrar Ltd", "", {}, {}));
+    QTest::newRow("registration service provider")
+        << QByteArray(
+               "Domain: example.example\n"
+               "Registration Service Provider: Example Provider Oy\n"
+               "Registered: 21.3.2002\n"
+               "Paid-till: 2029-03-21\n")
+        << Describe(Fields("2002-03-21", "2029-03-21", "", "Example Provider Oy", "", {}, {}));
+    // Leaders and separators.
+    QTest::newRow("blanks before the colon")
+        << QByteArray(
+               "Domain : example.example\n"
+               "Status : Client Updt Lock\n"
+               "Expiry : 2030-01-30\n"
+               "NS 1   : ns1.example.net\n"
+               "NS 2   : ns2.example.net\n")
+        << Describe(Fields("", "2030-01-30", "", "", "", {"client updt lock"},
+                           {"ns1.example.net", "ns2.example.net"}));
+    QTest::newRow("dotted leaders")
+        << QByteArray(
+               "Domain:.............example.example\n"
+               "Registrar:..........EXAMPLE REGISTRAR SARL\n"
+               "Activation:.........2016-08-01\n"
+               "Expiration:.........2030-08-12\n"
+               "Name Server (DB):...ns1.example.net\n"
+               "Creation date.......: 2016-08-01 10:00:00\n")
+        << Describe(Fields("2016-08-01", "2030-08-12", "", "EXAMPLE REGISTRAR SARL", "", {},
+                           {"ns1.example.net"}));
+    QTest::newRow("tab leaders") << QByteArray(
+                                        "Registrar\t\tTab Registrar\n"
+                                        "Expiration Date\t\t2030-05-05\n"
+                                        "Name Server\t\tns1.example.net\n")
+                                 << Describe(Fields("", "2030-05-05", "", "Tab Registrar", "", {},
+                                                    {"ns1.example.net"}));
+    QTest::newRow("dns servers heading, not dnssec")
+        << QByteArray(
+               "   Domain name: example.example\n"
+               "   DNSSEC: unsigned\n"
+               "   DNS servers:\n"
+               "      ns1.example.net\n"
+               "      ns2.example.net\n"
+               "\n"
+               "   Registered:    1999-06-05\n")
+        << Describe(Fields("1999-06-05", "", "", "", "", {}, {"ns1.example.net", "ns2.example.net"},
+                           false));
+    // The registry's labels over others; a contact's dates and states are not the domain's.
+    QTest::newRow("registry expiry below another")
+        << QByteArray(
+               "Domain Name: EXAMPLE.COM\n"
+               "Expiration Date: 2020-01-01\n"
+               "Registrar Registration Expiration Date: 2021-01-01\n"
+               "Registry Expiry Date: 2031-01-01T00:00:00Z\n")
+        << Describe(Fields("", "2031-01-01T00:00:00Z", "", "", "", {}, {}));
+    QTest::newRow("dates in a contact's block")
+        << QByteArray(
+               "Domain Name: EXAMPLE.EXAMPLE\n"
+               "Registrant:\n"
+               "    Name: Someone\n"
+               "    Expires: 2020-01-01\n"
+               "    Created: 2019-01-01\n"
+               "    State: Texas\n"
+               "Expires: 2030-06-01\n"
+               "Created: 2001-06-01\n")
+        << Describe(Fields("2001-06-01", "2030-06-01", "", "", "", {}, {}));
+    QTest::newRow("state of an address")
+        << QByteArray(
+               "Domain Name: example.example\n"
+               "Registrar: Example Registrar\n"
+               "State: Texas\n"
+               "Country: US\n"
+               "\n"
+               "Domain Status: ok\n")
+        << Describe(Fields("", "", "", "Example Registrar", "", {"ok"}, {}));
+    QTest::newRow("state after an address, flat contact block")
+        << QByteArray(
+               "Domain: example.example\n"
+               "State: active\n"
+               "\n"
+               "Owner contact:\n"
+               "Organization: Example Org\n"
+               "City: Austin\n"
+               "State: Texas\n")
+        << Describe(Fields("", "", "", "", "", {"active"}, {}));
+    QTest::newRow("prefixed contact lines") << QByteArray(
+                                                   "Domain Name: example.example\n"
+                                                   "Registrant State/Province: Texas\n"
+                                                   "Registrant Expiration Date: 2020-01-01\n"
+                                                   "Admin Creation Date: 2019-01-01\n")
+                                            << Describe(RecordFields());
+    QTest::newRow("placeholder dates") << QByteArray(
+                                              "Domain Name: example.example\n"
+                                              "Creation Date: 0001-01-01T00:00:00Z\n"
+                                              "Updated Date: 1970-01-01\n"
+                                              "Registry Expiry Date: 2030-01-01\n")
+                                       << Describe(Fields("", "2030-01-01", "", "", "", {}, {}));
+    QTest::newRow("epp statuses only under an epp label")
+        << QByteArray(
+               "domain: example.example\n"
+               "status: ACTIVE\n"
+               "eppstatus: serverUpdateProhibited\n"
+               "eppstatus: serverRecoverProhibited\n")
+        << Describe(Fields("", "", "", "", "", {"active", "serverUpdateProhibited"}, {}));
+    QTest::newRow("database and query lines")
+        << QByteArray(
+               "query_status: 200 Active\n"
+               "Domain Name: example.example\n"
+               "% Registrar:\n"
+               "% ==========\n"
+               ">>> Last update of whois database: 2026-03-14T09:26:53Z <<<\n")
+        << Describe(RecordFields());
     QTest::newRow("free answer") << QByteArray(
                                         "No match for \"EXAMPLE-FREE.COM\".\r\n"
                                         ">>> Last update of whois database: "
@@ -508,6 +662,68 @@ void TestWhoisFields::layouts() {
     QFETCH(QByteArray, answer);
     QFETCH(QString, fields);
     QCOMPARE(Describe(ExtractWhoisFields(DecodeAnswer(answer))), fields);
+}
+
+// A numeric date whose order its own numbers cannot tell is read in the registry's known
+// order, else in the order the answer's other dates show, else left out.
+void TestWhoisFields::dateOrder_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<QString>("expires");
+    const QString both = QStringLiteral("Created: 05/04/2002\nExpires: 27/10/2030\n");
+    QTest::newRow("other date shows day first") << both << ""
+                                                << "2002-04-05"
+                                                << "2030-10-27";
+    QTest::newRow("other date shows month first") << "Created: 05/04/2002\nExpires: 10/27/2030\n"
+                                                  << ""
+                                                  << "2002-05-04"
+                                                  << "2030-10-27";
+    QTest::newRow("nothing tells") << "Created: 05/04/2002\nExpires: 06/04/2030\n"
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("the answer's dates disagree")
+        << "Created: 05/04/2002\nExpires: 27/10/2030\nUpdated: 10/27/2024\n"
+        << ""
+        << ""
+        << "2030-10-27";
+    QTest::newRow("registry known day first") << "Created: 05/04/2002\nExpires: 06/04/2030\n"
+                                              << "fr"
+                                              << "2002-04-05"
+                                              << "2030-04-06";
+    QTest::newRow("registry known month first") << "Created: 05/04/2002\nExpires: 06/04/2030\n"
+                                                << "tk"
+                                                << "2002-05-04"
+                                                << "2030-06-04";
+    QTest::newRow("dashes, day first by the other date")
+        << "Creation Date: 30-10-2002\nExpiration Date: 02-11-2029 23:59:00\n"
+        << ""
+        << "2002-10-30"
+        << "2029-11-02T23:59:00";
+}
+
+void TestWhoisFields::dateOrder() {
+    QFETCH(QString, answer);
+    QFETCH(QString, tld);
+    QFETCH(QString, created);
+    QFETCH(QString, expires);
+    const RecordFields f = ExtractWhoisFields(answer, tld);
+    QCOMPARE(f.created, created);
+    QCOMPARE(f.expires, expires);
+}
+
+// A hostile answer cannot make a record large: its lists and values are cut.
+void TestWhoisFields::bounds() {
+    QString answer = QStringLiteral("Domain Name: EXAMPLE.COM\nRegistrar: ") +
+                     QString(5000, QLatin1Char('R')) + QLatin1Char('\n');
+    for (int i = 0; i < 28635; ++i)
+        answer += QStringLiteral("Name Server: NS%1.EXAMPLE.NET\nDomain Status: code%1\n").arg(i);
+    const RecordFields f = ExtractWhoisFields(answer);
+    QCOMPARE(f.nameservers.size(), kMaxRecordListItems);
+    QCOMPARE(f.nameservers.first(), QStringLiteral("ns0.example.net"));
+    QCOMPARE(f.status.size(), kMaxRecordListItems);
+    QCOMPARE(f.registrar.size(), kMaxRecordValueChars);
 }
 
 // The registry's own expiry wins over the registrar's, whichever comes first.
@@ -534,29 +750,94 @@ void TestWhoisFields::controlCharacters() {
     QVERIFY(f.nameservers.isEmpty());
 }
 
-// Every field the manifest gives for a registered answer of the collection of real answers is
-// read the same way.
-void TestWhoisFields::realAnswers() {
-    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::ManyTlds);
+// Every field the manifests give for the registered answers of the collections of real
+// answers is read the same way. A value the program gives must be the manifest's; a field it
+// leaves out counts as missing, and is allowed only where the list below names the fault of
+// the manifest or of the capture.
+void TestWhoisFields::realAnswers_data() {
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("least");
+    QTest::newRow("two registries") << int(RealAnswerSet::TwoRegistries) << 0;
+    QTest::newRow("many tlds") << int(RealAnswerSet::ManyTlds) << 700;
+    QTest::newRow("more tlds") << int(RealAnswerSet::MoreTlds) << 550;
+}
 
-    // Where the manifest's own parse is plainly wrong, the field is not compared:
-    const QSet<QString> skipped = {
+void TestWhoisFields::realAnswers() {
+    QFETCH(int, set);
+    QFETCH(int, least);
+    REAL_ANSWERS_OR_SKIP(answers, static_cast<RealAnswerSet>(set));
+
+    // Where the manifest's own reading or the capture is at fault, the field is not compared,
+    // and each such pair is counted apart:
+    const QHash<QString, QString> faults = {
         // The registrar keeps the URL the answer writes after its name.
-        QStringLiteral("kr_git.kr/registrar"),
-        QStringLiteral("kr_google.kr/registrar"),
+        {QStringLiteral("kr_git.kr/registrar"), QStringLiteral("manifest keeps the URL")},
+        {QStringLiteral("kr_google.kr/registrar"), QStringLiteral("manifest keeps the URL")},
         // The statuses are the first words of phrases ("Delete" for "Delete Prohibited by
         // Registrar") and of "Registered until cancelled".
-        QStringLiteral("gg_google.gg/status"),
+        {QStringLiteral("gg_google.gg/status"), QStringLiteral("manifest cuts phrases")},
         // "Registered" for the phrase "Registered until expiry date".
-        QStringLiteral("uk_git.uk/status"),
-        QStringLiteral("uk_google.uk/status"),
+        {QStringLiteral("uk_git.uk/status"), QStringLiteral("manifest cuts a phrase")},
+        {QStringLiteral("uk_google.uk/status"), QStringLiteral("manifest cuts a phrase")},
         // "query_status: 200 Active" is the result of the query, not a status of the domain.
-        QStringLiteral("nz_gre.nz/status"),
-        QStringLiteral("nz_vote.nz/status"),
+        {QStringLiteral("nz_gre.nz/status"), QStringLiteral("query status, not the domain's")},
+        {QStringLiteral("nz_vote.nz/status"), QStringLiteral("query status, not the domain's")},
+        // The registry's "state: active" is its own status of the domain; the manifest of
+        // the other collection counts it for the same registry's answers.
+        {QStringLiteral("php-whois_se_google.se/status"),
+         QStringLiteral("manifest leaves out the registry's state")},
+        {QStringLiteral("php-whois_se_xn--ppettider-z7a.se/status"),
+         QStringLiteral("manifest leaves out the registry's state")},
+        {QStringLiteral("richardpenman_google.at/registrar"),
+         QStringLiteral("manifest keeps the URL")},
     };
 
-    int compared = 0;
+    // Each pair is counted twice: as the program reads the answer, with its TLD's known day and
+    // month order; and with no TLD, as for a registry no rule was written for. The first must
+    // be right; the second may miss a date the order would tell, but never be wrong.
+    struct Count {
+        int right = 0, missing = 0, wrong = 0;
+    };
+    Count program, generic;
+    int excused = 0;
     QStringList failures;
+    const auto compare = [&](const QString &id, const QString &key, const QJsonValue &want,
+                             const RecordFields &got, Count &count, bool missingFails) {
+        bool same = false;
+        QString gotText;
+        if (key == QLatin1StringView("created") || key == QLatin1StringView("expires") ||
+            key == QLatin1StringView("updated")) {
+            gotText = key == QLatin1StringView("created")   ? got.created
+                      : key == QLatin1StringView("expires") ? got.expires
+                                                            : got.updated;
+            same = SameInstant(ParseInstant(want.toString()), ParseInstant(gotText));
+        } else if (key == QLatin1StringView("registrar")) {
+            gotText = got.registrar;
+            same = gotText == want.toString().trimmed();
+        } else if (key == QLatin1StringView("status")) {
+            gotText = got.status.join(QLatin1Char(','));
+            same = Keys(got.status, true) == Keys(ToStringList(want), true);
+        } else if (key == QLatin1StringView("nameservers")) {
+            gotText = got.nameservers.join(QLatin1Char(','));
+            same = Keys(got.nameservers, false) == Keys(ToStringList(want), false);
+        } else {
+            failures.append(QStringLiteral("unknown manifest field ") + key);
+            return;
+        }
+        if (same) {
+            ++count.right;
+            return;
+        }
+        ++(gotText.isEmpty() ? count.missing : count.wrong);
+        if (gotText.isEmpty() && !missingFails)
+            return;
+        failures.append(
+            id + QLatin1Char(' ') + key + (missingFails ? QString() : QStringLiteral(" (no TLD)")) +
+            (gotText.isEmpty() ? QStringLiteral(" missing: want ")
+                               : QStringLiteral(" WRONG: want ")) +
+            QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact)) +
+            QStringLiteral(" got ") + gotText);
+    };
     for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         if (fixture.value(QLatin1StringView("expected")).toString() != QLatin1StringView("MATCH"))
@@ -564,43 +845,34 @@ void TestWhoisFields::realAnswers() {
         const QString id = fixture.value(QLatin1StringView("id")).toString();
         QFile answerFile(answers.answerPath(fixture));
         QVERIFY2(answerFile.open(QIODevice::ReadOnly), qPrintable(id));
-        const RecordFields got = ExtractWhoisFields(DecodeAnswer(answerFile.readAll()));
+        const QString answer = DecodeAnswer(answerFile.readAll());
+        QString tld = fixture.value(QLatin1StringView("tld")).toString();
+        if (tld.isEmpty())
+            tld =
+                fixture.value(QLatin1StringView("suffix")).toString().section(QLatin1Char('.'), -1);
+        const RecordFields got = ExtractWhoisFields(answer, tld);
+        const RecordFields withoutTld = ExtractWhoisFields(answer);
         const QJsonObject want = fixture.value(QLatin1StringView("fields")).toObject();
         for (auto it = want.begin(); it != want.end(); ++it) {
-            const QString key = it.key();
-            if (skipped.contains(id + QLatin1Char('/') + key))
+            if (faults.contains(id + QLatin1Char('/') + it.key())) {
+                ++excused;
                 continue;
-            ++compared;
-            bool same = false;
-            QString gotText;
-            if (key == QLatin1StringView("created") || key == QLatin1StringView("expires") ||
-                key == QLatin1StringView("updated")) {
-                gotText = key == QLatin1StringView("created")   ? got.created
-                          : key == QLatin1StringView("expires") ? got.expires
-                                                                : got.updated;
-                same = SameInstant(ParseInstant(it.value().toString()), ParseInstant(gotText));
-            } else if (key == QLatin1StringView("registrar")) {
-                gotText = got.registrar;
-                same = gotText == it.value().toString().trimmed();
-            } else if (key == QLatin1StringView("status")) {
-                gotText = got.status.join(QLatin1Char(','));
-                same = Keys(got.status, true) == Keys(ToStringList(it.value()), true);
-            } else if (key == QLatin1StringView("nameservers")) {
-                gotText = got.nameservers.join(QLatin1Char(','));
-                same = Keys(got.nameservers, false) == Keys(ToStringList(it.value()), false);
-            } else {
-                QFAIL(qPrintable(QStringLiteral("unknown manifest field ") + key));
             }
-            if (!same) {
-                failures.append(
-                    id + QLatin1Char(' ') + key + QStringLiteral(": want ") +
-                    QString::fromUtf8(
-                        QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)) +
-                    QStringLiteral(" got ") + gotText);
-            }
+            compare(id, it.key(), it.value(), got, program, true);
+            compare(id, it.key(), it.value(), withoutTld, generic, false);
         }
     }
-    QVERIFY(compared > 500);
+    qInfo().noquote() << QStringLiteral("fields: %1 right, %2 missing, %3 wrong, %4 excused")
+                             .arg(program.right)
+                             .arg(program.missing)
+                             .arg(program.wrong)
+                             .arg(excused);
+    qInfo().noquote() << QStringLiteral(
+                             "without the TLD's date order: %1 right, %2 missing, %3 wrong")
+                             .arg(generic.right)
+                             .arg(generic.missing)
+                             .arg(generic.wrong);
+    QVERIFY(program.right + program.missing + program.wrong >= least);
     for (const QString &failure : failures)
         qWarning().noquote() << failure;
     QVERIFY2(failures.isEmpty(), "fields differ from the manifest's (listed above)");

@@ -41,12 +41,28 @@ QByteArray JpRecord(QDate expires) {
         .toUtf8();
 }
 
-// A .com record on hold, expired in 2020 and never renewed.
+// A .com record on hold, expired 40 days ago and never renewed: its drop window (35 to 80 days
+// after the expiry) is open today. A window that has passed gives no forecast.
+QDate HeldExpiry() {
+    return QDate::currentDate().addDays(-40);
+}
+
+QString HeldExpiryText() {
+    return HeldExpiry().toString(Qt::ISODate) + QStringLiteral("T04:00:00Z");
+}
+
+QString HeldDropText(const QString &pattern) {
+    return pattern.arg(HeldExpiry().addDays(35).toString(Qt::ISODate),
+                       HeldExpiry().addDays(80).toString(Qt::ISODate));
+}
+
 const QByteArray kHeldCom =
     "   Domain Name: HELD.COM\r\n"
     "   Updated Date: 2020-01-10T05:06:07Z\r\n"
     "   Creation Date: 1995-08-14T04:00:00Z\r\n"
-    "   Registry Expiry Date: 2020-08-13T04:00:00Z\r\n"
+    "   Registry Expiry Date: " +
+    HeldExpiryText().toLatin1() +
+    "\r\n"
     "   Registrar: Example Registrar, Inc.\r\n"
     "   Registrar IANA ID: 376\r\n"
     "   Domain Status: serverHold https://icann.org/epp#serverHold\r\n"
@@ -142,20 +158,22 @@ void TestAnswerRecord::fieldBlock_data() {
                        QStringLiteral("ｽﾃｰﾀｽ: active"),
                        QStringLiteral("ﾈｰﾑｻｰﾊﾞｰ: ns1.feldarin.jp\nns2.feldarin.jp")}
         << QStringLiteral("有効期限 %1").arg(jpExpires);
-    const qint64 ago = QDate(2020, 8, 13).daysTo(QDate::currentDate());
+    const qint64 ago = HeldExpiry().daysTo(QDate::currentDate());
     QTest::newRow(".com on hold, expired: every field and an estimate")
         << QStringLiteral("held.com")
         << QStringList{QStringLiteral("ドメイン: held.com"),
                        QStringLiteral("結果: MATCH"),
-                       QStringLiteral("有効期限: 2020-08-13T04:00:00Z (%1日前に期限切れ)").arg(ago),
+                       QStringLiteral("有効期限: %1 (%2日前に期限切れ)")
+                           .arg(HeldExpiryText())
+                           .arg(ago),
                        QStringLiteral("登録日: 1995-08-14T04:00:00Z"),
                        QStringLiteral("ﾚｼﾞｽﾄﾗ: Example Registrar, Inc. (IANA ID 376)"),
                        QStringLiteral("ｽﾃｰﾀｽ: serverHold, clientTransferProhibited"),
                        QStringLiteral("DNS: 登録済みですが、DNSには載っていません (serverHold)"),
                        QStringLiteral("ﾈｰﾑｻｰﾊﾞｰ: ns1.example.net"),
                        QStringLiteral("DNSSEC: 署名なし"),
-                       QStringLiteral("削除の見込み: 2020-09-17〜2020-11-01 (推定)")}
-        << QStringLiteral("有効期限 2020-08-13T04:00:00Z");
+                       HeldDropText(QStringLiteral("削除の見込み: %1〜%2 (推定)"))}
+        << QStringLiteral("有効期限 %1").arg(HeldExpiryText());
     QTest::newRow("a free name: no field of a record")
         << QStringLiteral("free.com")
         << QStringList{QStringLiteral("ドメイン: free.com"), QStringLiteral("結果: NO MATCH")}
@@ -225,17 +243,17 @@ void TestAnswerRecord::inEnglish() {
     const QString oneDay = CAnswerDlg::ExpiryText(QStringLiteral("2026-05-21"), QDate(2026, 5, 20));
     InstallTranslations(UiLanguage::Japanese);
     QCOMPARE(oneDay, QStringLiteral("2026-05-21 (in 1 day)"));
-    const qint64 ago = QDate(2020, 8, 13).daysTo(QDate::currentDate());
+    const qint64 ago = HeldExpiry().daysTo(QDate::currentDate());
     QCOMPARE(
         rows.mid(2),
-        (QStringList{QStringLiteral("Expires: 2020-08-13T04:00:00Z (expired %1 days ago)").arg(ago),
-                     QStringLiteral("Created: 1995-08-14T04:00:00Z"),
-                     QStringLiteral("Registrar: Example Registrar, Inc. (IANA ID 376)"),
-                     QStringLiteral("Status: serverHold, clientTransferProhibited"),
-                     QStringLiteral("DNS: Taken, but not in the DNS (serverHold)"),
-                     QStringLiteral("Name servers: ns1.example.net"),
-                     QStringLiteral("DNSSEC: Unsigned"),
-                     QStringLiteral("May drop: 2020-09-17 to 2020-11-01 (estimate)")}));
+        (QStringList{
+            QStringLiteral("Expires: %1 (expired %2 days ago)").arg(HeldExpiryText()).arg(ago),
+            QStringLiteral("Created: 1995-08-14T04:00:00Z"),
+            QStringLiteral("Registrar: Example Registrar, Inc. (IANA ID 376)"),
+            QStringLiteral("Status: serverHold, clientTransferProhibited"),
+            QStringLiteral("DNS: Taken, but not in the DNS (serverHold)"),
+            QStringLiteral("Name servers: ns1.example.net"), QStringLiteral("DNSSEC: Unsigned"),
+            HeldDropText(QStringLiteral("May drop: %1 to %2 (estimate)"))}));
     view->close();
 }
 
