@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "whois/whoisresult.h"
+#include "whois/whoisrules.h"
 #include "whois/whoistransaction.h"
 
 // The verdict on one WHOIS answer, and whether it was the server's rate-limit notice.
@@ -29,11 +30,12 @@ struct WhoisVerdict {
 //   - a rate-limit wording: RESULT_ERROR "rate limited: <first line>", bRateLimited set (only
 //     here, as terms of use in records and not-found answers speak of excessive querying);
 //   - anything else: RESULT_ERROR "not a record: <first line>".
-WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByteArray &asciiName);
+WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByteArray &asciiName,
+                        WhoisScope scope = WhoisScope::Own);
 
 // The same verdict, with *reason (when given) saying why after an ERROR and cleared otherwise.
 int JudgeWhoisAnswer(const QByteArray &answer, const QString &tld, const QByteArray &asciiName,
-                     QString *reason = nullptr);
+                     QString *reason = nullptr, WhoisScope scope = WhoisScope::Own);
 
 // Judges outcome.received and sets nResult, strReason and bRateLimited; a WHOIS answer names
 // no time to wait, so nRetryAfterSeconds is left as it is.
