@@ -378,7 +378,7 @@ struct Scan {
     const char *limitKind = nullptr;  // "rate limited", "unavailable", "refused"
     QByteArrayView reservedLine;
     QString reservedKind;
-    QByteArrayView otherName;
+    QByteArray otherName;  // the name a name label carries instead (a copy: lines are reused)
     bool weakLimit = false;
 };
 
@@ -397,8 +397,9 @@ struct Judge {
                (FindPhrase(rules.moreNotFound, text, n) || FindPhrase(extraNotFound, text, n));
     }
 
-    // A line (or a field's value) that is the answer's own statement.
-    void statement(Sv text, QByteArrayView raw) {
+    // A limit, outage or refusal in a line: it counts in a field's value too ("WHOIS LIMIT:
+    // excessive querying"), unlike a not-found wording.
+    void limits(Sv text, QByteArrayView raw) {
         if (text.size() > kStatementMax)
             return;
         const QByteArrayView n(name);
@@ -412,6 +413,16 @@ struct Judge {
             if (scan.limitKind)
                 scan.limitLine = raw;
         }
+        if (!scan.weakLimit && FindPhrase(rules.weakRateLimited, text, n))
+            scan.weakLimit = true;
+    }
+
+    // A line (or a field's value) that is the answer's own statement.
+    void statement(Sv text, QByteArrayView raw) {
+        if (text.size() > kStatementMax)
+            return;
+        const QByteArrayView n(name);
+        limits(text, raw);
         if (notFoundIn(text)) {
             scan.notFound = true;
             if (own)
@@ -423,8 +434,6 @@ struct Judge {
                 scan.reservedKind = reserved->kind;
             }
         }
-        if (!scan.weakLimit && FindPhrase(rules.weakRateLimited, text, n))
-            scan.weakLimit = true;
     }
 
     void status(Sv value, Sv text, QByteArrayView raw) {
@@ -455,12 +464,20 @@ struct Judge {
             scan.evidence = true;
     }
 
-    void nameValue(Sv value) {
+    void nameValue(Sv value, QByteArrayView raw) {
         const Sv token = FirstToken(value);
         if (SameName(token, name)) {
             scan.paired = true;
         } else if (scan.otherName.isEmpty() && LooksLikeName(token)) {
-            scan.otherName = QByteArrayView(token.data(), qsizetype(token.size()));
+            // Quoted as the answer wrote it.
+            const QByteArrayView lower(token.data(), qsizetype(token.size()));
+            scan.otherName = lower.toByteArray();
+            for (qsizetype i = 0; i + lower.size() <= raw.size(); ++i) {
+                if (raw.sliced(i, lower.size()).compare(lower, Qt::CaseInsensitive) == 0) {
+                    scan.otherName = raw.sliced(i, lower.size()).toByteArray();
+                    break;
+                }
+            }
         }
     }
 
@@ -488,8 +505,16 @@ struct Judge {
                 continue;
             }
             const bool ofName = Contains(text, nameSv);
-            if (notice && !ofName)
+            // A notice goes on to the next blank line, or to a field of the record: registries
+            // put "Notes:" and "NOTICE:" lines between fields too.
+            if (notice && !ofName && !line.comment) {
+                const Field field = SplitField(line);
+                if (!field.found || !MakeLabel(field.label, label) ||
+                    KindOf(label.view(), rules) == LabelKind::Other)
+                    continue;
+            } else if (notice && !ofName) {
                 continue;
+            }
             notice = false;
             if (StartsNotice(text) && !ofName) {
                 // A notice in comment lines is a line of its own: registries put their
@@ -513,11 +538,11 @@ struct Judge {
             if (pendingName) {
                 pendingName = false;
                 if (labelled && kind == LabelKind::Name && !field.value.empty()) {
-                    nameValue(field.value);
+                    nameValue(field.value, raw);
                     continue;
                 }
                 if (!labelled || kind == LabelKind::Other) {
-                    nameValue(text);
+                    nameValue(text, raw);
                     continue;
                 }
             }
@@ -556,7 +581,7 @@ struct Judge {
                         if (label.view() == "domain")
                             domainSection = true;
                     } else {
-                        nameValue(field.value);
+                        nameValue(field.value, raw);
                         // "Domain: X is available" on one line.
                         statement(text, raw);
                     }
@@ -574,6 +599,7 @@ struct Judge {
                         scan.evidence = true;
                     break;
                 case LabelKind::Other:
+                    limits(text, raw);
                     break;
             }
         }

@@ -295,7 +295,8 @@ void TestCliWatchRun::stoppedRunLeavesStoreConsistent_data() {
 void TestCliWatchRun::stoppedRunLeavesStoreConsistent() {
     QFETCH(int, signalNumber);
     // The first name answers; the server holds the second one's connection open, unanswered.
-    m_server->setScriptFor("aaa.com", Script(Answer(Says::Taken)));
+    m_server->setScriptFor(
+        "aaa.com", Script(ComRecord("aaa.com", "2027-06-01T00:00:00Z", "Alpha Names", "ok")));
     FakeWhoisServer::Script silent;
     silent.behaviour = FakeWhoisServer::Behaviour::Silent;
     m_server->setScript(silent);
