@@ -7,7 +7,7 @@ namespace {
 using At = PhraseAt;
 
 WhoisPhrase P(const char *text, At at = At::Anywhere) {
-    return WhoisPhrase{QByteArray(text), at, QString()};
+    return WhoisPhrase{QByteArray(text), at, QString(), WhoisLetters(text)};
 }
 
 QStringList Tlds(std::initializer_list<const char *> names) {

@@ -13,11 +13,11 @@ namespace {
 using At = PhraseAt;
 
 WhoisPhrase P(const char *text, At at = At::Anywhere) {
-    return WhoisPhrase{QByteArray(text), at, QString()};
+    return WhoisPhrase{QByteArray(text), at, QString(), WhoisLetters(text)};
 }
 
 WhoisPhrase R(const char *kind, const char *text, At at = At::Anywhere) {
-    return WhoisPhrase{QByteArray(text), at, QString::fromLatin1(kind)};
+    return WhoisPhrase{QByteArray(text), at, QString::fromLatin1(kind), WhoisLetters(text)};
 }
 
 WhoisRules MakeGeneric() {
@@ -213,6 +213,15 @@ qsizetype Find(QByteArrayView haystack, QByteArrayView needle, qsizetype from) {
 }
 
 }  // namespace
+
+quint32 WhoisLetters(QByteArrayView text) {
+    quint32 letters = 0;
+    for (const char c : text) {
+        if (c >= 'a' && c <= 'z')
+            letters |= 1u << (c - 'a');
+    }
+    return letters;
+}
 
 const WhoisRules &WhoisRulesFor(QStringView tld) {
     const Table &table = TheTable();

@@ -21,7 +21,13 @@ struct WhoisPhrase {
     QByteArray text;
     PhraseAt at = PhraseAt::Anywhere;
     QString kind;  // for reserved wordings: what the reason calls it ("reserved", "premium")
+    // The letters a-z the text holds (WhoisLetters), so that a line without one of them is
+    // passed over without a search; 0 tests nothing.
+    quint32 letters = 0;
 };
+
+// The letters a-z that text holds, one bit each.
+quint32 WhoisLetters(QByteArrayView text);
 
 // Which rules judge an answer: those of its TLD, or only the generic and platform rules (to
 // measure how the rules carry over to registries no rule was written for).

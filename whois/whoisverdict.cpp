@@ -325,7 +325,7 @@ bool StartsNotice(Sv text) {
                             Sv("(c)"),
                             Sv("\xc2\xa9"),
                             Sv("domains up to")}) {
-        if (StartsWith(text, marker))
+        if (marker.front() == text.front() && StartsWith(text, marker))
             return true;
     }
     return false;
@@ -333,8 +333,9 @@ bool StartsNotice(Sv text) {
 
 const WhoisPhrase *FindPhrase(const QList<WhoisPhrase> &phrases, Sv text, QByteArrayView name) {
     const QByteArrayView view(text.data(), qsizetype(text.size()));
+    const quint32 letters = WhoisLetters(view) | WhoisLetters(name);
     for (const WhoisPhrase &phrase : phrases) {
-        if (PhraseInLine(phrase, view, name))
+        if ((phrase.letters & ~letters) == 0 && PhraseInLine(phrase, view, name))
             return &phrase;
     }
     return nullptr;
@@ -347,7 +348,8 @@ const QList<WhoisPhrase> &FreeStatusWords() {
         for (const char *word :
              {"free", "available", "vacant", "unregistered", "not registered", "no object found",
               "220 available", "not found", "libre", "disponible", "available for registration"})
-            list.append(WhoisPhrase{QByteArray(word), PhraseAt::LineStart, QString()});
+            list.append(
+                WhoisPhrase{QByteArray(word), PhraseAt::LineStart, QString(), WhoisLetters(word)});
         return list;
     }();
     return words;
@@ -361,7 +363,8 @@ const QList<WhoisPhrase> &ReservedStatusWords() {
                                     QString::fromLatin1(word == QByteArrayView("prohibited") ||
                                                                 word == QByteArrayView("restricted")
                                                             ? "reserved"
-                                                            : word)});
+                                                            : word),
+                                    WhoisLetters(word)});
         }
         return list;
     }();
@@ -438,30 +441,46 @@ struct Judge {
 
     void status(Sv value, Sv text, QByteArrayView raw) {
         const QByteArrayView n(name);
-        const QByteArrayView view(value.data(), qsizetype(value.size()));
         statement(value, raw);
         statement(text, raw);
         if (scan.notFound)
             return;
-        if (!own) {
-            for (const WhoisPhrase &word : FreeStatusWords()) {
-                if (PhraseInLine(word, view)) {
-                    scan.notFound = true;
-                    return;
-                }
-            }
+        if (!own && FindPhrase(FreeStatusWords(), value, n)) {
+            scan.notFound = true;
+            return;
         }
-        for (const WhoisPhrase &word : ReservedStatusWords()) {
-            if (PhraseInLine(word, view, n)) {
-                if (scan.reservedLine.isEmpty()) {
-                    scan.reservedLine = raw;
-                    scan.reservedKind = word.kind;
-                }
-                return;
+        if (const WhoisPhrase *word = FindPhrase(ReservedStatusWords(), value, n)) {
+            if (scan.reservedLine.isEmpty()) {
+                scan.reservedLine = raw;
+                scan.reservedKind = word->kind;
             }
+            return;
         }
         if (!value.empty() && !FindPhrase(rules.notFound, value, n))
             scan.evidence = true;
+    }
+
+    // Whether a line holds the name asked, letter case ignored. The search starts from the
+    // name's first dot, rarer in text than its letters.
+    bool HasName(QByteArrayView raw) const {
+        const qsizetype n = name.size();
+        if (n == 0 || raw.size() < n)
+            return false;
+        const qsizetype anchor = qMax<qsizetype>(name.indexOf('.'), 0);
+        const char key = name.at(anchor);
+        const char *data = raw.data();
+        qsizetype from = anchor;
+        while (from < raw.size() - (n - 1 - anchor)) {
+            const void *hit =
+                std::memchr(data + from, key, size_t(raw.size() - (n - 1 - anchor) - from));
+            if (!hit)
+                return false;
+            const qsizetype at = static_cast<const char *>(hit) - data;
+            if (qstrnicmp(data + at - anchor, size_t(n), name.constData(), size_t(n)) == 0)
+                return true;
+            from = at + 1;
+        }
+        return false;
     }
 
     void nameValue(Sv value, QByteArrayView raw) {
@@ -488,7 +507,6 @@ struct Judge {
         bool pendingName = false;    // a name label alone: its value is on the next line
         bool pendingValue = false;   // a label of a registered name's field alone
         bool domainSection = false;  // under a "Domain" heading, "name: X" is the domain's
-        const Sv nameSv(name.constData(), size_t(name.size()));
         for (qsizetype start = 0; start < all.size();) {
             const char *data = all.data() + start;
             const void *lf = std::memchr(data, '\n', size_t(all.size() - start));
@@ -497,26 +515,45 @@ struct Judge {
             start = end + 1;
             if (raw.endsWith('\r'))
                 raw.chop(1);
+            if (notice) {
+                // Inside a notice only its end is looked for, without the normal form: a blank
+                // line, the name asked, or a field of the record (registries put "Notes:" and
+                // "NOTICE:" lines between fields too).
+                qsizetype first = 0;
+                bool comment = false;
+                while (first < raw.size() &&
+                       (IsBlank(raw.at(first)) || IsCommentMark(raw.at(first)))) {
+                    comment = comment || IsCommentMark(raw.at(first));
+                    ++first;
+                }
+                if (first == raw.size()) {
+                    notice = false;
+                    domainSection = false;
+                    continue;
+                }
+                if (!HasName(raw)) {
+                    if (comment)
+                        continue;
+                    const qsizetype head = qMin<qsizetype>(raw.size(), 64);
+                    if (!std::memchr(raw.data(), ':', size_t(head)) &&
+                        !std::memchr(raw.data(), '\t', size_t(head)) &&
+                        !std::memchr(raw.data(), '[', size_t(qMin<qsizetype>(head, 8))))
+                        continue;
+                    Normalize(raw, line);
+                    const Field field = SplitField(line);
+                    if (!field.found || !MakeLabel(field.label, label) ||
+                        KindOf(label.view(), rules) == LabelKind::Other)
+                        continue;
+                }
+                notice = false;
+            }
             Normalize(raw, line);
             const Sv text = line.view();
             if (text.empty()) {
-                notice = false;
                 domainSection = false;
                 continue;
             }
-            const bool ofName = Contains(text, nameSv);
-            // A notice goes on to the next blank line, or to a field of the record: registries
-            // put "Notes:" and "NOTICE:" lines between fields too.
-            if (notice && !ofName && !line.comment) {
-                const Field field = SplitField(line);
-                if (!field.found || !MakeLabel(field.label, label) ||
-                    KindOf(label.view(), rules) == LabelKind::Other)
-                    continue;
-            } else if (notice && !ofName) {
-                continue;
-            }
-            notice = false;
-            if (StartsNotice(text) && !ofName) {
+            if (StartsNotice(text) && !HasName(raw)) {
                 // A notice in comment lines is a line of its own: registries put their
                 // verdict in the next comment line ("% This query returned 0 objects").
                 notice = !line.comment;
@@ -650,43 +687,76 @@ WhoisVerdict JudgeClassic(const QByteArray &answer, const WhoisRules &rules,
     return verdict;
 }
 
-// Whether bytes are text: no NUL, and control bytes (but blanks, line ends and the escape of
-// ISO-2022-JP) are rare.
-bool IsBinary(const QByteArray &answer) {
-    qsizetype control = 0;
-    for (const char c : answer) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == 0)
-            return true;
-        if (u < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v' && u != 0x1b)
-            ++control;
-    }
-    return control * 10 > answer.size();
-}
+// What the bytes of an answer are: binary (a NUL, or control bytes other than blanks and
+// line ends in more than a tenth of it), or text to decode first (an escape sequence of
+// ISO-2022-JP, or bytes that are not UTF-8: code page 932), or plain text. Eight bytes at a
+// time: the common ASCII answer is told in one quick pass.
+enum class Bytes { Text, Decode, Binary };
 
-// Whether the answer must be decoded before it is read: an escape sequence of ISO-2022-JP, or
-// bytes that are not UTF-8 (code page 932).
-bool NeedsDecoding(const QByteArray &answer) {
+bool ValidUtf8(const QByteArray &answer) {
     const auto *p = reinterpret_cast<const unsigned char *>(answer.constData());
     const qsizetype n = answer.size();
     for (qsizetype i = 0; i < n;) {
         const unsigned char c = p[i];
         if (c < 0x80) {
-            if (c == 0x1b)
-                return true;
             ++i;
             continue;
         }
         const int more = c >= 0xf5 ? -1 : c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc2 ? 1 : -1;
         if (more < 0 || i + more >= n)
-            return true;
+            return false;
         for (int k = 1; k <= more; ++k) {
             if ((p[i + k] & 0xc0) != 0x80)
-                return true;
+                return false;
         }
         i += more + 1;
     }
-    return false;
+    return true;
+}
+
+Bytes KindOfBytes(const QByteArray &answer) {
+    const char *data = answer.constData();
+    const qsizetype n = answer.size();
+    if (std::memchr(data, '\0', size_t(n)))
+        return Bytes::Binary;
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    quint64 high = 0;
+    qsizetype control = 0;
+    bool escape = false;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        high |= word;
+        // A byte below 0x20 sets its high bit here (the classic test for a small byte).
+        if (((word - 0x20 * kOnes) & ~word & kHigh) == 0)
+            continue;
+        for (int k = 0; k < 8; ++k) {
+            const auto c = static_cast<unsigned char>(data[i + k]);
+            if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v') {
+                if (c == 0x1b)
+                    escape = true;
+                else
+                    ++control;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        high |= c;
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v') {
+            if (c == 0x1b)
+                escape = true;
+            else
+                ++control;
+        }
+    }
+    if (control * 10 > n)
+        return Bytes::Binary;
+    if (escape || ((high & kHigh) != 0 && !ValidUtf8(answer)))
+        return Bytes::Decode;
+    return Bytes::Text;
 }
 
 }  // namespace
@@ -695,18 +765,29 @@ WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByt
                         WhoisScope scope) {
     if (answer.isEmpty())
         return Error(QStringLiteral("empty answer"));
-    if (IsBinary(answer))
+    const Bytes bytes = KindOfBytes(answer);
+    if (bytes == Bytes::Binary)
         return Error(
             QStringLiteral("the answer is binary, not text (%1 bytes)").arg(answer.size()));
     const WhoisRules &rules = scope == WhoisScope::Own ? WhoisRulesFor(tld) : GenericWhoisRules();
     if (rules.classic != WhoisRegistry::None)
         return JudgeClassic(answer, rules, asciiName);
 
-    const QByteArray text = NeedsDecoding(answer) ? DecodeAnswer(answer).toUtf8() : answer;
+    const QByteArray text = bytes == Bytes::Decode ? DecodeAnswer(answer).toUtf8() : answer;
     Judge judge{rules, rules.ownNotFound, {}, ComparableName(asciiName), {}};
-    if (const WhoisPlatform *platform = WhoisPlatformOf(text))
-        judge.extraNotFound = platform->notFound;
     judge.run(text);
+    // A platform's own wordings are looked for only in an answer that has no verdict yet
+    // (they never make a record of the name free): its signature costs a search of the answer.
+    const bool decided = !judge.scan.limitLine.isEmpty() || judge.scan.ownNotFound ||
+                         !judge.scan.reservedLine.isEmpty() ||
+                         (judge.scan.paired && judge.scan.evidence) || judge.scan.notFound;
+    if (!decided && !judge.own && judge.scan.otherName.isEmpty()) {
+        if (const WhoisPlatform *platform = WhoisPlatformOf(text)) {
+            judge.extraNotFound = platform->notFound;
+            judge.scan = Scan();
+            judge.run(text);
+        }
+    }
     const Scan &scan = judge.scan;
 
     if (!scan.limitLine.isEmpty()) {
