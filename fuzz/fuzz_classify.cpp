@@ -104,21 +104,50 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
         reason != verdict.strReason)
         __builtin_trap();
 
+    // Without the TLD's own rules an answer may lose its verdict, never change it: a wrong
+    // verdict from the generic rules would be a wrong verdict on a registry no rule names.
+    const WhoisVerdict carried = JudgeWhois(answer, tld, name, WhoisScope::CarryOver);
+    if ((carried.nResult == RESULT_ERROR) != !carried.strReason.isEmpty())
+        __builtin_trap();
+    if (carried.nResult == RESULT_ERROR && !ShortReason(carried.strReason))
+        __builtin_trap();
+
     const WhoisRules &rules = WhoisRulesFor(tld);
     if (rules.classic != WhoisRegistry::None)
         return;
+    // A limit, outage or refusal outweighs everything else; a not-found statement then never
+    // makes the answer taken.
+    const bool limit = verdict.nResult == RESULT_ERROR &&
+                       (verdict.strReason.startsWith(QLatin1String("rate limited: ")) ||
+                        verdict.strReason.startsWith(QLatin1String("unavailable: ")) ||
+                        verdict.strReason.startsWith(QLatin1String("refused: ")) ||
+                        verdict.strReason.startsWith(QLatin1String("the answer is binary")));
     if (rules.ownNotFound) {
-        // The registry's own not-found status decides, whatever stands around it.
+        // The registry's own not-found status decides, whatever stands around it, short of a
+        // limit or an outage.
         for (const WhoisPhrase &phrase : rules.notFound) {
             QByteArray line = phrase.text;
-            line.replace('*', ' ');
-            if (JudgeWhois(answer + "\n" + line + "\n", tld, name).nResult != RESULT_NO_MATCH)
+            line.replace('*', ' ').replace('@', name);
+            const WhoisVerdict free = JudgeWhois(answer + "\n\n" + line + "\n", tld, name);
+            if (free.nResult == RESULT_MATCH)
+                __builtin_trap();
+            if (!limit && free.nResult != RESULT_NO_MATCH &&
+                !free.strReason.startsWith(QLatin1String("rate limited: ")) &&
+                !free.strReason.startsWith(QLatin1String("unavailable: ")) &&
+                !free.strReason.startsWith(QLatin1String("refused: ")) &&
+                !free.strReason.startsWith(QLatin1String("reserved")) &&
+                !free.strReason.startsWith(QLatin1String("the answer is binary")))
                 __builtin_trap();
         }
     } else {
         // A record of the name is never read as free by the generic wordings.
-        if (JudgeWhois(answer + "\nDomain Name: " + name + "\n", tld, name).nResult ==
-            RESULT_NO_MATCH)
+        if (JudgeWhois(answer + "\nDomain Name: " + name + "\nRegistrar: Example\n", tld, name)
+                .nResult == RESULT_NO_MATCH)
+            __builtin_trap();
+        // A limit line of its own makes any answer ERROR.
+        const WhoisVerdict limited =
+            JudgeWhois(answer + "\n\nError: query limit exceeded\n", tld, name);
+        if (limited.nResult != RESULT_ERROR)
             __builtin_trap();
     }
 }
