@@ -271,6 +271,22 @@ QByteArray NormalWhoisLine(QByteArrayView line) {
 
 bool PhraseInLine(const WhoisPhrase &phrase, QByteArrayView normalLine, QByteArrayView name) {
     const QByteArrayView text(phrase.text);
+    if (text.size() > normalLine.size() + (name.isEmpty() ? 0 : name.size()))
+        return false;
+    // Most wordings are one plain part: a single search, placed as the phrase must stand.
+    if (!std::memchr(text.data(), '*', size_t(text.size())) &&
+        !std::memchr(text.data(), '@', size_t(text.size()))) {
+        switch (phrase.at) {
+            case PhraseAt::Anywhere:
+                return Find(normalLine, text, 0) >= 0;
+            case PhraseAt::LineStart:
+                return normalLine.startsWith(text);
+            case PhraseAt::LineEnd:
+                return normalLine.endsWith(text);
+            case PhraseAt::WholeLine:
+                return normalLine == text;
+        }
+    }
     qsizetype pos = 0;
     qsizetype partBegin = 0;
     bool first = true;

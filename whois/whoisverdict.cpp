@@ -283,6 +283,14 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
     return LabelKind::Other;
 }
 
+// Whether a line may be a field: a colon or a tab near its start, or a bracketed label.
+bool MayBeField(QByteArrayView raw, qsizetype first) {
+    if (first < raw.size() && raw.at(first) == '[')
+        return true;
+    const size_t head = size_t(qMin<qsizetype>(raw.size(), 64));
+    return std::memchr(raw.data(), ':', head) || std::memchr(raw.data(), '\t', head);
+}
+
 // The start of a paragraph of notices or terms: no sentence in it speaks of the name.
 bool StartsNotice(Sv text) {
     for (const Sv marker : {Sv("terms of use"),
@@ -331,9 +339,9 @@ bool StartsNotice(Sv text) {
     return false;
 }
 
-const WhoisPhrase *FindPhrase(const QList<WhoisPhrase> &phrases, Sv text, QByteArrayView name) {
+const WhoisPhrase *FindPhrase(const QList<WhoisPhrase> &phrases, Sv text, QByteArrayView name,
+                              quint32 letters) {
     const QByteArrayView view(text.data(), qsizetype(text.size()));
-    const quint32 letters = WhoisLetters(view) | WhoisLetters(name);
     for (const WhoisPhrase &phrase : phrases) {
         if ((phrase.letters & ~letters) == 0 && PhraseInLine(phrase, view, name))
             return &phrase;
@@ -391,13 +399,25 @@ struct Judge {
     QList<WhoisPhrase> extraNotFound;
     QByteArray name;
     Scan scan;
+    quint32 nameLetters = 0;
+    // The letters of the text last searched: one line is searched for several lists.
+    Sv lettersOf;
+    quint32 letters = 0;
 
-    bool notFoundIn(Sv text) const {
+    const WhoisPhrase *find(const QList<WhoisPhrase> &phrases, Sv text) {
+        if (text.data() != lettersOf.data() || text.size() != lettersOf.size()) {
+            lettersOf = text;
+            letters =
+                WhoisLetters(QByteArrayView(text.data(), qsizetype(text.size()))) | nameLetters;
+        }
+        return FindPhrase(phrases, text, QByteArrayView(name), letters);
+    }
+
+    bool notFoundIn(Sv text) {
         const QByteArrayView n(name);
-        if (FindPhrase(rules.notFound, text, n))
+        if (find(rules.notFound, text))
             return true;
-        return !own &&
-               (FindPhrase(rules.moreNotFound, text, n) || FindPhrase(extraNotFound, text, n));
+        return !own && (find(rules.moreNotFound, text) || find(extraNotFound, text));
     }
 
     // A limit, outage or refusal in a line: it counts in a field's value too ("WHOIS LIMIT:
@@ -407,16 +427,16 @@ struct Judge {
             return;
         const QByteArrayView n(name);
         if (scan.limitLine.isEmpty()) {
-            if (FindPhrase(rules.rateLimited, text, n))
+            if (find(rules.rateLimited, text))
                 scan.limitKind = "rate limited";
-            else if (FindPhrase(rules.outage, text, n))
+            else if (find(rules.outage, text))
                 scan.limitKind = "unavailable";
-            else if (FindPhrase(rules.refused, text, n))
+            else if (find(rules.refused, text))
                 scan.limitKind = "refused";
             if (scan.limitKind)
                 scan.limitLine = raw;
         }
-        if (!scan.weakLimit && FindPhrase(rules.weakRateLimited, text, n))
+        if (!scan.weakLimit && find(rules.weakRateLimited, text))
             scan.weakLimit = true;
     }
 
@@ -432,7 +452,7 @@ struct Judge {
                 scan.ownNotFound = true;
         }
         if (scan.reservedLine.isEmpty()) {
-            if (const WhoisPhrase *reserved = FindPhrase(rules.reserved, text, n)) {
+            if (const WhoisPhrase *reserved = find(rules.reserved, text)) {
                 scan.reservedLine = raw;
                 scan.reservedKind = reserved->kind;
             }
@@ -440,23 +460,29 @@ struct Judge {
     }
 
     void status(Sv value, Sv text, QByteArrayView raw) {
-        const QByteArrayView n(name);
+        // The value is the statement; a registry's own wording is written with its label
+        // ("status: free").
+        const bool before = scan.notFound;
+        scan.notFound = false;
         statement(value, raw);
-        statement(text, raw);
-        if (scan.notFound)
+        if (own)
+            statement(text, raw);
+        const bool free = scan.notFound;
+        scan.notFound = before || free;
+        if (free)
             return;
-        if (!own && FindPhrase(FreeStatusWords(), value, n)) {
+        if (!own && find(FreeStatusWords(), value)) {
             scan.notFound = true;
             return;
         }
-        if (const WhoisPhrase *word = FindPhrase(ReservedStatusWords(), value, n)) {
+        if (const WhoisPhrase *word = find(ReservedStatusWords(), value)) {
             if (scan.reservedLine.isEmpty()) {
                 scan.reservedLine = raw;
                 scan.reservedKind = word->kind;
             }
             return;
         }
-        if (!value.empty() && !FindPhrase(rules.notFound, value, n))
+        if (!value.empty())
             scan.evidence = true;
     }
 
@@ -534,10 +560,7 @@ struct Judge {
                 if (!HasName(raw)) {
                     if (comment)
                         continue;
-                    const qsizetype head = qMin<qsizetype>(raw.size(), 64);
-                    if (!std::memchr(raw.data(), ':', size_t(head)) &&
-                        !std::memchr(raw.data(), '\t', size_t(head)) &&
-                        !std::memchr(raw.data(), '[', size_t(qMin<qsizetype>(head, 8))))
+                    if (!MayBeField(raw, first))
                         continue;
                     Normalize(raw, line);
                     const Field field = SplitField(line);
@@ -548,6 +571,7 @@ struct Judge {
                 notice = false;
             }
             Normalize(raw, line);
+            lettersOf = Sv();  // the buffers are the same for every line
             const Sv text = line.view();
             if (text.empty()) {
                 domainSection = false;
@@ -605,9 +629,8 @@ struct Judge {
             const Sv labelText = label.view();
             if (kind == LabelKind::Other &&
                 (SameName(FirstToken(field.label), name) || notFoundIn(labelText) ||
-                 FindPhrase(rules.rateLimited, labelText, QByteArrayView(name)) ||
-                 FindPhrase(rules.outage, labelText, QByteArrayView(name)) ||
-                 FindPhrase(rules.reserved, labelText, QByteArrayView(name)))) {
+                 find(rules.rateLimited, labelText) || find(rules.outage, labelText) ||
+                 find(rules.reserved, labelText))) {
                 statement(text, raw);
                 continue;
             }
@@ -620,7 +643,8 @@ struct Judge {
                     } else {
                         nameValue(field.value, raw);
                         // "Domain: X is available" on one line.
-                        statement(text, raw);
+                        if (field.value.find(' ') != Sv::npos)
+                            statement(text, raw);
                     }
                     break;
                 case LabelKind::Status:
@@ -716,47 +740,35 @@ bool ValidUtf8(const QByteArray &answer) {
 
 Bytes KindOfBytes(const QByteArray &answer) {
     const char *data = answer.constData();
-    const qsizetype n = answer.size();
-    if (std::memchr(data, '\0', size_t(n)))
+    const size_t n = size_t(answer.size());
+    if (std::memchr(data, '\0', n))
         return Bytes::Binary;
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    if (std::memchr(data, 0x1b, n))
+        return Bytes::Decode;
     quint64 high = 0;
-    qsizetype control = 0;
-    bool escape = false;
-    qsizetype i = 0;
+    size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, data + i, sizeof word);
         high |= word;
-        // A byte below 0x20 sets its high bit here (the classic test for a small byte).
-        if (((word - 0x20 * kOnes) & ~word & kHigh) == 0)
-            continue;
-        for (int k = 0; k < 8; ++k) {
-            const auto c = static_cast<unsigned char>(data[i + k]);
-            if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v') {
-                if (c == 0x1b)
-                    escape = true;
-                else
-                    ++control;
-            }
-        }
     }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        high |= c;
-        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v') {
-            if (c == 0x1b)
-                escape = true;
-            else
-                ++control;
-        }
-    }
-    if (control * 10 > n)
-        return Bytes::Binary;
-    if (escape || ((high & kHigh) != 0 && !ValidUtf8(answer)))
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    if ((high & 0x8080808080808080ULL) != 0 && !ValidUtf8(answer))
         return Bytes::Decode;
     return Bytes::Text;
+}
+
+// Whether control bytes other than blanks and line ends make more than a tenth of an answer:
+// no text a registry writes.
+bool MostlyControl(const QByteArray &answer) {
+    qsizetype control = 0;
+    for (const char c : answer) {
+        const auto u = static_cast<unsigned char>(c);
+        control +=
+            u < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != '\v' && u != 0x1b;
+    }
+    return control * 10 > answer.size();
 }
 
 }  // namespace
@@ -774,7 +786,8 @@ WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByt
         return JudgeClassic(answer, rules, asciiName);
 
     const QByteArray text = bytes == Bytes::Decode ? DecodeAnswer(answer).toUtf8() : answer;
-    Judge judge{rules, rules.ownNotFound, {}, ComparableName(asciiName), {}};
+    Judge judge{rules, rules.ownNotFound, {}, ComparableName(asciiName), {}, 0, {}, 0};
+    judge.nameLetters = WhoisLetters(judge.name);
     judge.run(text);
     // A platform's own wordings are looked for only in an answer that has no verdict yet
     // (they never make a record of the name free): its signature costs a search of the answer.
@@ -817,6 +830,11 @@ WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByt
     }
     if (scan.weakLimit && !scan.paired)
         return Error(QStringLiteral("rate limited: ") + WhoisFirstLineExcerpt(text), true);
+    // Looked at only here: an answer with a verdict is text enough.
+    if (MostlyControl(answer)) {
+        return Error(
+            QStringLiteral("the answer is binary, not text (%1 bytes)").arg(answer.size()));
+    }
     return Error(kNotRecordPrefix + WhoisFirstLineExcerpt(text));
 }
 
