@@ -139,6 +139,13 @@ QList<Entry> MakeEntries() {
             list.append(QString::fromLatin1(name));
         return list;
     };
+    // Wordings seen from one registry that the generic set does not know: they count beside
+    // it, for that registry only.
+    const auto more = [](QList<WhoisPhrase> phrases) {
+        WhoisRules rules;
+        rules.moreNotFound = std::move(phrases);
+        return rules;
+    };
     WhoisRules korea = NotFound({P("not found"), P("등록되어 있지 않습니다")});
     return {
         {tlds({"com", "net"}), Classic(WhoisRegistry::ComNet)},
@@ -163,6 +170,13 @@ QList<Entry> MakeEntries() {
         {tlds({"pl"}), NotFound({P("no information available about domain name")})},
         {tlds({"tk"}), NotFound({P("domain name not known")})},
         {tlds({"kr"}), korea},
+        {tlds({"rs", "xn--90a3ac"}), more({P("error:103", At::LineStart)})},
+        {tlds({"tw", "xn--kpry57d", "xn--kprw13d"}), more({P("no found", At::WholeLine)})},
+        // The registry of .nl runs .aw too: "X is free".
+        {tlds({"aw"}), more({P("@ is free", At::WholeLine)})},
+        {tlds({"arpa"}), more({P("but this server does not have")})},
+        {tlds({"za"}), more({P("no information available", At::LineStart)})},
+        {tlds({"xn--55qw42g", "xn--zfr164b"}), more({P("not find matchingrecord")})},
     };
 }
 

@@ -414,7 +414,6 @@ struct Judge {
     }
 
     bool notFoundIn(Sv text) {
-        const QByteArrayView n(name);
         if (find(rules.notFound, text))
             return true;
         return !own && (find(rules.moreNotFound, text) || find(extraNotFound, text));
@@ -425,7 +424,6 @@ struct Judge {
     void limits(Sv text, QByteArrayView raw) {
         if (text.size() > kStatementMax)
             return;
-        const QByteArrayView n(name);
         if (scan.limitLine.isEmpty()) {
             if (find(rules.rateLimited, text))
                 scan.limitKind = "rate limited";
@@ -440,12 +438,13 @@ struct Judge {
             scan.weakLimit = true;
     }
 
-    // A line (or a field's value) that is the answer's own statement.
-    void statement(Sv text, QByteArrayView raw) {
+    // A line (or a field's value) that is the answer's own statement. A status value is read
+    // for not-found and reserved words only: "serverHold (temporarily suspended)" is a status.
+    void statement(Sv text, QByteArrayView raw, bool withLimits = true) {
         if (text.size() > kStatementMax)
             return;
-        const QByteArrayView n(name);
-        limits(text, raw);
+        if (withLimits)
+            limits(text, raw);
         if (notFoundIn(text)) {
             scan.notFound = true;
             if (own)
@@ -464,9 +463,9 @@ struct Judge {
         // ("status: free").
         const bool before = scan.notFound;
         scan.notFound = false;
-        statement(value, raw);
+        statement(value, raw, false);
         if (own)
-            statement(text, raw);
+            statement(text, raw, false);
         const bool free = scan.notFound;
         scan.notFound = before || free;
         if (free)
@@ -532,6 +531,7 @@ struct Judge {
         bool notice = false;         // inside a paragraph of notices or terms
         bool pendingName = false;    // a name label alone: its value is on the next line
         bool pendingValue = false;   // a label of a registered name's field alone
+        bool pendingStatus = false;  // a status label alone: "Status:", its value below
         bool domainSection = false;  // under a "Domain" heading, "name: X" is the domain's
         for (qsizetype start = 0; start < all.size();) {
             const char *data = all.data() + start;
@@ -555,6 +555,8 @@ struct Judge {
                 if (first == raw.size()) {
                     notice = false;
                     domainSection = false;
+                    pendingValue = false;
+                    pendingStatus = false;
                     continue;
                 }
                 if (!HasName(raw)) {
@@ -575,6 +577,8 @@ struct Judge {
             const Sv text = line.view();
             if (text.empty()) {
                 domainSection = false;
+                pendingValue = false;
+                pendingStatus = false;
                 continue;
             }
             if (StartsNotice(text) && !HasName(raw)) {
@@ -607,11 +611,23 @@ struct Judge {
                     continue;
                 }
             }
+            if (pendingStatus) {
+                pendingStatus = false;
+                if (!labelled || kind == LabelKind::Other) {
+                    status(text, text, raw);
+                    continue;
+                }
+            }
             if (pendingValue) {
                 pendingValue = false;
                 if (!labelled || kind == LabelKind::Other) {
-                    scan.evidence = true;
+                    // The value of the label above, unless the line says the name is free.
+                    const bool before = scan.notFound;
+                    scan.notFound = false;
                     statement(text, raw);
+                    if (!scan.notFound)
+                        scan.evidence = true;
+                    scan.notFound = before || scan.notFound;
                     continue;
                 }
             }
@@ -648,7 +664,10 @@ struct Judge {
                     }
                     break;
                 case LabelKind::Status:
-                    status(field.value, text, raw);
+                    if (field.value.empty())
+                        pendingStatus = true;
+                    else
+                        status(field.value, text, raw);
                     break;
                 case LabelKind::Error:
                     statement(text, raw);

@@ -236,6 +236,18 @@ void TestWhoisVerdict::verdicts_data() {
         << "zz" << QByteArray("free-name.zz")
         << QByteArray("Domain Name: free-name.zz\nDomain Status: No Object Found\n") << free << none
         << false;
+    // A wording one registry was seen to print counts for it, beside the generic ones.
+    row("tw: No Found") << "tw" << QByteArray("free-name.tw") << QByteArray("No Found\r\n") << free
+                        << none << false;
+    row("No Found is no generic wording")
+        << "zz" << QByteArray("free-name.zz") << QByteArray("No Found\r\n") << error
+        << kNotRecord + "No Found" << false;
+    row("aw: X is free, the name asked")
+        << "aw" << QByteArray("free-name.aw") << QByteArray("free-name.aw is free\n") << free
+        << none << false;
+    row("aw: another name is free")
+        << "aw" << QByteArray("example.aw") << QByteArray("other.aw is free\n") << error
+        << kNotRecord + "other.aw is free" << false;
     // A wording of one registry is no verdict for another.
     row("de: a generic not-found wording is not DENIC's")
         << "de" << QByteArray("free-name.de") << QByteArray("Domain not found.\n") << error
@@ -381,6 +393,22 @@ void TestWhoisVerdict::verdicts_data() {
         << "cm" << QByteArray("free-name.cm")
         << QByteArray("Domain Information\nQuery: free-name.cm\nStatus: Not Registered\n") << free
         << none << false;
+    row("labels alone, values below: free")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("Domain name:\n    free-name.zz\n\nStatus:\n    Available\n") << free << none
+        << false;
+    row("labels alone, values below: taken")
+        << "zz" << QByteArray("example.zz")
+        << QByteArray(
+               "Domain name:\n    example.zz\n\nRegistrar:\n    Example Ltd\n\n"
+               "Name servers:\n    ns1.example.net\n")
+        << match << none << false;
+    row("a label alone, then a blank line and a not-found sentence")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray(
+               "Domain name:\n    free-name.zz\n\nRegistrar:\n\n"
+               "This domain name has not been registered.\n")
+        << free << none << false;
     row("Domain X (ACTIVE) without a colon")
         << "kg" << QByteArray("example.kg")
         << QByteArray(
