@@ -94,7 +94,7 @@ WhoisRules MakeGeneric() {
     rules.rateLimited = {
         P("limit exceeded"),   P("exceeded*limit"),       P("too many requests"),
         P("too many queries"), P("too many connections"), P("quota*exceeded"),
-        P("exceeded*quota"),   P("rate limit"),           P("query rate of"),
+        P("exceeded*quota"),   P("rate limited"),         P("query rate of"),
         P("try again later"),  P("exceeded the maximum"), P("queries per hour exceeded"),
     };
     rules.outage = {

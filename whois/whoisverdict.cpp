@@ -283,6 +283,17 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
     return LabelKind::Other;
 }
 
+// A value that stands for none: an answer's empty field is no evidence of a registration.
+bool IsPlaceholder(Sv value) {
+    while (!value.empty() && (value.front() == '(' || value.front() == '<' || value.front() == '['))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ')' || value.back() == '>' || value.back() == ']'))
+        value.remove_suffix(1);
+    return value.empty() ||
+           AnyOf(value, {"-", "--", "n/a", "na", "none", "null", "nil", "empty", "not available",
+                         "not applicable", "unknown", "not set", "0000-00-00", "0"});
+}
+
 // Whether a line may be a field: a colon or a tab near its start, or a bracketed label.
 bool MayBeField(QByteArrayView raw, qsizetype first) {
     if (first < raw.size() && raw.at(first) == '[')
@@ -481,7 +492,7 @@ struct Judge {
             }
             return;
         }
-        if (!value.empty())
+        if (!IsPlaceholder(value))
             scan.evidence = true;
     }
 
@@ -625,7 +636,7 @@ struct Judge {
                     const bool before = scan.notFound;
                     scan.notFound = false;
                     statement(text, raw);
-                    if (!scan.notFound)
+                    if (!scan.notFound && !IsPlaceholder(text))
                         scan.evidence = true;
                     scan.notFound = before || scan.notFound;
                     continue;
@@ -675,7 +686,7 @@ struct Judge {
                 case LabelKind::Evidence:
                     if (field.value.empty())
                         pendingValue = true;
-                    else
+                    else if (!IsPlaceholder(field.value))
                         scan.evidence = true;
                     break;
                 case LabelKind::Other:

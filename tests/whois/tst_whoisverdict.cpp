@@ -445,6 +445,12 @@ void TestWhoisVerdict::verdicts_data() {
         << "zz" << QByteArray("example.zz")
         << QByteArray("Domain Name: EXAMPLE.ZZ.\nRegistrar: Example Registrar\n") << match << none
         << false;
+    row("fields that stand for none are no registration")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray(
+               "Domain Name: free-name.zz\nRegistrar: N/A\nCreation Date: -\n"
+               "Name Server: (none)\n")
+        << error << kNotRecord + "Domain Name: free-name.zz" << false;
     row("Domain: X alone is no verdict")
         << "zz" << QByteArray("example.zz") << QByteArray("Domain: example.zz\n") << error
         << kNotRecord + "Domain: example.zz" << false;
