@@ -15,6 +15,7 @@
 namespace {
 
 using Sv = std::string_view;
+using namespace std::string_view_literals;
 
 const QString kNotRecordPrefix = QStringLiteral("not a record: ");
 
@@ -254,9 +255,9 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
         if (label == Sv(name.constData(), size_t(name.size())))
             return LabelKind::Name;
     }
-    if (AnyOf(label, {"status", "state", "domain status", "domain state", "registration status",
-                      "query status", "estado", "statut", "stato", "status code",
-                      "\xe7\x8a\xb6\xe6\x85\x8b", "\xec\x83\x81\xed\x83\x9c"}))
+    if (AnyOf(label, {"status"sv, "state"sv, "domain status"sv, "domain state"sv,
+                      "registration status"sv, "query status"sv, "estado"sv, "statut"sv, "stato"sv,
+                      "status code"sv, "\xe7\x8a\xb6\xe6\x85\x8b"sv, "\xec\x83\x81\xed\x83\x9c"sv}))
         return LabelKind::Status;
     bool letters = false;
     for (const char c : label) {
@@ -264,20 +265,22 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
             letters = true;
     }
     if (!letters || StartsWith(label, "error") ||
-        AnyOf(label, {"result", "response", "message", "reply", "answer", "whois", "info"}))
+        AnyOf(label,
+              {"result"sv, "response"sv, "message"sv, "reply"sv, "answer"sv, "whois"sv, "info"sv}))
         return LabelKind::Error;
-    if (AnyPart(label, {"whois database", "last update of"}) || Contains(label, "dnssec"))
+    if (AnyPart(label, {"whois database"sv, "last update of"sv}) || Contains(label, "dnssec"))
         return LabelKind::Other;
     if (AnyPart(label,
-                {"regist", "creat", "expir", "paid", "valid", "renew", "updat", "modif", "changed",
-                 "activ", "commence", "sponsor", "server", "nserver", "dns", "holder", "owner",
-                 "admin", "tech", "contact", "billing", "domain id", "roid", "fecha", "vencimiento",
-                 "titular", "criado", "alterado", "scadenza", "titulaire", "enregistr",
+                {"regist"sv, "creat"sv, "expir"sv, "paid"sv, "valid"sv, "renew"sv, "updat"sv,
+                 "modif"sv, "changed"sv, "activ"sv, "commence"sv, "sponsor"sv, "server"sv,
+                 "nserver"sv, "dns"sv, "holder"sv, "owner"sv, "admin"sv, "tech"sv, "contact"sv,
+                 "billing"sv, "domain id"sv, "roid"sv, "fecha"sv, "vencimiento"sv, "titular"sv,
+                 "criado"sv, "alterado"sv, "scadenza"sv, "titulaire"sv, "enregistr"sv,
                  // Korean "등록" (registered), "네임서버"; Japanese "登録", "有効期限",
                  // "ネームサーバ".
-                 "\xeb\x93\xb1\xeb\xa1\x9d", "\xeb\x84\xa4\xec\x9e\x84\xec\x84\x9c\xeb\xb2\x84",
-                 "\xe7\x99\xbb\xe9\x8c\xb2", "\xe6\x9c\x89\xe5\x8a\xb9\xe6\x9c\x9f\xe9\x99\x90",
-                 "\xe3\x83\x8d\xe3\x83\xbc\xe3\x83\xa0\xe3\x82\xb5\xe3\x83\xbc\xe3\x83\x90"}) ||
+                 "\xeb\x93\xb1\xeb\xa1\x9d"sv, "\xeb\x84\xa4\xec\x9e\x84\xec\x84\x9c\xeb\xb2\x84"sv,
+                 "\xe7\x99\xbb\xe9\x8c\xb2"sv, "\xe6\x9c\x89\xe5\x8a\xb9\xe6\x9c\x9f\xe9\x99\x90"sv,
+                 "\xe3\x83\x8d\xe3\x83\xbc\xe3\x83\xa0\xe3\x82\xb5\xe3\x83\xbc\xe3\x83\x90"sv}) ||
         label == "ns" || StartsWith(label, "ns "))
         return LabelKind::Evidence;
     return LabelKind::Other;
@@ -289,9 +292,9 @@ bool IsPlaceholder(Sv value) {
         value.remove_prefix(1);
     while (!value.empty() && (value.back() == ')' || value.back() == '>' || value.back() == ']'))
         value.remove_suffix(1);
-    return value.empty() ||
-           AnyOf(value, {"-", "--", "n/a", "na", "none", "null", "nil", "empty", "not available",
-                         "not applicable", "unknown", "not set", "0000-00-00", "0"});
+    return value.empty() || AnyOf(value, {"-"sv, "--"sv, "n/a"sv, "na"sv, "none"sv, "null"sv,
+                                          "nil"sv, "empty"sv, "not available"sv, "not applicable"sv,
+                                          "unknown"sv, "not set"sv, "0000-00-00"sv, "0"sv});
 }
 
 // Whether a line may be a field: a colon or a tab near its start, or a bracketed label.
@@ -304,46 +307,46 @@ bool MayBeField(QByteArrayView raw, qsizetype first) {
 
 // The start of a paragraph of notices or terms: no sentence in it speaks of the name.
 bool StartsNotice(Sv text) {
-    for (const Sv marker : {Sv("terms of use"),
-                            Sv("terms and conditions"),
-                            Sv("terms of service"),
-                            Sv("notice"),
-                            Sv("disclaimer"),
-                            Sv("the data in"),
-                            Sv("the data is"),
-                            Sv("the data contained"),
-                            Sv("the whois"),
-                            Sv("this whois"),
-                            Sv("whois data"),
-                            Sv("by submitting"),
-                            Sv("by querying"),
-                            Sv("by using"),
-                            Sv("by accessing"),
-                            Sv("access to"),
-                            Sv("copyright"),
-                            Sv("all rights reserved"),
-                            Sv("for more information"),
-                            Sv("url of the icann"),
-                            Sv("please note"),
-                            Sv("note:"),
-                            Sv("note "),
-                            Sv("notes"),
-                            Sv("important"),
-                            Sv("the information"),
-                            Sv("this information"),
-                            Sv("legal"),
-                            Sv("you agree"),
-                            Sv("nota"),
-                            Sv("aviso"),
-                            Sv("the above"),
-                            Sv("the compilation"),
-                            Sv("the registrar of record"),
-                            Sv("this service"),
-                            Sv("use of this"),
-                            Sv("rights restricted"),
-                            Sv("(c)"),
-                            Sv("\xc2\xa9"),
-                            Sv("domains up to")}) {
+    for (const Sv marker : {"terms of use"sv,
+                            "terms and conditions"sv,
+                            "terms of service"sv,
+                            "notice"sv,
+                            "disclaimer"sv,
+                            "the data in"sv,
+                            "the data is"sv,
+                            "the data contained"sv,
+                            "the whois"sv,
+                            "this whois"sv,
+                            "whois data"sv,
+                            "by submitting"sv,
+                            "by querying"sv,
+                            "by using"sv,
+                            "by accessing"sv,
+                            "access to"sv,
+                            "copyright"sv,
+                            "all rights reserved"sv,
+                            "for more information"sv,
+                            "url of the icann"sv,
+                            "please note"sv,
+                            "note:"sv,
+                            "note "sv,
+                            "notes"sv,
+                            "important"sv,
+                            "the information"sv,
+                            "this information"sv,
+                            "legal"sv,
+                            "you agree"sv,
+                            "nota"sv,
+                            "aviso"sv,
+                            "the above"sv,
+                            "the compilation"sv,
+                            "the registrar of record"sv,
+                            "this service"sv,
+                            "use of this"sv,
+                            "rights restricted"sv,
+                            "(c)"sv,
+                            "\xc2\xa9"sv,
+                            "domains up to"sv}) {
         if (marker.front() == text.front() && StartsWith(text, marker))
             return true;
     }
@@ -646,7 +649,7 @@ struct Judge {
                 // "Domain X" and "Domain X (ACTIVE)" without a colon.
                 if (StartsWith(text, "domain ") && SameName(FirstToken(text.substr(7)), name))
                     scan.paired = true;
-                if (AnyOf(text, {"domain", "domain information", "domain details"}))
+                if (AnyOf(text, {"domain"sv, "domain information"sv, "domain details"sv}))
                     domainSection = true;
                 statement(text, raw);
                 continue;
