@@ -78,15 +78,46 @@ bool SameDate(const QString &expected, const QString &given) {
     return ta.left(5) == tb.left(5) && (ta.size() < 8 || tb.size() < 8 || ta == tb);
 }
 
+// Names and EPP codes as compared: lower case, without a root dot, and without the
+// separators some registries write codes with ("CLIENT_TRANSFER_PROHIBITED").
 QSet<QString> LowerSet(const QJsonArray &values) {
     QSet<QString> set;
     for (const QJsonValue &value : values) {
         QString text = value.toString().trimmed().toLower();
         while (text.endsWith(u'.'))
             text.chop(1);
+        if (!text.contains(u'.'))
+            text.remove(u'_').remove(u' ');
         set.insert(text);
     }
     return set;
+}
+
+// A registrar's name without the link some registries put after it in brackets.
+QString RegistrarName(QString name) {
+    static const QRegularExpression link(QStringLiteral("\\s*\\(\\s*https?://[^)]*\\)\\s*$"));
+    return name.remove(link).trimmed();
+}
+
+QString Given(const QString &key, const RecordFields &fields) {
+    if (key == QLatin1String("created"))
+        return fields.created;
+    if (key == QLatin1String("expires"))
+        return fields.expires;
+    if (key == QLatin1String("updated"))
+        return fields.updated;
+    if (key == QLatin1String("registrar"))
+        return fields.registrar;
+    return (key == QLatin1String("status") ? fields.status : fields.nameservers).join(u',');
+}
+
+QString Expected(const QJsonValue &value) {
+    if (!value.isArray())
+        return value.toString();
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list.append(item.toString());
+    return list.join(u',');
 }
 
 QSet<QString> LowerSet(const QStringList &values) {
@@ -112,8 +143,8 @@ FieldResult CompareField(const QString &key, const QJsonValue &expected,
     if (key == QLatin1String("registrar")) {
         if (fields.registrar.isEmpty())
             return FieldResult::Missing;
-        return fields.registrar.trimmed().compare(expected.toString().trimmed(),
-                                                  Qt::CaseInsensitive) == 0
+        return RegistrarName(fields.registrar)
+                           .compare(RegistrarName(expected.toString()), Qt::CaseInsensitive) == 0
                    ? FieldResult::Right
                    : FieldResult::Wrong;
     }
@@ -185,9 +216,10 @@ Counts RunSet(const QString &dir, WhoisScope scope, bool list) {
                 case FieldResult::Wrong:
                     ++counts.fieldsWrong;
                     if (list)
-                        std::printf("  field %s %s: wrong\n",
+                        std::printf("  field %s %s: wrong, '%s' for '%s'\n",
                                     qPrintable(fixture.value(QLatin1String("id")).toString()),
-                                    qPrintable(it.key()));
+                                    qPrintable(it.key()), qPrintable(Given(it.key(), fields)),
+                                    qPrintable(Expected(it.value())));
                     break;
             }
         }
