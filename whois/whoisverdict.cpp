@@ -621,7 +621,9 @@ struct Judge {
                     continue;
                 }
                 if (!labelled || kind == LabelKind::Other) {
+                    // The name below its label; the line may still say it is free.
                     nameValue(text, raw);
+                    statement(text, raw);
                     continue;
                 }
             }

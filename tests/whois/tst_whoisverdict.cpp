@@ -409,6 +409,10 @@ void TestWhoisVerdict::verdicts_data() {
                "Domain name:\n    free-name.zz\n\nRegistrar:\n\n"
                "This domain name has not been registered.\n")
         << free << none << false;
+    row("a name label alone, then a not-found line")
+        << "fr" << QByteArray("free-name.fr")
+        << QByteArray("domain_name:\n\nNo entries found in the database\n") << free << none
+        << false;
     row("Domain X (ACTIVE) without a colon")
         << "kg" << QByteArray("example.kg")
         << QByteArray(
