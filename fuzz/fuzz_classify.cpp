@@ -32,7 +32,9 @@ bool ShortReason(const QString &reason) {
 QByteArray NameFrom(const QByteArray &bytes) {
     QByteArray name;
     for (const char c : bytes) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')
+        // A name has no empty label: ".." is never part of one.
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            (c == '.' && !name.endsWith('.')))
             name.append(c);
     }
     while (name.startsWith('.'))
@@ -122,7 +124,10 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
                         verdict.strReason.startsWith(QLatin1String("unavailable: ")) ||
                         verdict.strReason.startsWith(QLatin1String("refused: ")) ||
                         verdict.strReason.startsWith(QLatin1String("the answer is binary")));
-    if (rules.ownNotFound) {
+    // An answer that is not UTF-8 is decoded as a whole (code page 932, ISO-2022-JP): a UTF-8
+    // line appended to it would not read as written.
+    const bool utf8 = !answer.contains('\x1b') && QString::fromUtf8(answer).toUtf8() == answer;
+    if (rules.ownNotFound && utf8) {
         // The registry's own not-found status decides, whatever stands around it, short of a
         // limit or an outage.
         for (const WhoisPhrase &phrase : rules.notFound) {
@@ -139,7 +144,7 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
                 !free.strReason.startsWith(QLatin1String("the answer is binary")))
                 __builtin_trap();
         }
-    } else {
+    } else if (!rules.ownNotFound) {
         // A record of the name is never read as free by the generic wordings.
         if (JudgeWhois(answer + "\nDomain Name: " + name + "\nRegistrar: Example\n", tld, name)
                 .nResult == RESULT_NO_MATCH)
