@@ -106,8 +106,8 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
         reason != verdict.strReason)
         __builtin_trap();
 
-    // Without the TLD's own rules an answer may lose its verdict, never change it: a wrong
-    // verdict from the generic rules would be a wrong verdict on a registry no rule names.
+    // Without the TLD's own rules (the generic and platform rules alone) a verdict keeps its
+    // form: a reason after ERROR only, short and on one line.
     const WhoisVerdict carried = JudgeWhois(answer, tld, name, WhoisScope::CarryOver);
     if ((carried.nResult == RESULT_ERROR) != !carried.strReason.isEmpty())
         __builtin_trap();
