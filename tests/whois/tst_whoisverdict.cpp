@@ -505,6 +505,17 @@ void TestWhoisVerdict::verdicts_data() {
                          << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20) << error
                          << QStringLiteral("the answer is binary, not text (20 bytes)") << false;
 
+    row("mostly control bytes") << "zz" << QByteArray("example.zz")
+                                << QByteArray(
+                                       "\x01\x02\x03\x04"
+                                       "ab\x05\x06\x07\x08\n")
+                                << error
+                                << QStringLiteral("the answer is binary, not text (11 bytes)")
+                                << false;
+    row("com: binary answer") << "com" << QByteArray("example.com")
+                              << QByteArray("No match\0\0\0", 11) << error
+                              << QStringLiteral("the answer is binary, not text (11 bytes)")
+                              << false;
     // Cases an adversarial run found: a limit or outage word outweighs a not-found word.
     row("adversarial: too many requests, object not found in the cache")
         << "org" << QByteArray("example.org")
