@@ -275,7 +275,11 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
                  "modif"sv, "changed"sv, "activ"sv, "commence"sv, "sponsor"sv, "server"sv,
                  "nserver"sv, "dns"sv, "holder"sv, "owner"sv, "admin"sv, "tech"sv, "contact"sv,
                  "billing"sv, "domain id"sv, "roid"sv, "fecha"sv, "vencimiento"sv, "titular"sv,
-                 "criado"sv, "alterado"sv, "scadenza"sv, "titulaire"sv, "enregistr"sv,
+                 "criado"sv, "alterado"sv, "scadenza"sv, "titulaire"sv, "enregistr"sv, "creaci"sv,
+                 "creaz"sv, "aggiorn"sv, "erstell"sv, "ablauf"sv, "serveur"sv, "servidor"sv,
+                 "cr\xc3\xa9"
+                 "ation"sv,
+                 "ge\xc3\xa4ndert"sv,
                  // Korean "등록" (registered), "네임서버"; Japanese "登録", "有効期限",
                  // "ネームサーバ".
                  "\xeb\x93\xb1\xeb\xa1\x9d"sv, "\xeb\x84\xa4\xec\x9e\x84\xec\x84\x9c\xeb\xb2\x84"sv,

@@ -438,6 +438,16 @@ void TestWhoisVerdict::verdicts_data() {
                                  "   Nombre de Dominio: ejemplo.ve\n"
                                  "   Fecha de Creacion: 2001-02-03\n")
                           << match << none << false;
+    row("French labels") << "zz" << QByteArray("exemple.zz")
+                         << Utf8(u"Nom de domaine : exemple.zz\nDate de création : 2001-02-03\n")
+                         << match << none << false;
+    row("German labels") << "zz" << QByteArray("beispiel.zz")
+                         << Utf8(u"Domäne: beispiel.zz\nErstellt: 2001-02-03\n") << match << none
+                         << false;
+    row("Portuguese not-found statement")
+        << "zz" << QByteArray("livre.zz")
+        << Utf8(u"% Servidor de exemplo\n\nDomínio livre.zz não encontrado.\n") << free << none
+        << false;
     row("Korean labels") << "zz" << QByteArray("example.zz")
                          << Utf8(u"도메인이름 : example.zz\n등록일 : 2010. 01. 01.\n") << match
                          << none << false;
