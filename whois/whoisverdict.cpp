@@ -290,12 +290,16 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
     return LabelKind::Other;
 }
 
-// A value that stands for none: an answer's empty field is no evidence of a registration.
+// A value that stands for none, or a link: no evidence of a registration.
 bool IsPlaceholder(Sv value) {
     while (!value.empty() && (value.front() == '(' || value.front() == '<' || value.front() == '['))
         value.remove_prefix(1);
     while (!value.empty() && (value.back() == ')' || value.back() == '>' || value.back() == ']'))
         value.remove_suffix(1);
+    // A link alone tells where to look, not that the name is registered ("Registrars:
+    // https://nic.example/registrars" in a free answer).
+    if (StartsWith(value, "http://") || StartsWith(value, "https://") || StartsWith(value, "www."))
+        return true;
     return value.empty() || AnyOf(value, {"-"sv, "--"sv, "n/a"sv, "na"sv, "none"sv, "null"sv,
                                           "nil"sv, "empty"sv, "not available"sv, "not applicable"sv,
                                           "unknown"sv, "not set"sv, "0000-00-00"sv, "0"sv});

@@ -465,6 +465,10 @@ void TestWhoisVerdict::verdicts_data() {
                "Domain Name: free-name.zz\nRegistrar: N/A\nCreation Date: -\n"
                "Name Server: (none)\n")
         << error << kNotRecord + "Domain Name: free-name.zz" << false;
+    row("a link to the registrars is no registration")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("Domain: free-name.zz\nRegistrars: https://nic.example/registrars\n") << error
+        << kNotRecord + "Domain: free-name.zz" << false;
     row("Domain: X alone is no verdict")
         << "zz" << QByteArray("example.zz") << QByteArray("Domain: example.zz\n") << error
         << kNotRecord + "Domain: example.zz" << false;
