@@ -3,8 +3,10 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QUrl>
+#include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "text/answertext.h"
 #include "whois/whoisclassify.h"
@@ -250,6 +252,32 @@ bool AnyPart(Sv label, std::initializer_list<Sv> parts) {
     return false;
 }
 
+// Words with the letters a-z each holds, so that a text lacking one of them is passed over
+// without a search.
+class Words {
+public:
+    Words(std::initializer_list<Sv> words) {
+        for (const Sv word : words)
+            m_words.push_back(
+                {word, WhoisLetters(QByteArrayView(word.data(), qsizetype(word.size())))});
+    }
+    // Whether one of the words stands in text, whose letters are given.
+    bool inside(Sv text, quint32 letters) const {
+        for (const Word &word : m_words) {
+            if ((word.letters & ~letters) == 0 && Contains(text, word.text))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Word {
+        Sv text;
+        quint32 letters;
+    };
+    std::vector<Word> m_words;
+};
+
 LabelKind KindOf(Sv label, const WhoisRules &rules) {
     for (const QByteArray &name : rules.recordLabels) {
         if (label == Sv(name.constData(), size_t(name.size())))
@@ -270,28 +298,44 @@ LabelKind KindOf(Sv label, const WhoisRules &rules) {
         return LabelKind::Error;
     if (AnyPart(label, {"whois database"sv, "last update of"sv}) || Contains(label, "dnssec"))
         return LabelKind::Other;
-    if (AnyPart(label,
-                {"regist"sv, "creat"sv, "expir"sv, "paid"sv, "valid"sv, "renew"sv, "updat"sv,
-                 "modif"sv, "changed"sv, "activ"sv, "commence"sv, "sponsor"sv, "server"sv,
-                 "nserver"sv, "dns"sv, "holder"sv, "owner"sv, "admin"sv, "tech"sv, "contact"sv,
-                 "billing"sv, "domain id"sv, "roid"sv, "fecha"sv, "vencimiento"sv, "titular"sv,
-                 "criado"sv, "alterado"sv, "scadenza"sv, "titulaire"sv, "enregistr"sv, "creaci"sv,
-                 "creaz"sv, "aggiorn"sv, "erstell"sv, "ablauf"sv, "serveur"sv, "servidor"sv,
-                 "cr\xc3\xa9"
-                 "ation"sv,
-                 "ge\xc3\xa4ndert"sv,
-                 // Korean "등록" (registered), "네임서버"; Japanese "登録", "有効期限",
-                 // "ネームサーバ".
-                 "\xeb\x93\xb1\xeb\xa1\x9d"sv, "\xeb\x84\xa4\xec\x9e\x84\xec\x84\x9c\xeb\xb2\x84"sv,
-                 "\xe7\x99\xbb\xe9\x8c\xb2"sv, "\xe6\x9c\x89\xe5\x8a\xb9\xe6\x9c\x9f\xe9\x99\x90"sv,
-                 "\xe3\x83\x8d\xe3\x83\xbc\xe3\x83\xa0\xe3\x82\xb5\xe3\x83\xbc\xe3\x83\x90"sv}) ||
+    // Searched only where the label holds every letter a-z of the word.
+    static const Words kEvidence{
+        "regist"sv, "creat"sv, "expir"sv, "paid"sv, "valid"sv, "renew"sv, "updat"sv, "modif"sv,
+        "changed"sv, "activ"sv, "commence"sv, "sponsor"sv, "server"sv, "nserver"sv, "dns"sv,
+        "holder"sv, "owner"sv, "admin"sv, "tech"sv, "contact"sv, "billing"sv, "domain id"sv,
+        "roid"sv, "fecha"sv, "vencimiento"sv, "titular"sv, "criado"sv, "alterado"sv, "scadenza"sv,
+        "titulaire"sv, "enregistr"sv, "creaci"sv, "creaz"sv, "aggiorn"sv, "erstell"sv, "ablauf"sv,
+        "serveur"sv, "servidor"sv,
+        "cr\xc3\xa9"
+        "ation"sv,
+        "ge\xc3\xa4ndert"sv,
+        // Korean "등록" (registered), "네임서버"; Japanese "登録", "有効期限",
+        // "ネームサーバ".
+        "\xeb\x93\xb1\xeb\xa1\x9d"sv, "\xeb\x84\xa4\xec\x9e\x84\xec\x84\x9c\xeb\xb2\x84"sv,
+        "\xe7\x99\xbb\xe9\x8c\xb2"sv, "\xe6\x9c\x89\xe5\x8a\xb9\xe6\x9c\x9f\xe9\x99\x90"sv,
+        "\xe3\x83\x8d\xe3\x83\xbc\xe3\x83\xa0\xe3\x82\xb5\xe3\x83\xbc\xe3\x83\x90"sv};
+    if (kEvidence.inside(label,
+                         WhoisLetters(QByteArrayView(label.data(), qsizetype(label.size())))) ||
         label == "ns" || StartsWith(label, "ns "))
         return LabelKind::Evidence;
     return LabelKind::Other;
 }
 
+// Whether a status value begins with an EPP status code (RFC 5731), in the normal form.
+bool IsEppStatus(Sv value) {
+    const Sv code = value.substr(0, value.find(' '));
+    for (const Sv prefix : {"client"sv, "server"sv, "pending"sv}) {
+        if (StartsWith(code, prefix) && code.size() > prefix.size())
+            return true;
+    }
+    return AnyOf(code, {"ok"sv, "active"sv, "inactive"sv, "addperiod"sv, "autorenewperiod"sv,
+                        "renewperiod"sv, "redemptionperiod"sv, "transferperiod"sv});
+}
+
 // A value that stands for none, or a link: no evidence of a registration.
 bool IsPlaceholder(Sv value) {
+    if (value.size() > 16 && value.front() != 'h' && value.front() != 'w')
+        return false;
     while (!value.empty() && (value.front() == '(' || value.front() == '<' || value.front() == '['))
         value.remove_prefix(1);
     while (!value.empty() && (value.back() == ')' || value.back() == '>' || value.back() == ']'))
@@ -315,47 +359,54 @@ bool MayBeField(QByteArrayView raw, qsizetype first) {
 
 // The start of a paragraph of notices or terms: no sentence in it speaks of the name.
 bool StartsNotice(Sv text) {
-    for (const Sv marker : {"terms of use"sv,
-                            "terms and conditions"sv,
-                            "terms of service"sv,
-                            "notice"sv,
-                            "disclaimer"sv,
-                            "the data in"sv,
-                            "the data is"sv,
-                            "the data contained"sv,
-                            "the whois"sv,
-                            "this whois"sv,
-                            "whois data"sv,
-                            "by submitting"sv,
-                            "by querying"sv,
-                            "by using"sv,
-                            "by accessing"sv,
-                            "access to"sv,
-                            "copyright"sv,
-                            "all rights reserved"sv,
-                            "for more information"sv,
-                            "url of the icann"sv,
-                            "please note"sv,
-                            "note:"sv,
-                            "note "sv,
-                            "notes"sv,
-                            "important"sv,
-                            "the information"sv,
-                            "this information"sv,
-                            "legal"sv,
-                            "you agree"sv,
-                            "nota"sv,
-                            "aviso"sv,
-                            "the above"sv,
-                            "the compilation"sv,
-                            "the registrar of record"sv,
-                            "this service"sv,
-                            "use of this"sv,
-                            "rights restricted"sv,
-                            "(c)"sv,
-                            "\xc2\xa9"sv,
-                            "domains up to"sv}) {
-        if (marker.front() == text.front() && StartsWith(text, marker))
+    // The markers by their first byte: a line is compared with those that can begin it.
+    static const std::array<std::vector<Sv>, 256> kByFirst = [] {
+        std::array<std::vector<Sv>, 256> table;
+        for (const Sv marker : {"terms of use"sv,
+                                "terms and conditions"sv,
+                                "terms of service"sv,
+                                "notice"sv,
+                                "disclaimer"sv,
+                                "the data in"sv,
+                                "the data is"sv,
+                                "the data contained"sv,
+                                "the whois"sv,
+                                "this whois"sv,
+                                "whois data"sv,
+                                "by submitting"sv,
+                                "by querying"sv,
+                                "by using"sv,
+                                "by accessing"sv,
+                                "access to"sv,
+                                "copyright"sv,
+                                "all rights reserved"sv,
+                                "for more information"sv,
+                                "url of the icann"sv,
+                                "please note"sv,
+                                "note:"sv,
+                                "note "sv,
+                                "notes"sv,
+                                "important"sv,
+                                "the information"sv,
+                                "this information"sv,
+                                "legal"sv,
+                                "you agree"sv,
+                                "nota"sv,
+                                "aviso"sv,
+                                "the above"sv,
+                                "the compilation"sv,
+                                "the registrar of record"sv,
+                                "this service"sv,
+                                "use of this"sv,
+                                "rights restricted"sv,
+                                "(c)"sv,
+                                "\xc2\xa9"sv,
+                                "domains up to"sv})
+            table[static_cast<unsigned char>(marker.front())].push_back(marker);
+        return table;
+    }();
+    for (const Sv marker : kByFirst[static_cast<unsigned char>(text.front())]) {
+        if (StartsWith(text, marker))
             return true;
     }
     return false;
@@ -481,6 +532,11 @@ struct Judge {
     }
 
     void status(Sv value, Sv text, QByteArrayView raw) {
+        // An EPP status is a registered name's ("clientTransferProhibited https://…").
+        if (!own && IsEppStatus(value)) {
+            scan.evidence = true;
+            return;
+        }
         // The value is the statement; a registry's own wording is written with its label
         // ("status: free").
         const bool before = scan.notFound;
