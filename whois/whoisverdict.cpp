@@ -422,15 +422,19 @@ const WhoisPhrase *FindPhrase(const QList<WhoisPhrase> &phrases, Sv text, QByteA
     return nullptr;
 }
 
-// Words of a status value that say the name is free.
+// Words of a status value that say the name is free: one word as the whole value ("Free
+// State" is a contact's province), a phrase at its start ("220 Available").
 const QList<WhoisPhrase> &FreeStatusWords() {
     static const QList<WhoisPhrase> words = [] {
         QList<WhoisPhrase> list;
         for (const char *word :
-             {"free", "available", "vacant", "unregistered", "not registered", "no object found",
-              "220 available", "not found", "libre", "disponible", "available for registration"})
+             {"free", "available", "vacant", "unregistered", "libre", "disponible"})
             list.append(
-                WhoisPhrase{QByteArray(word), PhraseAt::LineStart, QString(), WhoisLetters(word)});
+                WhoisPhrase{QByteArray(word), PhraseAt::WholeLine, QString(), WhoisLetters(word)});
+        for (const char *phrase : {"not registered", "no object found", "220 available",
+                                   "not found", "available for registration"})
+            list.append(WhoisPhrase{QByteArray(phrase), PhraseAt::LineStart, QString(),
+                                    WhoisLetters(phrase)});
         return list;
     }();
     return words;

@@ -413,6 +413,12 @@ void TestWhoisVerdict::verdicts_data() {
         << "fr" << QByteArray("free-name.fr")
         << QByteArray("domain_name:\n\nNo entries found in the database\n") << free << none
         << false;
+    row("a contact's State: Free State is no status of the name")
+        << "za" << QByteArray("example.co.za")
+        << QByteArray(
+               "Domain Name: example.co.za\nRegistrar: Example Registrar\n\n"
+               "Registrant:\n  City: Bloemfontein\n  State: Free State\n")
+        << match << none << false;
     row("Domain X (ACTIVE) without a colon")
         << "kg" << QByteArray("example.kg")
         << QByteArray(
