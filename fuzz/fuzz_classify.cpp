@@ -32,7 +32,9 @@ bool ShortReason(const QString &reason) {
 QByteArray NameFrom(const QByteArray &bytes) {
     QByteArray name;
     for (const char c : bytes) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')
+        // A name has no empty label: ".." is never part of one.
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            (c == '.' && !name.endsWith('.')))
             name.append(c);
     }
     while (name.startsWith('.'))
@@ -104,21 +106,53 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
         reason != verdict.strReason)
         __builtin_trap();
 
+    // Without the TLD's own rules (the generic and platform rules alone) a verdict keeps its
+    // form: a reason after ERROR only, short and on one line.
+    const WhoisVerdict carried = JudgeWhois(answer, tld, name, WhoisScope::CarryOver);
+    if ((carried.nResult == RESULT_ERROR) != !carried.strReason.isEmpty())
+        __builtin_trap();
+    if (carried.nResult == RESULT_ERROR && !ShortReason(carried.strReason))
+        __builtin_trap();
+
     const WhoisRules &rules = WhoisRulesFor(tld);
     if (rules.classic != WhoisRegistry::None)
         return;
-    if (rules.ownNotFound) {
-        // The registry's own not-found status decides, whatever stands around it.
+    // A limit, outage or refusal outweighs everything else; a not-found statement then never
+    // makes the answer taken.
+    const bool limit = verdict.nResult == RESULT_ERROR &&
+                       (verdict.strReason.startsWith(QLatin1String("rate limited: ")) ||
+                        verdict.strReason.startsWith(QLatin1String("unavailable: ")) ||
+                        verdict.strReason.startsWith(QLatin1String("refused: ")) ||
+                        verdict.strReason.startsWith(QLatin1String("the answer is binary")));
+    // An answer that is not UTF-8 is decoded as a whole (code page 932, ISO-2022-JP): a UTF-8
+    // line appended to it would not read as written.
+    const bool utf8 = !answer.contains('\x1b') && QString::fromUtf8(answer).toUtf8() == answer;
+    if (rules.ownNotFound && utf8) {
+        // The registry's own not-found status decides, whatever stands around it, short of a
+        // limit or an outage.
         for (const WhoisPhrase &phrase : rules.notFound) {
             QByteArray line = phrase.text;
-            line.replace('*', ' ');
-            if (JudgeWhois(answer + "\n" + line + "\n", tld, name).nResult != RESULT_NO_MATCH)
+            line.replace('*', ' ').replace('@', name);
+            const WhoisVerdict free = JudgeWhois(answer + "\n\n" + line + "\n", tld, name);
+            if (free.nResult == RESULT_MATCH)
+                __builtin_trap();
+            if (!limit && free.nResult != RESULT_NO_MATCH &&
+                !free.strReason.startsWith(QLatin1String("rate limited: ")) &&
+                !free.strReason.startsWith(QLatin1String("unavailable: ")) &&
+                !free.strReason.startsWith(QLatin1String("refused: ")) &&
+                !free.strReason.startsWith(QLatin1String("reserved")) &&
+                !free.strReason.startsWith(QLatin1String("the answer is binary")))
                 __builtin_trap();
         }
-    } else {
+    } else if (!rules.ownNotFound) {
         // A record of the name is never read as free by the generic wordings.
-        if (JudgeWhois(answer + "\nDomain Name: " + name + "\n", tld, name).nResult ==
-            RESULT_NO_MATCH)
+        if (JudgeWhois(answer + "\nDomain Name: " + name + "\nRegistrar: Example\n", tld, name)
+                .nResult == RESULT_NO_MATCH)
+            __builtin_trap();
+        // A limit line of its own makes any answer ERROR.
+        const WhoisVerdict limited =
+            JudgeWhois(answer + "\n\nError: query limit exceeded\n", tld, name);
+        if (limited.nResult != RESULT_ERROR)
             __builtin_trap();
     }
 }

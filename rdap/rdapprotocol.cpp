@@ -1,6 +1,7 @@
 #include "rdap/rdapprotocol.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -53,17 +54,77 @@ QString ComparableName(const QString &name) {
     return (ace.isEmpty() ? bare : QString::fromLatin1(ace)).toLower();
 }
 
-// The body of a 404 that says "no such object" in RDAP's terms: nothing, or a JSON error
-// object. A web server's error page says only that the URL is wrong.
-bool IsRdapNotFoundBody(const QByteArray &body) {
-    if (body.trimmed().isEmpty())
-        return true;
+// What the body of a 404 says. It is "no such object" in RDAP's terms only when empty, or a
+// JSON object with errorCode 404, or one without errorCode that carries RDAP's members
+// (rdapConformance, notices, description) and no outage or limit wording. "{}", problem+json
+// (RFC 9457, a web framework's answer to a wrong base URL), an error object of another code
+// and a web server's page say nothing about the name.
+struct NotFoundBody {
+    bool notFound = false;
+    QString why;  // after !notFound, for the reason; empty: not an RDAP answer
+};
+
+bool SaysOutageOrLimit(const QJsonObject &object) {
+    QString words;
+    for (const char *key : {"title", "description"}) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isString())
+            words += value.toString() + QLatin1Char(' ');
+        for (const QJsonValue &line : value.toArray())
+            words += line.toString() + QLatin1Char(' ');
+    }
+    words = words.toLower();
+    for (const char *word : {"unavailable", "temporar", "limit", "too many", "quota", "exceeded",
+                             "try again", "maintenance", "busy", "internal", "error", "denied",
+                             "refused", "timeout", "timed out"}) {
+        if (words.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+NotFoundBody JudgeNotFoundBody(const QByteArray &body, const QByteArray &contentType) {
+    NotFoundBody judged;
+    if (body.trimmed().isEmpty()) {
+        judged.notFound = true;
+        return judged;
+    }
+    if (contentType.toLower().contains("problem+json"))
+        return judged;
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return false;
+    if (!document.isObject() || document.object().isEmpty())
+        return judged;
     const QJsonObject object = document.object();
-    return object.isEmpty() || object.contains(QLatin1String("errorCode")) ||
-           object.contains(QLatin1String("title")) || object.contains(QLatin1String("description"));
+    const QJsonValue code = object.value(QLatin1String("errorCode"));
+    if (!code.isUndefined()) {
+        if (code.isDouble() && code.toDouble() == 404) {
+            judged.notFound = true;
+        } else {
+            judged.why = QStringLiteral("404 with error code %1")
+                             .arg(code.isDouble() ? QString::number(code.toDouble())
+                                                  : ServerText(code.toVariant().toString()));
+        }
+        return judged;
+    }
+    const bool rdap = object.contains(QLatin1String("rdapConformance")) ||
+                      object.contains(QLatin1String("notices")) ||
+                      object.contains(QLatin1String("description"));
+    if (!rdap)
+        return judged;
+    if (SaysOutageOrLimit(object)) {
+        judged.why = QStringLiteral("404 with an outage or limit notice");
+        return judged;
+    }
+    judged.notFound = true;
+    return judged;
+}
+
+// What a free name's row holds: the status and what the server sent, then the source line.
+QByteArray NotFoundText(const QByteArray &body, const QUrl &source) {
+    const QByteArray trimmed = body.trimmed();
+    QByteArray text = trimmed.isEmpty() ? QByteArrayLiteral("HTTP 404, no body")
+                                        : QByteArrayLiteral("HTTP 404\r\n") + trimmed;
+    return text + "\r\n" + RdapSourceLine(source);
 }
 
 // The three-letter month of an HTTP date, 1 to 12; 0 for anything else. The names are
@@ -222,16 +283,19 @@ bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to) {
 WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
                              const QByteArray &contentType, const QByteArray &body,
                              const QByteArray &asciiName, const QUrl &answeredUrl) {
-    if (httpStatus == 404 && !IsRdapNotFoundBody(body)) {
-        const QString type = ServerText(QString::fromLatin1(contentType));
-        return Error(QStringLiteral("404 that is not an RDAP answer (%1)")
-                         .arg(type.isEmpty() ? QStringLiteral("no content type") : type),
-                     body);
-    }
     if (httpStatus == 404) {
+        const NotFoundBody judged = JudgeNotFoundBody(body, contentType);
+        if (!judged.notFound) {
+            if (!judged.why.isEmpty())
+                return Error(judged.why, body);
+            const QString type = ServerText(QString::fromLatin1(contentType));
+            return Error(QStringLiteral("404 that is not an RDAP answer (%1)")
+                             .arg(type.isEmpty() ? QStringLiteral("no content type") : type),
+                         body);
+        }
         WhoisOutcome outcome;
         outcome.nResult = RESULT_NO_MATCH;
-        outcome.received = RdapNoMatchText(asciiName, answeredUrl);
+        outcome.received = NotFoundText(body, answeredUrl);
         outcome.bConnected = true;
         return outcome;
     }

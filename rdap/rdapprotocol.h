@@ -22,10 +22,13 @@ bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to);
 // - 200 with a JSON object whose objectClassName is "domain" and whose ldhName (or
 //   unicodeName) is the queried name, letter case and IDNA form ignored (the ACE forms are
 //   compared): RESULT_MATCH, received holding the record in WHOIS style and rdapJson the body;
-// - 404 whose body is empty or an RDAP error object (errorCode, title or description, or an
-//   empty JSON object): RESULT_NO_MATCH, received holding `No match for "NAME".`; any other
-//   404 (a web server's error page, a wrong base URL) is RESULT_ERROR "404 that is not an
-//   RDAP answer" with its content type;
+// - 404 whose body is empty, or a JSON object with errorCode 404, or one without errorCode
+//   that carries RDAP members (rdapConformance, notices, description) and no outage or limit
+//   wording: RESULT_NO_MATCH, received holding "HTTP 404" and the body as the server sent it;
+//   an error object of another code is RESULT_ERROR "404 with error code N", one with an
+//   outage or limit notice "404 with an outage or limit notice", and any other 404 ("{}",
+//   application/problem+json, a web server's page) RESULT_ERROR "404 that is not an RDAP
+//   answer" with its content type;
 // - 429: RESULT_ERROR "rate limited", bRateLimited set and nRetryAfterSeconds from
 //   retryAfter (see RdapRetryAfterSeconds);
 // - anything else: RESULT_ERROR with a reason, received holding the body as it came.

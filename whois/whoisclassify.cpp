@@ -34,6 +34,18 @@ bool ComNetRecordLine(QByteArrayView line) {
     return StartsWithIgnoringCase(SkipBlanks(line), "domain name:");
 }
 
+// The name a .com/.net record line carries, without blanks and the root dot.
+QByteArrayView ComNetRecordName(QByteArrayView line) {
+    QByteArrayView value = SkipBlanks(SkipBlanks(line).sliced(12));
+    qsizetype end = 0;
+    while (end < value.size() && !IsBlank(value.at(end)) && value.at(end) != '\r')
+        ++end;
+    value = value.first(end);
+    while (value.endsWith('.'))
+        value.chop(1);
+    return value;
+}
+
 // "[ドメイン名]" in each of the registry's encodings, and "[Domain Name]". In ISO-2022-JP the
 // name is a JIS X 0208 run between a designation to it (ESC $ B, or the older ESC $ @) and one
 // back to ASCII (ESC ( B, or JIS X 0201 Roman ESC ( J).
@@ -107,7 +119,8 @@ QString WhoisFirstLineExcerpt(QByteArrayView answer) {
     return QStringLiteral("only blank lines");
 }
 
-int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason) {
+int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason,
+                     QByteArrayView asciiName) {
     if (reason)
         reason->clear();
     if (answer.isEmpty()) {
@@ -120,6 +133,7 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
     // Lines end at LF; a CR before it belongs to the line end.
     bool record = false;
     bool noMatch = false;
+    QByteArrayView otherName;  // of a .com/.net record line that is not of the name asked
     const QByteArrayView all(answer);
     for (qsizetype start = 0; start <= all.size();) {
         qsizetype lf = all.indexOf('\n', start);
@@ -132,6 +146,16 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
             switch (registry) {
                 case WhoisRegistry::ComNet:
                     record = ComNetRecordLine(line);
+                    // A record of another name is no record of the name asked: its dates and
+                    // registrar would be shown under the wrong name.
+                    if (record && !asciiName.isEmpty()) {
+                        const QByteArrayView carried = ComNetRecordName(line);
+                        if (carried.compare(asciiName, Qt::CaseInsensitive) != 0) {
+                            record = false;
+                            if (otherName.isEmpty() && !carried.isEmpty())
+                                otherName = carried;
+                        }
+                    }
                     break;
                 case WhoisRegistry::Jp:
                     record = JpRecordLine(line);
@@ -153,6 +177,13 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
         return RESULT_NO_MATCH;
     if (record)
         return RESULT_MATCH;
+    if (!otherName.isEmpty()) {
+        if (reason) {
+            *reason =
+                QStringLiteral("the record is of another name: ") + WhoisReasonExcerpt(otherName);
+        }
+        return RESULT_ERROR;
+    }
     if (reason)
         *reason = QStringLiteral("not a record: ") + WhoisFirstLineExcerpt(all);
     return RESULT_ERROR;

@@ -25,7 +25,10 @@ inline constexpr int kReasonExcerptChars = 120;
 //   and every other text that is not a record. *reason (when given) is then "not a record: "
 //   and the first non-blank line, cut to kReasonExcerptChars characters.
 // An empty answer is RESULT_ERROR too. *reason is cleared after MATCH and NO MATCH.
-int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason = nullptr);
+// With asciiName given (ASCII, IDNA form), a .com/.net record must be of that name: a
+// "Domain Name:" line of another name is RESULT_ERROR "the record is of another name: X".
+int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason = nullptr,
+                     QByteArrayView asciiName = QByteArrayView());
 
 // One line of an answer as text for a reason: decoded from whatever the server sent, control
 // characters made blanks so that the reason stays one plain line, cut to

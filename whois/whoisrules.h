@@ -14,31 +14,50 @@
 enum class PhraseAt { Anywhere, LineStart, LineEnd, WholeLine };
 
 // One wording of a registry. text is in the normal form (UTF-8 beyond ASCII); a '*' in it
-// stands for anything on the same line, so "quota*exceeded" matches "Quota of 50 exceeded".
+// stands for anything on the same line, so "quota*exceeded" matches "Quota of 50 exceeded",
+// and a '@' stands for the queried name, so "@ is free" matches "example.nl is free" only
+// when example.nl was asked.
 struct WhoisPhrase {
     QByteArray text;
     PhraseAt at = PhraseAt::Anywhere;
     QString kind;  // for reserved wordings: what the reason calls it ("reserved", "premium")
+    // The letters a-z the text holds (WhoisLetters), so that a line without one of them is
+    // passed over without a search; 0 tests nothing.
+    quint32 letters = 0;
 };
+
+// The letters a-z that text holds, one bit each.
+quint32 WhoisLetters(QByteArrayView text);
+
+// Which rules judge an answer: those of its TLD, or only the generic and platform rules (to
+// measure how the rules carry over to registries no rule was written for).
+enum class WhoisScope { Own, CarryOver };
 
 // How the answers of one registry are read. Empty lists fall back to the generic set.
 struct WhoisRules {
     // Judged by the long-standing rules of this registry (ClassifyResponse) instead.
     WhoisRegistry classic = WhoisRegistry::None;
-    // The registry's own not-found wordings. When given they alone say "free", and they
-    // decide even inside a record-shaped answer (.de "Domain: X" then "Status: free"). When
-    // empty, the generic wordings count, and a record of the name beside one is no verdict.
+    // The registry's own not-found wordings. When given they alone say "free", as the
+    // answer's own statement (a line of its own or a status field's value): DENIC's
+    // "Domain: X" then "Status: free". When empty, the generic wordings count.
     QList<WhoisPhrase> notFound;
     bool ownNotFound = false;  // notFound holds the registry's own wordings, not the generic ones
-    // Labels of the field that carries the domain name, in the normal form without the
-    // colon ("domain name"); added to the generic ones.
+    // Further not-found wordings the registry was seen to print, counted beside the generic
+    // ones (registries without a verified wording of their own).
+    QList<WhoisPhrase> moreNotFound;
+    // Labels of the field that carries the domain name, in the normal form without the colon
+    // ("domain name"); added to the generic ones.
     QList<QByteArray> recordLabels;
-    // Labels of a line that only echoes the query ("query : X"): it counts as the record only
-    // when fields follow it.
-    QList<QByteArray> echoLabels;
-    // Added to the generic reserved and rate-limit wordings.
+    // Reserved, blocked and premium wordings, the answer's own statements only.
     QList<WhoisPhrase> reserved;
+    // Limit, outage and refusal wordings: an answer's own statement of one is ERROR whatever
+    // else it holds.
     QList<WhoisPhrase> rateLimited;
+    QList<WhoisPhrase> outage;
+    QList<WhoisPhrase> refused;
+    // Limit wordings that terms of use also hold ("excessive querying"): they count only in an
+    // answer that is neither a record nor a not-found answer.
+    QList<WhoisPhrase> weakRateLimited;
 };
 
 // The rules for a TLD (ASCII, any letter case, "de", "xn--p1ai"; of "co.jp" the last label
@@ -55,5 +74,7 @@ const QStringList &WhoisRuleTlds();
 // The normal form of one line, as phrases are written (see PhraseAt).
 QByteArray NormalWhoisLine(QByteArrayView line);
 
-// Whether phrase stands in a line already in the normal form.
-bool PhraseInLine(const WhoisPhrase &phrase, QByteArrayView normalLine);
+// Whether phrase stands in a line already in the normal form; a '@' in it matches name
+// (lower case, ACE form) only.
+bool PhraseInLine(const WhoisPhrase &phrase, QByteArrayView normalLine,
+                  QByteArrayView name = QByteArrayView());

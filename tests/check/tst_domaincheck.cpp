@@ -164,9 +164,10 @@ void TestDomainCheck::conversion() {
     // The verdict comes from the answer: a record line or "No match" put before the rest.
     FakeWhoisServer server;
     QVERIFY(server.start());
-    const QByteArray lead = verdict == RESULT_MATCH
-                                ? (IsJpFamily(name) ? "[Domain Name] X\n" : "Domain Name: X\n")
-                                : "No match!!\n";
+    const QByteArray lead =
+        verdict == RESULT_MATCH
+            ? (IsJpFamily(name) ? "[Domain Name] X\n" : "Domain Name: " + name + "\n")
+            : "No match!!\n";
     FakeWhoisServer::Script script;
     script.answer = lead + answer;
     server.setScript(script);

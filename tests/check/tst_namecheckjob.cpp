@@ -174,7 +174,9 @@ void TestNameCheckJob::plans() {
     QVERIFY(rdapServer.startPlain());
     FakeRdapServer::Reply reply;
     reply.status = rdap == Rdap::NotFound ? 404 : rdap == Rdap::ServerError ? 500 : 200;
-    reply.body = reply.status == 200 ? RdapBody(kName) : QByteArray("{}");
+    reply.body = reply.status == 200   ? RdapBody(kName)
+                 : reply.status == 404 ? QByteArray(R"({"errorCode":404})")
+                                       : QByteArray("{}");
     rdapServer.setDefaultReply(reply);
     const QUrl rdapBase = rdap == Rdap::Unreachable
                               ? QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()))

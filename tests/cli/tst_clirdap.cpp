@@ -118,9 +118,8 @@ void TstCliRdap::protocols_data() {
         << QByteArray("Domain Name: EXAMPLE.COM") << QString() << QList<QByteArray>{path} << false;
     QTest::newRow("auto: WHOIS refused, RDAP has no such name")
         << QStringLiteral("auto") << Whois::Refused << Status(404) << QStringLiteral("example.net")
-        << QStringLiteral("NO MATCH") << QStringLiteral("rdap") << 7
-        << QByteArray("No match for \"EXAMPLE.NET\".") << QString()
-        << QList<QByteArray>{"/net/v1/domain/example.net"} << false;
+        << QStringLiteral("NO MATCH") << QStringLiteral("rdap") << 7 << QByteArray("HTTP 404")
+        << QString() << QList<QByteArray>{"/net/v1/domain/example.net"} << false;
     QTest::newRow("auto: WHOIS refused, RDAP fails too")
         << QStringLiteral("auto") << Whois::Refused << Status(500) << QStringLiteral("example.com")
         << QStringLiteral("ERROR") << QStringLiteral("rdap") << 7 << QByteArray()

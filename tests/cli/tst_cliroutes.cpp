@@ -289,7 +289,7 @@ void TstCliRoutes::checks() {
     Reply reply;
     reply.status = rdapStatus;
     reply.body = rdapStatus == 200 ? "{\"objectClassName\":\"domain\",\"ldhName\":\"" + sent + "\"}"
-                                   : QByteArray("{}");
+                                   : QByteArray(R"({"errorCode":404})");
     rdap.setDefaultReply(reply);
     const QString base = rdapStatus == 0 ? QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort())
                                          : rdap.url("/" + tld.toLatin1() + "/").toString();

@@ -142,7 +142,8 @@ void TestRdapLookup::exchange_data() {
     QTest::newRow("404: NO MATCH")
         << QByteArray("/com/v1/") << QByteArray("example.com")
         << QList<Route>{{com, Status(404, R"({"errorCode":404,"title":"Not Found"})")}}
-        << int(RESULT_NO_MATCH) << QString() << "No match for \"EXAMPLE.COM\".\r\n" + source
+        << int(RESULT_NO_MATCH) << QString()
+        << "HTTP 404\r\n{\"errorCode\":404,\"title\":\"Not Found\"}\r\n" + source
         << QList<QByteArray>{com};
 
     QTest::newRow("404 with a web page: ERROR naming the content type")

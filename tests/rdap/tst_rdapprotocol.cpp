@@ -188,8 +188,37 @@ void TestRdapProtocol::judge_data() {
     // A 404 is "no such domain" only in RDAP's terms: a web server's page for a wrong URL is not.
     const QByteArray html("text/html; charset=utf-8");
     QTest::newRow("404, empty JSON object")
-        << 404 << QByteArray() << QByteArray("{}") << int(RESULT_NO_MATCH) << QString()
+        << 404 << QByteArray() << QByteArray("{}") << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (application/json)")
         << QByteArray("application/json");
+    QTest::newRow("404, RDAP members without errorCode")
+        << 404 << QByteArray()
+        << QByteArray(R"({"rdapConformance":["rdap_level_0"],"notices":[{"title":"Terms"}]})")
+        << int(RESULT_NO_MATCH) << QString() << QByteArray("application/rdap+json");
+    QTest::newRow("404, errorCode 500")
+        << 404 << QByteArray() << QByteArray(R"({"errorCode":500,"title":"Server error"})")
+        << int(RESULT_ERROR) << QStringLiteral("404 with error code 500")
+        << QByteArray("application/rdap+json");
+    QTest::newRow("404, errorCode 429")
+        << 404 << QByteArray() << QByteArray(R"({"errorCode":429,"title":"Slow down"})")
+        << int(RESULT_ERROR) << QStringLiteral("404 with error code 429")
+        << QByteArray("application/rdap+json");
+    QTest::newRow("404, description of an outage")
+        << 404 << QByteArray()
+        << QByteArray(R"({"description":["Service temporarily unavailable"]})") << int(RESULT_ERROR)
+        << QStringLiteral("404 with an outage or limit notice")
+        << QByteArray("application/rdap+json");
+    QTest::newRow("404, problem+json from a wrong base URL")
+        << 404 << QByteArray()
+        << QByteArray(R"({"type":"about:blank","title":"Not Found","status":404})")
+        << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (application/problem+json)")
+        << QByteArray("application/problem+json");
+    QTest::newRow("404, problem+json with a description")
+        << 404 << QByteArray() << QByteArray(R"({"title":"Not Found","description":["x"]})")
+        << int(RESULT_ERROR)
+        << QStringLiteral("404 that is not an RDAP answer (application/problem+json)")
+        << QByteArray("application/problem+json");
     QTest::newRow("404, error object with a description only")
         << 404 << QByteArray() << QByteArray(R"({"description":["Domain not found"]})")
         << int(RESULT_NO_MATCH) << QString() << QByteArray("application/rdap+json");
@@ -290,7 +319,11 @@ void TestRdapProtocol::judge() {
             QVERIFY(outcome.received.endsWith(RdapSourceLine(kSource)));
             break;
         case RESULT_NO_MATCH:
-            QCOMPARE(outcome.received, RdapNoMatchText("example.com", kSource));
+            // What the server sent, not a made-up "No match for" line.
+            QCOMPARE(outcome.received,
+                     (body.trimmed().isEmpty() ? QByteArray("HTTP 404, no body")
+                                               : "HTTP 404\r\n" + body.trimmed()) +
+                         "\r\n" + RdapSourceLine(kSource));
             break;
         default:
             QCOMPARE(outcome.received, body);  // kept as it came, for a look at what went wrong

@@ -309,7 +309,8 @@ void TestCliWatchRun::stoppedRunLeavesStoreConsistent_data() {
 void TestCliWatchRun::stoppedRunLeavesStoreConsistent() {
     QFETCH(int, signalNumber);
     // The first name answers; the server holds the second one's connection open, unanswered.
-    m_server->setScriptFor("aaa.com", Script(Answer(Says::Taken)));
+    m_server->setScriptFor(
+        "aaa.com", Script(ComRecord("aaa.com", "2027-06-01T00:00:00Z", "Alpha Names", "ok")));
     FakeWhoisServer::Script silent;
     silent.behaviour = FakeWhoisServer::Behaviour::Silent;
     m_server->setScript(silent);
@@ -417,7 +418,8 @@ void TestCliWatchRun::usageErrors() {
 // A name removed while its check runs, and another added that gets its id (the highest id is
 // given again): the check lands on no name, and the new name's first check is its own.
 void TestCliWatchRun::removedAndAddedDuringRun() {
-    m_server->setScriptFor("aaa.com", Script(Answer(Says::Taken)));
+    m_server->setScriptFor(
+        "aaa.com", Script(ComRecord("aaa.com", "2027-06-01T00:00:00Z", "Alpha Names", "ok")));
     FakeWhoisServer::Script slow =
         Script(ComRecord("zzz.com", "2027-06-01T00:00:00Z", "Alpha Names", "ok"));
     slow.behaviour = FakeWhoisServer::Behaviour::DelayThenAnswer;

@@ -114,6 +114,8 @@ class TestWhoisClassify : public QObject {
 private slots:
     void verdicts_data();
     void verdicts();
+    void nameAsked_data();
+    void nameAsked();
     void reasonExcerpt_data();
     void reasonExcerpt();
     void realWorldAnswers_data();
@@ -306,6 +308,47 @@ void TestWhoisClassify::verdicts() {
     QCOMPARE(ClassifyResponse(answer, registry, &why), result);
     QCOMPARE(why, reason);
     QCOMPARE(ClassifyResponse(answer, registry), result);
+}
+
+// Given the name asked, a .com/.net record must be of that name: the record of another name
+// would show its dates and registrar under the name asked.
+void TestWhoisClassify::nameAsked_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("unnamed");  // the result without the name, as before
+
+    const int match = RESULT_MATCH;
+    const int free = RESULT_NO_MATCH;
+    const int error = RESULT_ERROR;
+    const QString another = QStringLiteral("the record is of another name: EXAMPLE.COM");
+    QTest::newRow("the name asked")
+        << QByteArray("example.com") << kComTaken << match << QString() << match;
+    QTest::newRow("letter case ignored")
+        << QByteArray("Example.COM") << kComTaken << match << QString() << match;
+    QTest::newRow("another name") << QByteArray("other.com") << kComTaken << error << another
+                                  << match;
+    QTest::newRow("a longer name that ends the same")
+        << QByteArray("my-example.com") << kComTaken << error << another << match;
+    QTest::newRow("host records, then the record of the name asked")
+        << QByteArray("example.com") << kHostRecords + kComTaken << match << QString() << match;
+    QTest::newRow("No match beside a record of another name")
+        << QByteArray("free-name.com") << kComTaken + "No match for \"FREE-NAME.COM\".\r\n"
+        << free << QString() << error;
+}
+
+void TestWhoisClassify::nameAsked() {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    QFETCH(int, unnamed);
+
+    QString why = QStringLiteral("left over");
+    QCOMPARE(ClassifyResponse(answer, WhoisRegistry::ComNet, &why, name), result);
+    QCOMPARE(why, reason);
+    QCOMPARE(ClassifyResponse(answer, WhoisRegistry::ComNet), unnamed);
 }
 
 // The reason quotes the first non-blank line as text, cut to 120 characters.

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "support/realanswers.h"
+#include "whois/whoisplatforms.h"
 #include "whois/whoisresult.h"
 #include "whois/whoisrules.h"
 #include "whois/whoisverdict.h"
@@ -54,8 +55,11 @@ private slots:
     void rulesByTld_data();
     void rulesByTld();
     void outcome();
-    void realWorldTlds_data();
-    void realWorldTlds();
+    void realWorld_data();
+    void realWorld();
+    void carryOver_data();
+    void carryOver();
+    void platforms();
 };
 
 void TestWhoisVerdict::verdicts_data() {
@@ -128,7 +132,9 @@ void TestWhoisVerdict::verdicts_data() {
         << match << none << false;
     row("tk: Domain name: next line, name then words")
         << "tk" << QByteArray("example.tk")
-        << QByteArray("\n   Domain name:\n      EXAMPLE.TK is Active\n\n   Owner contact:\n")
+        << QByteArray(
+               "\n   Domain name:\n      EXAMPLE.TK is Active\n\n   Owner contact:\n"
+               "      Organization: Example Ltd\n")
         << match << none << false;
     row("fi: dotted label") << "fi" << QByteArray("example.fi")
                             << QByteArray(
@@ -219,23 +225,35 @@ void TestWhoisVerdict::verdicts_data() {
         << "ru" << QByteArray("free-name.ru")
         << QByteArray("% TCI Whois Service.\n\nNo entries found for the selected source(s).\n")
         << free << none << false;
-    // A free answer in a record's shape from a registry without rules of its own is never
-    // read as taken.
+    // A free answer in a record's shape from a registry without rules of its own: the name
+    // label holds the name, but no field of a registered name has a value.
     row("unknown TLD: record shape with Status: free") << "zz" << QByteArray("free-name.zz")
                                                        << QByteArray(
                                                               "Domain: free-name.zz\nStatus: "
                                                               "free\n")
-                                                       << error << kBoth << false;
+                                                       << free << none << false;
     row("unknown TLD: record shape with No Object Found")
         << "zz" << QByteArray("free-name.zz")
-        << QByteArray("Domain Name: free-name.zz\nDomain Status: No Object Found\n") << error
-        << kBoth << false;
+        << QByteArray("Domain Name: free-name.zz\nDomain Status: No Object Found\n") << free << none
+        << false;
+    // A wording one registry was seen to print counts for it, beside the generic ones.
+    row("tw: No Found") << "tw" << QByteArray("free-name.tw") << QByteArray("No Found\r\n") << free
+                        << none << false;
+    row("No Found is no generic wording")
+        << "zz" << QByteArray("free-name.zz") << QByteArray("No Found\r\n") << error
+        << kNotRecord + "No Found" << false;
+    row("aw: X is free, the name asked")
+        << "aw" << QByteArray("free-name.aw") << QByteArray("free-name.aw is free\n") << free
+        << none << false;
+    row("aw: another name is free")
+        << "aw" << QByteArray("example.aw") << QByteArray("other.aw is free\n") << error
+        << kNotRecord + "other.aw is free" << false;
     // A wording of one registry is no verdict for another.
     row("de: a generic not-found wording is not DENIC's")
         << "de" << QByteArray("free-name.de") << QByteArray("Domain not found.\n") << error
         << kNotRecord + "Domain not found." << false;
     row("org: a record then a not-found line")
-        << "org" << QByteArray("example.org") << IcannRecord("EXAMPLE.ORG") + "NOT FOUND\n"
+        << "org" << QByteArray("example.org") << IcannRecord("EXAMPLE.ORG") + "\nNOT FOUND\n"
         << error << kBoth << false;
 
     // A record of another name.
@@ -320,7 +338,7 @@ void TestWhoisVerdict::verdicts_data() {
     row("rate wording in a not-found answer's terms")
         << "org" << QByteArray("free-name.org")
         << QByteArray(
-               "NOT FOUND\nDo not query too often; "
+               "NOT FOUND\n\nTerms of use: do not query too often; "
                "limit exceeded queries are dropped.\n")
         << free << none << false;
     row("com: connection limit") << "com" << QByteArray("example.com")
@@ -332,6 +350,271 @@ void TestWhoisVerdict::verdicts_data() {
                                         "rate limited: Your connection limit exceeded. Please "
                                         "slow down and try again later.")
                                  << true;
+
+    // Layouts of a record: dotted and tab leaders, a section heading, "Domain X" without a
+    // colon, labels in several languages, the root dot.
+    row("dotted leader after the colon") << "tg" << QByteArray("example.tg")
+                                         << QByteArray(
+                                                "Domain:.............example.tg\n"
+                                                "Registered:.........2001-02-03\n"
+                                                "Expiration:.........2031-02-03\n")
+                                         << match << none << false;
+    row("dotted leader before the colon") << "kz" << QByteArray("example.kz")
+                                          << QByteArray(
+                                                 "Domain Name............: example.kz\n"
+                                                 "Creation date..........: 2001-02-03\n")
+                                          << match << none << false;
+    row("dotted leader of another name")
+        << "tn" << QByteArray("example.tn")
+        << QByteArray("Domain name.........: other.tn\nCreation date.......: 2001-02-03\n") << error
+        << QStringLiteral("the record is of another name: other.tn") << false;
+    row("tab leader: taken") << "lt" << QByteArray("example.lt")
+                             << QByteArray(
+                                    "Domain:\t\t\texample.lt\nStatus:\t\t\tregistered\n"
+                                    "Registered:\t\t2001-02-03\n")
+                             << match << none << false;
+    row("tab leader: Status available")
+        << "lt" << QByteArray("free-name.lt")
+        << QByteArray(
+               "% Hello, this is the registry.\n%\n"
+               "Domain:\t\t\tfree-name.lt\nStatus:\t\t\tavailable\n")
+        << free << none << false;
+    row("section heading, then name: X")
+        << "zz" << QByteArray("example.zz")
+        << QByteArray("Domain:\n   Name: example.zz\n   Created: 2001-02-03\n") << match << none
+        << false;
+    row("heading, Query: X and fields")
+        << "cm" << QByteArray("example.cm")
+        << QByteArray(
+               "Domain Information\nQuery: example.cm\nStatus: Delegated\n"
+               "Created: 07 Oct 2009 10:02 WAT\n")
+        << match << none << false;
+    row("heading, Query: X, Status: Not Registered")
+        << "cm" << QByteArray("free-name.cm")
+        << QByteArray("Domain Information\nQuery: free-name.cm\nStatus: Not Registered\n") << free
+        << none << false;
+    row("labels alone, values below: free")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("Domain name:\n    free-name.zz\n\nStatus:\n    Available\n") << free << none
+        << false;
+    row("labels alone, values below: taken")
+        << "zz" << QByteArray("example.zz")
+        << QByteArray(
+               "Domain name:\n    example.zz\n\nRegistrar:\n    Example Ltd\n\n"
+               "Name servers:\n    ns1.example.net\n")
+        << match << none << false;
+    row("a label alone, then a blank line and a not-found sentence")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray(
+               "Domain name:\n    free-name.zz\n\nRegistrar:\n\n"
+               "This domain name has not been registered.\n")
+        << free << none << false;
+    row("a name label alone, then a not-found line")
+        << "fr" << QByteArray("free-name.fr")
+        << QByteArray("domain_name:\n\nNo entries found in the database\n") << free << none
+        << false;
+    row("a contact's State: Free State is no status of the name")
+        << "za" << QByteArray("example.co.za")
+        << QByteArray(
+               "Domain Name: example.co.za\nRegistrar: Example Registrar\n\n"
+               "Registrant:\n  City: Bloemfontein\n  State: Free State\n")
+        << match << none << false;
+    row("Domain X (ACTIVE) without a colon")
+        << "kg" << QByteArray("example.kg")
+        << QByteArray(
+               "% The registry's server\n\nDomain EXAMPLE.KG (ACTIVE)\n\n"
+               "Record created: Tue Feb 10 09:42:42 2004\n")
+        << match << none << false;
+    row("Domain X, then Data not found")
+        << "kg" << QByteArray("free-name.kg")
+        << QByteArray(
+               "Domain free-name.KG\n\nData not found. This name is available for "
+               "registration.\n")
+        << free << none << false;
+    row("leading Available above Domain: X")
+        << "africa" << QByteArray("free-name.africa")
+        << QByteArray(
+               "Available\nDomain: free-name.africa\n\n# The use of this service is subject "
+               "to terms.\n")
+        << free << none << false;
+    row("name: no existe") << "cl" << QByteArray("free-name.cl")
+                           << QByteArray("free-name.cl: no existe\n") << free << none << false;
+    row("Spanish labels") << "ve" << QByteArray("ejemplo.ve")
+                          << QByteArray(
+                                 "   Nombre de Dominio: ejemplo.ve\n"
+                                 "   Fecha de Creacion: 2001-02-03\n")
+                          << match << none << false;
+    row("French labels") << "zz" << QByteArray("exemple.zz")
+                         << Utf8(u"Nom de domaine : exemple.zz\nDate de création : 2001-02-03\n")
+                         << match << none << false;
+    row("German labels") << "zz" << QByteArray("beispiel.zz")
+                         << Utf8(u"Domäne: beispiel.zz\nErstellt: 2001-02-03\n") << match << none
+                         << false;
+    row("Portuguese not-found statement")
+        << "zz" << QByteArray("livre.zz")
+        << Utf8(u"% Servidor de exemplo\n\nDomínio livre.zz não encontrado.\n") << free << none
+        << false;
+    row("Korean labels") << "zz" << QByteArray("example.zz")
+                         << Utf8(u"도메인이름 : example.zz\n등록일 : 2010. 01. 01.\n") << match
+                         << none << false;
+    row("Japanese labels, item letters")
+        << "zz" << QByteArray("example.zz")
+        << Utf8(u"a. [ドメイン名]  EXAMPLE.ZZ\nf. [登録年月日]  2001/02/03\n") << match << none
+        << false;
+    row("root dot after the name")
+        << "zz" << QByteArray("example.zz")
+        << QByteArray("Domain Name: EXAMPLE.ZZ.\nRegistrar: Example Registrar\n") << match << none
+        << false;
+    row("fields that stand for none are no registration")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray(
+               "Domain Name: free-name.zz\nRegistrar: N/A\nCreation Date: -\n"
+               "Name Server: (none)\n")
+        << error << kNotRecord + "Domain Name: free-name.zz" << false;
+    row("a link to the registrars is no registration")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("Domain: free-name.zz\nRegistrars: https://nic.example/registrars\n") << error
+        << kNotRecord + "Domain: free-name.zz" << false;
+    row("Domain: X alone is no verdict")
+        << "zz" << QByteArray("example.zz") << QByteArray("Domain: example.zz\n") << error
+        << kNotRecord + "Domain: example.zz" << false;
+    row("a not-found statement inside the record's notes is not the answer's")
+        << "zz" << QByteArray("example.zz")
+        << QByteArray(
+               "Domain Name: example.zz\nNotes: the page was not found\n"
+               "Registrar: Example Registrar\n")
+        << match << none << false;
+
+    // A note on premium names in the terms is no status of the name asked.
+    row("premium note in the terms of a record")
+        << "xx" << QByteArray("example.xx")
+        << IcannRecord("example.xx") +
+               "\nDomains up to 3 letters are premium domains and require a special process.\n"
+        << match << none << false;
+    row("premium note in the terms of a free answer")
+        << "xx" << QByteArray("free-name.xx")
+        << QByteArray(
+               "Domain not found.\n\nNOTICE: names of up to 3 letters are premium "
+               "domains.\n")
+        << free << none << false;
+
+    // Refusals and outages, whatever else the answer holds.
+    row("refused: numbered") << "nz" << QByteArray("example.nz")
+                             << QByteArray("440 Request Denied\n") << error
+                             << QStringLiteral("refused: 440 Request Denied") << false;
+    row("refused: spaced letters")
+        << "il" << QByteArray("example.il") << QByteArray("A C C E S S    D E N I E D\n") << error
+        << QStringLiteral("refused: A C C E S S    D E N I E D") << false;
+    row("outage: temporarily not answered")
+        << "ga" << QByteArray("free-name.ga")
+        << QByteArray(
+               "WHOIS lookup for free-name.GA can temporarily not be answered. Please try "
+               "again.\n")
+        << error
+        << QStringLiteral(
+               "unavailable: WHOIS lookup for free-name.GA can temporarily not be answered. "
+               "Please try again.")
+        << false;
+    row("a server for other names only")
+        << "bo" << QByteArray("free-name.bo")
+        << QByteArray(
+               "\n\nwhois.nic.bo only answers for names under "
+               ".bo\n")
+        << error << kNotRecord + "whois.nic.bo only answers for names under .bo" << false;
+    row("binary answer") << "zz" << QByteArray("example.zz")
+                         << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20) << error
+                         << QStringLiteral("the answer is binary, not text (20 bytes)") << false;
+
+    row("mostly control bytes") << "zz" << QByteArray("example.zz")
+                                << QByteArray(
+                                       "\x01\x02\x03\x04"
+                                       "ab\x05\x06\x07\x08\n")
+                                << error
+                                << QStringLiteral("the answer is binary, not text (11 bytes)")
+                                << false;
+    row("com: binary answer") << "com" << QByteArray("example.com")
+                              << QByteArray("No match\0\0\0", 11) << error
+                              << QStringLiteral("the answer is binary, not text (11 bytes)")
+                              << false;
+    // Cases an adversarial run found: a limit or outage word outweighs a not-found word.
+    row("adversarial: too many requests, object not found in the cache")
+        << "org" << QByteArray("example.org")
+        << QByteArray(
+               "Too many requests from your address. The object was not found in the "
+               "cache, try again later.\n")
+        << error
+        << QStringLiteral(
+               "rate limited: Too many requests from your address. The object was not "
+               "found in the cache, try again later.")
+        << true;
+    row("adversarial: HTTP 404 page")
+        << "org" << QByteArray("example.org")
+        << QByteArray(
+               "HTTP/1.1 404 Not Found\r\nContent-Type: "
+               "text/html\r\n\r\n<h1>Not Found</h1>\r\n")
+        << error << QStringLiteral("unavailable: HTTP/1.1 404 Not Found") << false;
+    row("adversarial: backend not found")
+        << "org" << QByteArray("example.org")
+        << QByteArray("Service temporarily unavailable: backend not found\n") << error
+        << QStringLiteral("unavailable: Service temporarily unavailable: backend not found")
+        << false;
+    row("adversarial: object does not exist or server busy")
+        << "org" << QByteArray("example.org")
+        << QByteArray(
+               "ERROR: database connection failed. Object does not exist or server "
+               "busy.\n")
+        << error
+        << QStringLiteral(
+               "unavailable: ERROR: database connection failed. Object does not exist "
+               "or server busy.")
+        << false;
+    // A registry's own phrase inside another field's value is not the answer's statement.
+    row("adversarial: nl record ends with Use of this service is free")
+        << "nl" << QByteArray("example.nl")
+        << QByteArray(
+               "Domain name: example.nl\nStatus: active\n\nRegistrar:\n   Example B.V.\n"
+               "\nCreation Date: 2001-02-03\n\nUse of this service is free\n")
+        << match << none << false;
+    row("adversarial: kr record with Registrant : Not Found Studio")
+        << "kr" << QByteArray("example.kr")
+        << QByteArray(
+               "query : example.kr\n\n# ENGLISH\n\nDomain Name                 : example.kr\n"
+               "Registrant                  : Not Found Studio\n"
+               "Registered Date             : 2010. 01. 01.\n")
+        << match << none << false;
+    row("adversarial: ru record with org: No entries found LLC")
+        << "ru" << QByteArray("example.ru")
+        << QByteArray(
+               "domain:        EXAMPLE.RU\nnserver:       ns1.example.ru.\n"
+               "state:         REGISTERED, DELEGATED, VERIFIED\n"
+               "org:           No entries found LLC\n"
+               "created:       2004-01-01T00:00:00Z\n")
+        << match << none << false;
+    // The four false MATCH answers of the generic rules.
+    row("adversarial: a record line, then a query limit")
+        << "org" << QByteArray("echo.org")
+        << QByteArray("domain: echo.org\nError: query limit exceeded, try again later\n") << error
+        << QStringLiteral("rate limited: Error: query limit exceeded, try again later") << true;
+    row("adversarial: Status: not registered")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("Domain: free-name.zz\nStatus: not registered\n") << free << none << false;
+    row("adversarial: status: vacant")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray("domain: free-name.zz\nstatus: vacant\n") << free << none << false;
+    row("adversarial: Registration status: available for registration")
+        << "zz" << QByteArray("free-name.zz")
+        << QByteArray(
+               "Domain name: free-name.zz\nRegistration status: available for "
+               "registration\n")
+        << free << none << false;
+    // A .com/.net record of another name is no record of the name asked.
+    row("adversarial: com record of another name")
+        << "com" << QByteArray("example.com")
+        << QByteArray("   Domain Name: OTHER-EXAMPLE.COM\r\n   Registrar: X\r\n") << error
+        << QStringLiteral("the record is of another name: OTHER-EXAMPLE.COM") << false;
+    row("com: record with the root dot")
+        << "com" << QByteArray("example.com") << QByteArray("   Domain Name: EXAMPLE.COM.\r\n")
+        << match << none << false;
 
     // Everything else.
     row("unknown text") << "io" << QByteArray("example.io")
@@ -436,34 +719,41 @@ void TestWhoisVerdict::outcome() {
     QVERIFY(!outcome.bRateLimited);
 }
 
-// Answers of many registries, read where they are kept beside the source tree (they belong to
-// another project and are not part of this one). Each must get the verdict its manifest gives.
-void TestWhoisVerdict::realWorldTlds_data() {
+// The real answers of the three collections, read where they are kept beside the source tree
+// (they belong to other projects and are not part of this one). Each must get the verdict its
+// manifest gives, by the rules of its TLD.
+void TestWhoisVerdict::realWorld_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("tld");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("result");
 
-    REAL_ANSWERS_OR_SKIP(answers, RealAnswerSet::ManyTlds);
-    for (const QJsonValue &value : answers.fixtures()) {
-        const QJsonObject fixture = value.toObject();
-        const QString id = fixture.value(QStringLiteral("id")).toString();
-        const QString expected = fixture.value(QStringLiteral("expected")).toString();
-        int result = -1;
-        if (expected == QLatin1String("MATCH"))
-            result = RESULT_MATCH;
-        else if (expected == QLatin1String("NO MATCH"))
-            result = RESULT_NO_MATCH;
-        else if (expected == QLatin1String("ERROR"))
-            result = RESULT_ERROR;
-        QVERIFY2(result >= 0, qPrintable(id));
-        QTest::newRow(qPrintable(id))
-            << answers.answerPath(fixture) << fixture.value(QStringLiteral("tld")).toString()
-            << fixture.value(QStringLiteral("domain")).toString().toUtf8() << result;
+    for (const RealAnswerSet set :
+         {RealAnswerSet::TwoRegistries, RealAnswerSet::ManyTlds, RealAnswerSet::MoreTlds}) {
+        REAL_ANSWERS_OR_SKIP(answers, set);
+        for (const QJsonValue &value : answers.fixtures()) {
+            const QJsonObject fixture = value.toObject();
+            const QString id = fixture.value(QStringLiteral("id")).toString();
+            const QString expected = fixture.value(QStringLiteral("expected")).toString();
+            int result = -1;
+            if (expected == QLatin1String("MATCH"))
+                result = RESULT_MATCH;
+            else if (expected == QLatin1String("NO MATCH"))
+                result = RESULT_NO_MATCH;
+            else if (expected == QLatin1String("ERROR"))
+                result = RESULT_ERROR;
+            QVERIFY2(result >= 0, qPrintable(id));
+            QString tld = fixture.value(QStringLiteral("tld")).toString();
+            if (tld.isEmpty())
+                tld = fixture.value(QStringLiteral("suffix")).toString();
+            QTest::newRow(qPrintable(id))
+                << answers.answerPath(fixture) << tld
+                << fixture.value(QStringLiteral("domain")).toString().toUtf8() << result;
+        }
     }
 }
 
-void TestWhoisVerdict::realWorldTlds() {
+void TestWhoisVerdict::realWorld() {
     QFETCH(QString, file);
     QFETCH(QString, tld);
     QFETCH(QByteArray, name);
@@ -471,10 +761,75 @@ void TestWhoisVerdict::realWorldTlds() {
 
     QFile answer(file);
     QVERIFY2(answer.open(QIODevice::ReadOnly), qPrintable(file));
-    const WhoisVerdict verdict = JudgeWhois(answer.readAll(), tld, name);
+    const QByteArray bytes = answer.readAll();
+    const WhoisVerdict verdict = JudgeWhois(bytes, tld, name);
     QVERIFY2(verdict.nResult == result, qPrintable(verdict.strReason));
     QCOMPARE(verdict.strReason.isEmpty(), result != RESULT_ERROR);
     QVERIFY(!verdict.bRateLimited);
+    // Without the TLD's own rules an answer may lose its verdict, never get the wrong one.
+    const WhoisVerdict carried = JudgeWhois(bytes, tld, name, WhoisScope::CarryOver);
+    QVERIFY2(carried.nResult == result || carried.nResult == RESULT_ERROR,
+             qPrintable(carried.strReason));
+}
+
+// Without its TLD's own rules an answer is judged by the generic and platform rules alone:
+// the long-standing .com/.net and .jp rules and DENIC's own wording do not count then.
+void TestWhoisVerdict::carryOver_data() {
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("carried");
+
+    QTest::newRow("com record") << "com" << QByteArray("example.com")
+                                << QByteArray(
+                                       "   Domain Name: EXAMPLE.COM\r\n   Registrar: Example\r\n")
+                                << int(RESULT_MATCH) << int(RESULT_MATCH);
+    QTest::newRow("com free") << "com" << QByteArray("free-name.com")
+                              << QByteArray("No match for \"FREE-NAME.COM\".\r\n")
+                              << int(RESULT_NO_MATCH) << int(RESULT_NO_MATCH);
+    QTest::newRow("jp record in UTF-8")
+        << "jp" << QByteArray("example.jp")
+        << Utf8(
+               u"[ 注意事項 ]\n\nDomain Information: [ドメイン情報]\n[ドメイン名]  EXAMPLE.JP\n"
+               u"[登録年月日]  2001/02/03\n")
+        << int(RESULT_MATCH) << int(RESULT_MATCH);
+    QTest::newRow("de: a generic wording counts once DENIC's rules are off")
+        << "de" << QByteArray("free-name.de") << QByteArray("Domain not found.\n")
+        << int(RESULT_ERROR) << int(RESULT_NO_MATCH);
+    QTest::newRow("de free") << "de" << QByteArray("free-name.de")
+                             << QByteArray("Domain: free-name.de\nStatus: free\n")
+                             << int(RESULT_NO_MATCH) << int(RESULT_NO_MATCH);
+}
+
+void TestWhoisVerdict::carryOver() {
+    QFETCH(QString, tld);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, own);
+    QFETCH(int, carried);
+
+    QCOMPARE(JudgeWhois(answer, tld, name).nResult, own);
+    QCOMPARE(JudgeWhois(answer, tld, name, WhoisScope::CarryOver).nResult, carried);
+    QCOMPARE(JudgeWhoisAnswer(answer, tld, name, nullptr, WhoisScope::CarryOver), carried);
+}
+
+// A platform is recognised from its signature in the answer, whatever the TLD, and counts only
+// when two or more TLDs share it.
+void TestWhoisVerdict::platforms() {
+    for (const WhoisPlatform &platform : WhoisPlatforms()) {
+        QVERIFY2(platform.tlds.size() >= 2, platform.name);
+        QVERIFY2(!platform.signatures.isEmpty() && !platform.notFound.isEmpty(), platform.name);
+        const QByteArray answer = "Domain not found\n\n" + platform.signatures.first() + "\n";
+        QCOMPARE(WhoisPlatformOf(answer), &platform);
+    }
+    QCOMPARE(WhoisPlatformOf("Domain Name: example.zz\n"), nullptr);
+    // A free answer of a platform on a TLD that no rule names.
+    const QByteArray jwhois =
+        "This is JWhoisServer serving ccTLD zz\nJava Whois Server (c) Example\n\n"
+        "Rights restricted by copyright.\n\nNO OBJECT FOUND!\n";
+    QCOMPARE(JudgeWhois(jwhois, QStringLiteral("zz"), "free-name.zz").nResult,
+             int(RESULT_NO_MATCH));
 }
 
 QTEST_GUILESS_MAIN(TestWhoisVerdict)
