@@ -17,9 +17,26 @@ QString Duration(int ms) {
     return QStringLiteral("%1 ms").arg(ms);
 }
 
+// Whether a stream that begins with kept and then data begins with a UTF-16 byte order mark.
+bool Utf16Stream(const QByteArray &kept, const char *data, qint64 size) {
+    unsigned char first[2];
+    int n = 0;
+    for (qsizetype i = 0; i < kept.size() && n < 2; ++i)
+        first[n++] = static_cast<unsigned char>(kept[i]);
+    for (qint64 i = 0; i < size && n < 2; ++i)
+        first[n++] = static_cast<unsigned char>(data[i]);
+    return n == 2 &&
+           ((first[0] == 0xff && first[1] == 0xfe) || (first[0] == 0xfe && first[1] == 0xff));
+}
+
 // Appends received bytes up to the cap, dropping zero bytes: a zero byte carries nothing in a
-// text answer, and the bytes around it stay.
+// text answer, and the bytes around it stay. A UTF-16 answer keeps them, as half its bytes
+// are zero and are read with the rest.
 void KeepBytes(QByteArray &kept, const char *data, qint64 size, qsizetype cap) {
+    if (Utf16Stream(kept, data, size)) {
+        kept.append(data, std::min<qsizetype>(size, cap - kept.size()));
+        return;
+    }
     const char *p = data;
     const char *const end = data + size;
     while (p < end && kept.size() < cap) {

@@ -876,11 +876,20 @@ bool MostlyControl(const QByteArray &answer) {
 
 }  // namespace
 
-WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByteArray &asciiName,
+WhoisVerdict JudgeWhois(const QByteArray &received, const QString &tld, const QByteArray &asciiName,
                         WhoisScope scope) {
-    if (answer.isEmpty())
+    if (received.isEmpty())
         return Error(QStringLiteral("empty answer"));
-    const Bytes bytes = KindOfBytes(answer);
+    // A UTF-16 answer (byte order mark first), or one in its registry's legacy charset, is read
+    // as its UTF-8; looked at only when the quick pass saw more than ASCII and UTF-8.
+    const bool utf16 =
+        received.size() >= 2 && ((uchar(received[0]) == 0xff && uchar(received[1]) == 0xfe) ||
+                                 (uchar(received[0]) == 0xfe && uchar(received[1]) == 0xff));
+    Bytes bytes = KindOfBytes(received);
+    const QByteArray answer =
+        utf16 || bytes == Bytes::Decode ? AnswerBytesForReading(received, tld) : received;
+    if (utf16 || bytes == Bytes::Decode)
+        bytes = KindOfBytes(answer);
     if (bytes == Bytes::Binary)
         return Error(
             QStringLiteral("the answer is binary, not text (%1 bytes)").arg(answer.size()));

@@ -439,6 +439,17 @@ void TestWhoisTransaction::verdicts_data() {
         << Behaviour::AnswerAndClose << QByteArray("a.com") << QStringLiteral("com")
         << QByteArray("No match for \"A.COM\".") << QByteArray(3, '\0') + "No match for \"A.COM\"."
         << int(RESULT_NO_MATCH);
+    // Half the bytes of a UTF-16 answer are zero: they stay, even when the byte order mark
+    // comes in two pieces.
+    QByteArray utf16 = "\xff\xfe";
+    for (const char c : QByteArray("NOT FOUND\n"))
+        utf16.append(c).append('\0');
+    for (const Behaviour behaviour : {Behaviour::AnswerAndClose, Behaviour::OneBytePieces}) {
+        QTest::addRow("UTF-16 with its zero bytes, %s",
+                      behaviour == Behaviour::AnswerAndClose ? "whole" : "pieces")
+            << behaviour << QByteArray("example-free.org") << QStringLiteral("org") << utf16
+            << utf16 << int(RESULT_NO_MATCH);
+    }
 }
 
 void TestWhoisTransaction::verdicts() {

@@ -60,6 +60,8 @@ private slots:
     void carryOver_data();
     void carryOver();
     void platforms();
+    void encodings_data();
+    void encodings();
 };
 
 void TestWhoisVerdict::verdicts_data() {
@@ -661,6 +663,51 @@ void TestWhoisVerdict::verdicts() {
     QByteArray crlf = answer;
     crlf.replace("\r\n", "\n").replace("\n", "\r\n");
     QCOMPARE(JudgeWhoisAnswer(crlf, tld.toUpper(), name), result);
+}
+
+// An answer in UTF-16 (byte order mark first) or in its registry's legacy charset is judged
+// as its text, not as bytes that happen to hold zeros or high letters.
+void TestWhoisVerdict::encodings_data() {
+    QTest::addColumn<QString>("tld");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("result");
+
+    const QString record = QStringLiteral(
+        "Domain Name: example.org\nRegistrar: M\u00fcller Namen GmbH\n"
+        "Creation Date: 2001-02-03T00:00:00Z\n");
+    const QString notFound = QStringLiteral("NOT FOUND\n");
+    const auto utf16 = [](const QString &text, bool littleEndian) {
+        QByteArray bytes = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xff);
+            const char high = char(c.unicode() >> 8);
+            bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-16 LE record")
+        << "org" << QByteArray("example.org") << utf16(record, true) << int(RESULT_MATCH);
+    QTest::newRow("UTF-16 BE record")
+        << "org" << QByteArray("example.org") << utf16(record, false) << int(RESULT_MATCH);
+    QTest::newRow("UTF-16 LE not found")
+        << "org" << QByteArray("free-name.org") << utf16(notFound, true) << int(RESULT_NO_MATCH);
+    QTest::newRow("Latin-1 record of a Latin-1 registry")
+        << "de" << QByteArray("example.de")
+        << QByteArray(
+               "Domain: example.de\nStatus: connect\nChanged: 2020-01-02T03:04:05+01:00\n"
+               "Registrar: M\xfcller Namen GmbH\n")
+        << int(RESULT_MATCH);
+}
+
+void TestWhoisVerdict::encodings() {
+    QFETCH(QString, tld);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, result);
+    QString reason;
+    QCOMPARE(JudgeWhoisAnswer(answer, tld, name, &reason), result);
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
 }
 
 // Which rules a TLD gets: its own, found whatever its letter case and from the last label of
