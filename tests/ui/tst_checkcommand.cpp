@@ -472,8 +472,12 @@ void TestCheckCommand::namesEnteredDuringCheck() {
         QTest::keyClick(NameBox(dlg), Qt::Key_Return);     // an empty box enters nothing
         QTest::mouseClick(BoxAt(dlg, 0), Qt::LeftButton);  // COM off, after both were entered
         QTest::keyClicks(NameBox(dlg), QStringLiteral("fourth"));  // typed, not entered
-        if (closeMeanwhile)
+        if (closeMeanwhile) {
             dlg.close();
+            // The first row was neither saved nor copied: the window asks, and is told to go.
+            QVERIFY(dlg.closeQuestion());
+            QTest::mouseClick(dlg.closeQuestion()->button(QMessageBox::Discard), Qt::LeftButton);
+        }
     });
     int result = -1;
     connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r; });
