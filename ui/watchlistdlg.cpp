@@ -445,12 +445,11 @@ void CWatchListDlg::OnRemove() {
     for (const QByteArray &request : std::as_const(requests))
         checks += m_store.history(request).size();
     const auto names = static_cast<int>(requests.size());
-    QString text = requests.size() == 1
-                       ? tr("%1 をウォッチリストから削除しますか?")
-                             .arg(m_modelNames->index(m_modelNames->rowOf(requests.first()), 0)
-                                      .data()
-                                      .toString())
-                       : tr("%n 件の名前をウォッチリストから削除しますか?", nullptr, names);
+    QString text =
+        requests.size() == 1
+            ? tr("%1 をウォッチリストから削除しますか?")
+                  .arg(m_modelNames->rowAt(m_modelNames->rowOf(requests.first())).name.typed)
+            : tr("%n 件の名前をウォッチリストから削除しますか?", nullptr, names);
     text += QLatin1Char('\n') + tr("記録されたﾁｪｯｸ %n 回分の履歴も一緒に削除されます。", nullptr,
                                    static_cast<int>(checks));
     auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), text,

@@ -395,6 +395,15 @@ void TestWatchList::dialogRemovesNames() {
     for (const WatchedName &name : dlg.watchStore()->list())
         left.append(name.requestAscii);
     QCOMPARE(left, QList<QByteArray>{"blog.net"});
+    // One name is named.
+    SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, "blog.net"));
+    box = ask();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("blog.net をウォッチリストから削除しますか?\n"
+                                         "記録されたﾁｪｯｸ 1 回分の履歴も一緒に削除されます。"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY(!watch->removeQuestion());
+    QCOMPARE(dlg.watchStore()->list().size(), 1);
 }
 
 void TestWatchList::dialogShowsHistory() {
