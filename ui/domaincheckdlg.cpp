@@ -487,6 +487,8 @@ void CDomainCheckDlg::AskBeforeClosing(int r) {
     box->setEscapeButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, r] {
+        // Answered: the next request asks again, though the box is deleted only later.
+        m_closeQuestion = nullptr;
         const QMessageBox::StandardButton chosen = box->standardButton(box->clickedButton());
         if (chosen == QMessageBox::Discard) {
             m_bCloseConfirmed = true;

@@ -461,6 +461,8 @@ void CWatchListDlg::OnRemove() {
     box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, requests] {
+        // Answered: the next Remove asks again, though the box is deleted only later.
+        m_removeQuestion = nullptr;
         if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
             RemoveNames(requests);
     });

@@ -555,7 +555,7 @@ void TestDomainCheckDlg::closeAsksFirst() {
     }
     if (!closes) {
         // Kept open, the window asks again at the next request.
-        QTRY_VERIFY(!dlg.closeQuestion());
+        QVERIFY(!dlg.closeQuestion());
         esc();
         QVERIFY(dlg.closeQuestion());
         QTest::mouseClick(dlg.closeQuestion()->button(QMessageBox::Discard), Qt::LeftButton);

@@ -754,7 +754,8 @@ void TestResultList::domainColumnTellsNamesApart() {
     QVERIFY(list->IsCellCut(dlg.m_modelResult->index(2, 2)));
     const auto tipAt = [&](int row) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("(the last tooltip stayed)");
         const QRect cell = list->visualRect(dlg.m_modelResult->index(row, 2));
         QHelpEvent help(QEvent::ToolTip, cell.center(),
                         list->viewport()->mapToGlobal(cell.center()));

@@ -379,7 +379,7 @@ void TestWatchList::dialogRemovesNames() {
                                          "記録されたﾁｪｯｸ 3 回分の履歴も一緒に削除されます。"));
     QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
     QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-    QTRY_VERIFY(!watch->removeQuestion());
+    QVERIFY(!watch->removeQuestion());
     QCOMPARE(dlg.watchStore()->list().size(), 3);
     QCOMPARE(Column(watch->m_listNames, 0).size(), 3);
     box = ask();
