@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <QStyle>
@@ -14,6 +15,7 @@
 #include "record/recordvalues.h"
 #include "text/answertext.h"
 #include "ui/fontnames.h"
+#include "whois/whoistransaction.h"
 
 namespace {
 
@@ -103,7 +105,6 @@ void CAnswerDlg::AddRecordFields(QFormLayout *fields, const RecordFields &record
         value->setObjectName(QLatin1String(objectName));
         value->setWordWrap(true);
         fields->addRow(label, value);
-        value->setAccessibleName(label);
     };
     if (!record.expires.isEmpty())
         add("expires", tr("有効期限"), ExpiryText(record.expires, QDate::currentDate()));
@@ -130,6 +131,30 @@ void CAnswerDlg::AddRecordFields(QFormLayout *fields, const RecordFields &record
         add("drop", tr("削除の見込み"), DropText(*record.drop));
 }
 
+QRect FitOnScreen(const QRect &screen, const QRect &frame) {
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(screen.size()));
+    fitted.moveLeft(qBound(screen.left(), fitted.left(), screen.right() + 1 - fitted.width()));
+    fitted.moveTop(qBound(screen.top(), fitted.top(), screen.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
+void OpenBeside(QWidget *dialog, const QWidget *owner) {
+    const QRect screen = owner->screen()->availableGeometry();
+    // The title bar and borders are taken to be the owner's own.
+    const QSize frame = owner->frameGeometry().size() - owner->geometry().size();
+    const QSize largest = (screen.size() - frame).expandedTo(QSize(1, 1));
+    dialog->resize(dialog->size().boundedTo(largest));
+    bool found = false;
+    QPoint at = BesidePosition(screen, owner->frameGeometry(), dialog->size() + frame, &found);
+    if (!found) {
+        // Over the owner, centred, wholly on the screen.
+        QRect over(QPoint(), dialog->size() + frame);
+        over.moveCenter(owner->frameGeometry().center());
+        at = FitOnScreen(screen, over).topLeft();
+    }
+    dialog->move(at);
+}
+
 QPoint BesidePosition(const QRect &screen, const QRect &owner, const QSize &size, bool *found) {
     const int top =
         qBound(screen.top(), owner.top(), qMax(screen.top(), screen.bottom() + 1 - size.height()));
@@ -153,18 +178,15 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
     auto *name = Field(domain, this);
     name->setObjectName(QStringLiteral("domain"));
     fields->addRow(tr("ドメイン"), name);
-    name->setAccessibleName(tr("ドメイン"));
     auto *verdict = Field(QString::fromLatin1(VerdictText(result.nResult)), this);
     verdict->setObjectName(QStringLiteral("verdict"));
     fields->addRow(tr("結果"), verdict);
-    verdict->setAccessibleName(tr("結果"));
     if ((result.nResult == RESULT_ERROR || result.nResult == RESULT_TIMEOUT) &&
         !result.strReason.isEmpty()) {
         auto *reason = Field(result.strReason, this);
         reason->setObjectName(QStringLiteral("reason"));
         reason->setWordWrap(true);
         fields->addRow(tr("理由"), reason);
-        reason->setAccessibleName(tr("理由"));
     }
     if (result.nResult == RESULT_MATCH)
         AddRecordFields(fields, result.record);
@@ -181,6 +203,18 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
     QString answer = DecodeAnswer(result.strReceived, DomainCellText(result));
     answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     answer.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // An answer that filled the transport's cap was cut there: its end says so, and where.
+    const qsizetype cap = WhoisConfig().maxResponseBytes;
+    if (result.source == AnswerSource::Whois && result.strReceived.size() >= cap) {
+        if (!answer.endsWith(QLatin1Char('\n')))
+            answer += QLatin1Char('\n');
+        const auto lines = static_cast<int>(answer.count(QLatin1Char('\n')));
+        answer += QLatin1Char('\n') +
+                  tr("[ここで切れています: 答えは最初の %L1 バイト (1 MiB、%L2 行目まで) だけを"
+                     "受け取りました。それより後は届いていても表示されません]")
+                      .arg(cap)
+                      .arg(lines);
+    }
     m_answer->setPlainText(answer);
 
     const QFontMetricsF metrics(m_answer->font());

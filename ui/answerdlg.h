@@ -12,6 +12,11 @@ class QPlainTextEdit;
 // its left, its top level with the owner's as far as the screen allows. found is false where
 // neither side has room; the window manager then places it.
 QPoint BesidePosition(const QRect &screen, const QRect &owner, const QSize &size, bool *found);
+// frame moved, and cut to the size of screen where it is larger, so that all of it is on screen.
+QRect FitOnScreen(const QRect &screen, const QRect &frame);
+// Sizes dialog to the screen area available to owner and moves it beside owner (or, where
+// neither side has room, over it), wholly inside that area.
+void OpenBeside(QWidget *dialog, const QWidget *owner);
 
 // The whole answer of one row: the name, the verdict, the reason of an ERROR or TIMEOUT, what a
 // taken name's record says (read when the check ended, never here), and the answer as received,

@@ -272,7 +272,7 @@ void CDomainCheckDlg::OnInitDialog() {
         m_actionAbout->setShortcutContext(Qt::WindowShortcut);
         connect(m_actionAbout, &QAction::triggered, this, &CDomainCheckDlg::OnAbout);
     }
-    m_actionWatchList = new QAction(tr("ウォッチリスト…"), this);
+    m_actionWatchList = new QAction(tr("ウォッチリスト(&W)…"), this);
     m_actionWatchList->setObjectName(QStringLiteral("IDM_WATCH_LIST"));
     connect(m_actionWatchList, &QAction::triggered, this, &CDomainCheckDlg::OnWatchList);
     addAction(m_actionWatchList);
@@ -298,7 +298,7 @@ void CDomainCheckDlg::OnInitDialog() {
     connect(m_actionSaveList, &QAction::triggered, this, &CDomainCheckDlg::OnSaveList);
     m_actionClearList = AddListAction(m_listResult, "IDM_CLEAR_LIST", tr("一覧をｸﾘｱ(&L)"));
     connect(m_actionClearList, &QAction::triggered, this, &CDomainCheckDlg::OnClearList);
-    m_actionWatchAdd = AddListAction(m_listResult, "IDM_WATCH_ADD", tr("ウォッチリストに追加"));
+    m_actionWatchAdd = AddListAction(m_listResult, "IDM_WATCH_ADD", tr("ウォッチリストに追加(&T)"));
     connect(m_actionWatchAdd, &QAction::triggered, this, &CDomainCheckDlg::OnWatchAdd);
     m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_listResult, &QWidget::customContextMenuRequested, this,
@@ -399,6 +399,13 @@ void CDomainCheckDlg::OnCheck() {
     if (m_nDeferredResult) {
         const int r = *m_nDeferredResult;
         m_nDeferredResult.reset();
+        if (m_bSaveBeforeClose) {
+            // Saved now, with every row the check brought; the window ends once it is saved.
+            m_bSaveBeforeClose = false;
+            StartSave(r);
+            return;
+        }
+        m_bCloseConfirmed = false;
         QDialog::done(r);
     }
 }
@@ -447,11 +454,59 @@ void CDomainCheckDlg::CheckDomain(const QString &strDomain) {
 }
 
 void CDomainCheckDlg::done(int r) {
+    // One key must not lose a session's rows: those neither saved nor copied are asked for.
+    if (!m_bCloseConfirmed && m_modelResult->UnkeptRowCount() > 0) {
+        AskBeforeClosing(r);
+        return;
+    }
     if (m_bChecking) {
         m_nDeferredResult = r;
         return;
     }
+    m_bCloseConfirmed = false;
     QDialog::done(r);
+}
+
+void CDomainCheckDlg::AskBeforeClosing(int r) {
+    if (m_closeQuestion) {
+        m_closeQuestion->raise();
+        m_closeQuestion->activateWindow();
+        return;
+    }
+    const int rows = m_modelResult->UnkeptRowCount();
+    auto *box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("FELDARIN"),
+        tr("保存もｺﾋﾟｰもしていない行が %n 行あります。閉じるとなくなります。", nullptr, rows),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("IDD_CLOSE_QUESTION"));
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Save)->setText(tr("保存(&S)..."));
+    box->button(QMessageBox::Discard)->setText(tr("終了(&Q)"));
+    box->button(QMessageBox::Cancel)->setText(tr("キャンセル"));
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, r] {
+        // Answered: the next request asks again, though the box is deleted only later.
+        m_closeQuestion = nullptr;
+        const QMessageBox::StandardButton chosen = box->standardButton(box->clickedButton());
+        if (chosen == QMessageBox::Discard) {
+            m_bCloseConfirmed = true;
+            done(r);
+        } else if (chosen == QMessageBox::Save) {
+            if (m_bChecking) {
+                // The rows still to come are saved too: once the check has finished.
+                m_bSaveBeforeClose = true;
+                m_bCloseConfirmed = true;
+                m_nDeferredResult = r;
+            } else {
+                StartSave(r);
+            }
+        }
+    });
+    m_closeQuestion = box;
+    // Without a loop of its own: a running check goes on while the question waits.
+    box->open();
 }
 
 void CDomainCheckDlg::OnAbout() {
@@ -512,14 +567,8 @@ CAnswerDlg *CDomainCheckDlg::OnShowAnswer(int nRow) {
     if (nRow < 0 || nRow >= m_modelResult->rowCount())
         return nullptr;
     auto *view = new CAnswerDlg(m_modelResult->result(nRow), this);
-    // Beside the window, not over it, where the screen has room; the title bar and borders
-    // are taken to be the window's own.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    bool found = false;
-    const QPoint at = BesidePosition(screen()->availableGeometry(), frameGeometry(),
-                                     view->size() + frame, &found);
-    if (found)
-        view->move(at);
+    // Beside the window, not over it, where the screen has room, and never past its edges.
+    OpenBeside(view, this);
     view->show();
     return view;
 }
@@ -541,6 +590,7 @@ void CDomainCheckDlg::OnCopyRows() {
         return;
     std::sort(rows.begin(), rows.end());
     QApplication::clipboard()->setText(QString::fromUtf8(FormatRows(OutputFormat::Tsv, rows)));
+    m_modelResult->MarkKept(rows);
 }
 
 void CDomainCheckDlg::OnCopyAnswer() {
@@ -552,6 +602,10 @@ void CDomainCheckDlg::OnCopyAnswer() {
 }
 
 void CDomainCheckDlg::OnSaveList() {
+    StartSave(std::nullopt);
+}
+
+void CDomainCheckDlg::StartSave(std::optional<int> closeWith) {
     QStringList filters;
     for (const SaveFormat &format : kSaveFormats)
         filters.append(tr(format.filter));
@@ -571,12 +625,22 @@ void CDomainCheckDlg::OnSaveList() {
         if (i >= 0)
             dialog->setDefaultSuffix(QLatin1String(kSaveFormats[i].suffix));
     });
-    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, filters](const QString &path) {
-        // An extension typed in the name decides over the type chosen in the list.
-        const auto i = static_cast<int>(filters.indexOf(dialog->selectedNameFilter()));
-        if (SaveList(path, SaveFormatFor(path, i)))
-            s_strSaveFolder = QFileInfo(path).absolutePath();
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, dialog, filters, closeWith](const QString &path) {
+                // An extension typed in the name decides over the type chosen in the list.
+                const auto i = static_cast<int>(filters.indexOf(dialog->selectedNameFilter()));
+                if (!SaveList(path, SaveFormatFor(path, i))) {
+                    m_bCloseConfirmed = false;
+                    return;
+                }
+                s_strSaveFolder = QFileInfo(path).absolutePath();
+                if (closeWith)
+                    done(*closeWith);
+            });
+    if (closeWith) {
+        // Given up: the window stays, and the next request to close asks again.
+        connect(dialog, &QFileDialog::rejected, this, [this] { m_bCloseConfirmed = false; });
+    }
     // Opened without a loop of its own, like the answer view.
     dialog->open();
 }
@@ -592,6 +656,8 @@ bool CDomainCheckDlg::SaveList(const QString &path, OutputFormat format) {
         saved = file.write(line) == line.size();
     }
     saved = saved && file.commit();
+    if (saved)
+        m_modelResult->MarkAllKept();
     if (!saved)
         s_messageBox(this, tr("一覧を保存できませんでした。\n%1\n%2")
                                .arg(QDir::toNativeSeparators(path), file.errorString()));
@@ -613,7 +679,7 @@ bool CDomainCheckDlg::OpenWatchList(const QString &path) {
     m_strWatchPath = path;
     auto store = std::make_unique<WatchStore>();
     if (!store->open(path)) {
-        s_messageBox(this, tr("ｳｫｯﾁﾘｽﾄを開けませんでした。\n%1").arg(store->errorString()));
+        s_messageBox(this, tr("ウォッチリストを開けませんでした。\n%1").arg(store->errorString()));
         // A refused file is not tried again in this run.
         m_strWatchPath.clear();
         UpdateListActions();
@@ -625,7 +691,7 @@ bool CDomainCheckDlg::OpenWatchList(const QString &path) {
         m_checker.settings(), this);
     connect(m_watchScheduler, &WatchScheduler::eventsFound, this, &CDomainCheckDlg::OnWatchEvents);
     connect(m_watchScheduler, &WatchScheduler::listRefused, this, [this](const QString &reason) {
-        s_messageBox(this, tr("ｳｫｯﾁﾘｽﾄを開けませんでした。\n%1").arg(reason));
+        s_messageBox(this, tr("ウォッチリストを開けませんでした。\n%1").arg(reason));
     });
     m_watchScheduler->setHeld(m_bChecking);
     m_watchScheduler->start();
@@ -645,25 +711,39 @@ void CDomainCheckDlg::OnWatchAdd() {
         rows.append(index.row());
     if (rows.isEmpty() && CurrentRow() >= 0)
         rows.append(CurrentRow());
-    if (rows.isEmpty() || !EnsureWatchList())
+    if (rows.isEmpty())
         return;
     std::sort(rows.begin(), rows.end());
     QList<WatchAddition> additions;
+    QStringList refused;
     QSet<QByteArray> seen;
     for (const int row : std::as_const(rows)) {
         // Planned again as the companion plans a name it is to watch: its identity is the name
         // as the request carries it.
-        const CheckPlan plan = m_checker.Plan(DomainCellText(m_modelResult->result(row)));
-        if (!plan.reason.isEmpty() || plan.sent.isEmpty() || seen.contains(plan.sent))
+        const QString typed = DomainCellText(m_modelResult->result(row));
+        const CheckPlan plan = m_checker.Plan(typed);
+        if (!plan.reason.isEmpty() || plan.sent.isEmpty()) {
+            refused.append(typed + QStringLiteral(": ") + plan.reason);
+            continue;
+        }
+        if (seen.contains(plan.sent))
             continue;
         seen.insert(plan.sent);
         additions.append(WatchAddition{plan.shown, plan.sent, std::nullopt, std::nullopt});
     }
-    if (additions.isEmpty())
+    // Names that would not be sent are refused with their reasons, as the companion refuses
+    // them, before the list is opened: none of them makes a file.
+    if (!refused.isEmpty()) {
+        refused.removeDuplicates();
+        s_messageBox(this, tr("次の名前はウォッチリストに追加できません。\n%1")
+                               .arg(refused.join(QLatin1Char('\n'))));
+    }
+    if (additions.isEmpty() || !EnsureWatchList())
         return;
     if (!m_watchStore->add(additions, QDateTime::currentDateTimeUtc())) {
-        s_messageBox(this,
-                     tr("ｳｫｯﾁﾘｽﾄに追加できませんでした。\n%1").arg(m_watchStore->errorString()));
+        s_messageBox(
+            this,
+            tr("ウォッチリストに追加できませんでした。\n%1").arg(m_watchStore->errorString()));
         return;
     }
     // New names are due at once.
@@ -681,12 +761,7 @@ CWatchListDlg *CDomainCheckDlg::OnWatchList() {
         return m_dlgWatch;
     }
     m_dlgWatch = new CWatchListDlg(*m_watchStore, m_watchScheduler, this);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    bool found = false;
-    const QPoint at = BesidePosition(screen()->availableGeometry(), frameGeometry(),
-                                     m_dlgWatch->size() + frame, &found);
-    if (found)
-        m_dlgWatch->move(at);
+    OpenBeside(m_dlgWatch, this);
     m_dlgWatch->show();
     return m_dlgWatch;
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -20,6 +21,7 @@
 class QAction;
 class QCheckBox;
 class QLineEdit;
+
 class QModelIndex;
 class QPushButton;
 class CAnswerDlg;
@@ -131,9 +133,15 @@ public:
     bool m_bCoJp = false;
     bool m_bNeJp = false;
 
+    // The question a request to close the window asks while rows would be lost; null when
+    // none is open.
+    QMessageBox *closeQuestion() const { return m_closeQuestion; }
+
 protected:
-    // While a check runs, a request to end the window (Esc, the close box, the window
-    // manager's close) is kept and carried out once the check command has returned.
+    // A request to end the window (Esc, the close box, the window manager's close) first asks
+    // whether to save rows that were neither saved nor copied, naming their count. While a
+    // check runs, a request to end it is kept and carried out once the check command has
+    // returned.
     void done(int r) override;
 
     QIcon m_hIcon;
@@ -150,6 +158,9 @@ private:
     void CheckAllSuffixes(QString strDomain);
     void CheckDomain(const QString &strDomain);
     bool EnsureWatchList();
+    void AskBeforeClosing(int r);
+    // The save dialog; closeWith: the result the window ends with once the list is saved.
+    void StartSave(std::optional<int> closeWith);
     void OnWatchEvents(const QString &typed, const QList<WatchEvent> &events);
 
     // The WHOIS transport state of the latest transaction (its socket, the captured answer and
@@ -180,6 +191,9 @@ private:
 
     bool m_bChecking = false;
     std::optional<int> m_nDeferredResult;  // of a done() held back during a check
+    bool m_bSaveBeforeClose = false;       // the held-back close saves the list first
+    bool m_bCloseConfirmed = false;        // the user chose to close without saving
+    QPointer<QMessageBox> m_closeQuestion;
     // Names entered during a check, with the ticks they were entered with.
     struct PendingCheck {
         QString text;

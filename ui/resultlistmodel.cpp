@@ -10,6 +10,7 @@ constexpr const char *kHeaders[kRowCellCount] = {
     QT_TRANSLATE_NOOP("ResultListModel", "No"), QT_TRANSLATE_NOOP("ResultListModel", "TIME"),
     QT_TRANSLATE_NOOP("ResultListModel", "ドメイン"), QT_TRANSLATE_NOOP("ResultListModel", "結果"),
     QT_TRANSLATE_NOOP("ResultListModel", "レスポンス")};
+constexpr int kDomainColumn = 2;
 constexpr int kVerdictColumn = 3;
 constexpr int kResponseColumn = 4;
 
@@ -133,6 +134,9 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const {
                 if (!lines.isEmpty())
                     return LiteralRichText(lines.join(QLatin1Char('\n')));
             }
+            // The view shows it only where the column cuts the name.
+            if (index.column() == kDomainColumn)
+                return LiteralRichText(OneLineCellText(DomainCellText(row.result)));
             if (index.column() == kResponseColumn && !row.result.strReceived.isEmpty())
                 return AnswerToolTip(
                     DecodeAnswer(row.result.strReceived, DomainCellText(row.result)));
@@ -177,12 +181,32 @@ void ResultListModel::AppendRow(const CheckResult &result) {
 
     beginInsertRows(QModelIndex(), n, n);
     m_rows.push_back(std::move(row));
+    ++m_unkept;
     endInsertRows();
+}
+
+void ResultListModel::MarkKept(const QList<int> &rows) {
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        Row &kept = m_rows.at(static_cast<size_t>(row));
+        if (!kept.kept) {
+            kept.kept = true;
+            --m_unkept;
+        }
+    }
+}
+
+void ResultListModel::MarkAllKept() {
+    for (Row &row : m_rows)
+        row.kept = true;
+    m_unkept = 0;
 }
 
 void ResultListModel::Clear() {
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_unkept = 0;
     endResetModel();
 }

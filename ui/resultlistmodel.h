@@ -31,6 +31,12 @@ public:
     // Removes every row; the next row is numbered 1 again.
     void Clear();
 
+    // Rows neither saved nor copied since they arrived, which closing the window would lose.
+    int UnkeptRowCount() const { return m_unkept; }
+    // Marks rows as saved or copied.
+    void MarkKept(const QList<int> &rows);
+    void MarkAllKept();
+
     // The record of a row, its answer kept only as received.
     const CheckResult &result(int row) const { return m_rows.at(static_cast<size_t>(row)).result; }
     QString cellText(int row, int column) const;
@@ -39,8 +45,10 @@ private:
     struct Row {
         CheckResult result;
         QString cells[5];
+        bool kept = false;  // saved or copied since it arrived
     };
     std::vector<Row> m_rows;
+    int m_unkept = 0;
 };
 
 // A cell's text with each character that would break its line (CR LF as one, LF, CR, VT, FF,

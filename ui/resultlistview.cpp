@@ -1,21 +1,26 @@
 #include "ui/resultlistview.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QToolTip>
 #include <QtMath>
 
 #include "ui/answerdlg.h"
+#include "ui/resultitemdelegate.h"
+#include "ui/resultlistaccessible.h"
 
 namespace {
 
 constexpr int kFrameMs = 16;
 constexpr int kResponseColumn = 4;
+constexpr int kDomainColumn = ResultItemDelegate::kDomainColumn;
 
 }  // namespace
 
@@ -28,10 +33,18 @@ ResultListView::ResultListView(QWidget *parent) : QAbstractItemView(parent) {
     m_header->setSectionsClickable(false);
     m_header->setSectionsMovable(false);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Every column's edge can be dragged, and a double click on it fits the column to what it
+    // lists.
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setMinimumSectionSize(1);
     connect(m_header, &QHeaderView::sectionResized, this, [this] {
         updateGeometries();
         viewport()->update();
     });
+    connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int column) { setColumnWidth(column, sizeHintForColumn(column)); });
+    // A screen reader reads the list as a table: rows, cells, column heads and selection.
+    InstallResultListAccessibility();
     setSelectionBehavior(SelectRows);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);
@@ -63,6 +76,37 @@ int ResultListView::HeadWidth(int column) const {
     return m_header->style()
         ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), m_header)
         .width();
+}
+
+int ResultListView::CellTextWidth(const QModelIndex &index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) +
+           2 * ResultItemDelegate::TextMargin(option);
+}
+
+int ResultListView::sizeHintForColumn(int column) const {
+    if (!model() || column < 0 || column >= m_header->count())
+        return -1;
+    int width = HeadWidth(column);
+    if (column == kDomainColumn)
+        return qMax(width, m_widestName);
+    for (int row = 0; row < RowCount(); ++row)
+        width = qMax(width, CellTextWidth(model()->index(row, column, rootIndex())));
+    return width;
+}
+
+bool ResultListView::IsCellCut(const QModelIndex &index) const {
+    return index.isValid() && CellTextWidth(index) > m_header->sectionSize(index.column());
+}
+
+void ResultListView::FitNameColumn() {
+    // As wide as the widest name where the list has room for it beside the number and the
+    // time; never made narrower here, so a width the user chose stays while names fit.
+    const int room = viewport()->width() - m_header->sectionPosition(kDomainColumn);
+    const int width = qMin(m_widestName, qMax(room, HeadWidth(kDomainColumn)));
+    if (width > m_header->sectionSize(kDomainColumn))
+        setColumnWidth(kDomainColumn, width);
 }
 
 int ResultListView::RowCount() const {
@@ -202,11 +246,24 @@ QRegion ResultListView::visualRegionForSelection(const QItemSelection &selection
 }
 
 void ResultListView::paintEvent(QPaintEvent *event) {
+    QPainter painter(viewport());
+    PaintRows(painter, event->rect());
+    if (hasFocus()) {
+        // The list's own focus mark, with rows or none, wherever the current row is: the
+        // style draws one only around a current cell, and only after a key moved the focus.
+        QStyleOptionFocusRect focus;
+        focus.initFrom(viewport());
+        focus.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        focus.rect = viewport()->rect();
+        focus.backgroundColor = viewport()->palette().color(viewport()->backgroundRole());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void ResultListView::PaintRows(QPainter &painter, const QRect &area) {
     const int rows = RowCount();
     if (rows == 0)
         return;
-    QPainter painter(viewport());
-    const QRect area = event->rect();
     const int first = qMax(0, (area.top() + verticalOffset()) / m_rowHeight);
     const int last = qMin(rows - 1, (area.bottom() + verticalOffset()) / m_rowHeight);
     const int columns = m_header->count();
@@ -286,6 +343,12 @@ bool ResultListView::viewportEvent(QEvent *event) {
                                visualRect(index));
             return true;
         }
+        // A name gives itself whole only where the column cuts it.
+        if (index.column() == kDomainColumn && !IsCellCut(index)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
     }
     return QAbstractItemView::viewportEvent(event);
 }
@@ -303,6 +366,11 @@ void ResultListView::scrollContentsBy(int dx, int dy) {
     m_header->setOffset(horizontalOffset());
     // Moves what is already drawn; only the strip that comes into sight is painted.
     viewport()->scroll(dx, dy);
+    if (hasFocus()) {
+        // The focus mark stays on the edges, where the scroll moved it from.
+        const QRect shown = viewport()->rect();
+        viewport()->update(QRegion(shown).subtracted(QRegion(shown.adjusted(3, 3, -3, -3))));
+    }
 }
 
 void ResultListView::updateGeometries() {
@@ -340,6 +408,16 @@ void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end)
         return;
     }
     m_firstNewRow = m_firstNewRow < 0 ? start : qMin(m_firstNewRow, start);
+    for (int row = start; row <= end; ++row)
+        m_widestName =
+            qMax(m_widestName, CellTextWidth(model()->index(row, kDomainColumn, rootIndex())));
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent change(this,
+                                                QAccessibleTableModelChangeEvent::RowsInserted);
+        change.setFirstRow(start);
+        change.setLastRow(end);
+        QAccessible::updateAccessibility(&change);
+    }
     if (!m_frame.isActive())
         m_frame.start();
 }
@@ -359,6 +437,8 @@ bool ResultListView::FlushNewRows() {
     if (first < 0 && follow < 0)
         return false;
 
+    if (first >= 0)
+        FitNameColumn();
     updateGeometries();
     if (first >= 0 && first < RowCount()) {
         // Appended rows move nothing already shown: only their own strip is painted.
@@ -381,5 +461,48 @@ void ResultListView::reset() {
     m_frame.stop();
     m_firstNewRow = -1;
     m_followRow = -1;
+    m_widestName = 0;
     QAbstractItemView::reset();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent change(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&change);
+    }
+}
+
+void ResultListView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(ResultListCellChild(*this, current.row(), current.column()));
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void ResultListView::selectionChanged(const QItemSelection &selected,
+                                      const QItemSelection &deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    const auto tell = [this](const QItemSelection &ranges, QAccessible::Event kind) {
+        for (const QItemSelectionRange &range : ranges) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                QAccessibleEvent event(this, kind);
+                event.setChild(ResultListCellChild(*this, row, range.left()));
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    };
+    tell(selected, QAccessible::SelectionAdd);
+    tell(deselected, QAccessible::SelectionRemove);
+}
+
+void ResultListView::focusInEvent(QFocusEvent *event) {
+    QAbstractItemView::focusInEvent(event);
+    // The whole list carries the focus mark, rows or none.
+    viewport()->update();
+}
+
+void ResultListView::focusOutEvent(QFocusEvent *event) {
+    QAbstractItemView::focusOutEvent(event);
+    viewport()->update();
 }

@@ -1,6 +1,8 @@
-// Renders the checker window with a few sample rows to a PNG, for review and for the README:
-//   feldarin_screenshot --screenshot OUT.png [--language en|ja]
-// Runs on any platform plugin; scripts/screenshot.sh uses the offscreen one.
+// Renders the checker window with a few sample rows, long names among them, to a PNG, and the
+// watch-list dialog of a sample list to another, for review and for the README:
+//   feldarin_screenshot --screenshot OUT.png [--watch-screenshot WATCH.png] [--language en|ja]
+// Runs on any platform plugin; scripts/screenshot.sh uses the offscreen one. The sample list
+// lives in a temporary folder; nothing is checked over the network.
 
 #include <QApplication>
 #include <QDateTime>
@@ -8,14 +10,19 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeView>
 
 #include "check/checkresult.h"
 #include "text/codepage.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistview.h"
 #include "ui/uilanguage.h"
+#include "ui/watchlistdlg.h"
+#include "ui/watchscheduler.h"
+#include "watch/watchstore.h"
 
 namespace {
 
@@ -26,6 +33,41 @@ CheckResult SampleRow(const char *domain, int verdict, const QString &answer, QT
     result.strResponse = Cp932FromUnicode(answer);
     result.stTime = QDateTime(QDate(2005, 5, 20), time);
     return result;
+}
+
+// A sample watch list: each name checked twice, two days apart, the second time with a change.
+bool WriteSampleWatchList(const QString &path) {
+    WatchStore store;
+    if (!store.open(path))
+        return false;
+    const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-3);
+    const QList<QByteArray> names = {"example.com", "a-rather-long-shop-name-to-watch.com",
+                                     "example.co.jp", "feldarin.net"};
+    QList<WatchAddition> additions;
+    for (const QByteArray &name : names)
+        additions.append(
+            WatchAddition{QString::fromLatin1(name), name, std::nullopt, std::nullopt});
+    if (!store.add(additions, first))
+        return false;
+    for (int round = 0; round < 2; ++round) {
+        const QDateTime time = first.addDays(2 * round).addSecs(3600 * 7 + 60 * 13);
+        for (const WatchClaim &claim : store.claim(time, 100, WatchStore::Claiming::All)) {
+            WatchCheck check;
+            check.time = time;
+            const bool freed = round == 1 && claim.requestAscii == "feldarin.net";
+            check.nResult = freed ? RESULT_NO_MATCH : RESULT_MATCH;
+            if (!freed) {
+                check.fields.expires = QStringLiteral("2027-08-13T04:00:00Z");
+                check.fields.status = {QStringLiteral("clientTransferProhibited")};
+                if (round == 1 && claim.requestAscii == "example.com")
+                    check.fields.status.append(QStringLiteral("clientDeleteProhibited"));
+                check.fields.registrar = QStringLiteral("Example Registrar, Inc.");
+            }
+            if (!store.record(claim, check, time))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,8 +88,21 @@ int main(int argc, char *argv[]) {
                                       ? QStringList{args.at(language + 1)}
                                       : QLocale::system().uiLanguages();
     InstallTranslations(ChooseUiLanguage(languages));
+    const qsizetype watchAt = args.indexOf(QStringLiteral("--watch-screenshot"));
+    const QString watchOut =
+        watchAt >= 0 && watchAt + 1 < args.size() ? args.at(watchAt + 1) : QString();
 
-    CDomainCheckDlg dlg;
+    // Built-in servers, but no watch list of the user's: the sample one, if any.
+    CDomainCheckDlg dlg{WhoisConfig()};
+    QTemporaryDir folder;
+    if (!watchOut.isEmpty()) {
+        const QString path = folder.filePath(QStringLiteral("watch.sqlite"));
+        if (!folder.isValid() || !WriteSampleWatchList(path) || !dlg.OpenWatchList(path)) {
+            QTextStream(stderr) << "cannot write the sample watch list\n";
+            return 1;
+        }
+        dlg.watchScheduler()->setHeld(true);
+    }
     dlg.AddResultRow(SampleRow("example.com", RESULT_MATCH,
                                QStringLiteral("   Domain Name: EXAMPLE.COM\r\n   Registry Domain "
                                               "ID: 2336799_DOMAIN_COM-VRSN\r\n"),
@@ -63,6 +118,18 @@ int main(int argc, char *argv[]) {
         QTime(14, 3, 13)));
     dlg.AddResultRow(SampleRow("example.ne.jp", RESULT_NO_MATCH, QStringLiteral("No match!!"),
                                QTime(14, 3, 14)));
+    // Long names, told apart by what the column shows of them.
+    dlg.AddResultRow(SampleRow("taken280.com", RESULT_MATCH,
+                               QStringLiteral("   Domain Name: TAKEN280.COM\r\n"),
+                               QTime(14, 3, 15)));
+    dlg.AddResultRow(SampleRow("taken283.com", RESULT_MATCH,
+                               QStringLiteral("   Domain Name: TAKEN283.COM\r\n"),
+                               QTime(14, 3, 16)));
+    dlg.AddResultRow(
+        SampleRow("a-rather-long-shop-name-to-watch.com", RESULT_NO_MATCH,
+                  QStringLiteral("No match for \"A-RATHER-LONG-SHOP-NAME-TO-WATCH.COM\"."
+                                 "\r\n"),
+                  QTime(14, 3, 18)));
     auto *edit = dlg.findChild<QLineEdit *>(QStringLiteral("IDC_DOMAIN"));
     edit->setText(QStringLiteral("feldarin"));
     dlg.show();
@@ -77,7 +144,15 @@ int main(int argc, char *argv[]) {
         status = image.save(out) ? 0 : 1;
         if (status != 0)
             QTextStream(stderr) << "cannot write " << out << "\n";
-        app.quit();
+        if (status == 0 && !watchOut.isEmpty()) {
+            CWatchListDlg *watch = dlg.OnWatchList();
+            watch->m_listNames->setCurrentIndex(watch->m_listNames->model()->index(0, 0));
+            QCoreApplication::processEvents();
+            status = watch->grab().toImage().save(watchOut) ? 0 : 1;
+            if (status != 0)
+                QTextStream(stderr) << "cannot write " << watchOut << "\n";
+        }
+        QCoreApplication::exit(0);
     });
     app.exec();
     return status;

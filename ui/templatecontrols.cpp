@@ -1,5 +1,6 @@
 #include "ui/templatecontrols.h"
 
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -14,6 +15,21 @@ QSize TemplateButton::sizeHint() const {
     const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
     const int width = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
     return QSize(width + 2 * (frame + ring) + margin, QPushButton::sizeHint().height());
+}
+
+void TemplateButton::paintEvent(QPaintEvent *event) {
+    QPushButton::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(button);
+    focus.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 QSize TemplateCheckBox::sizeHint() const {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -183,7 +184,7 @@ WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event) 
         notice.body = CWatchListDlg::tr("%1 → %2").arg(event.oldValue, event.newValue);
     const QString forecast = WatchForecastText(event.drop);
     if (!forecast.isEmpty())
-        notice.body += QLatin1Char('\n') + CWatchListDlg::tr("削除予測: %1").arg(forecast);
+        notice.body += QLatin1Char('\n') + CWatchListDlg::tr("削除の見込み: %1").arg(forecast);
     return notice;
 }
 
@@ -193,17 +194,17 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
       m_scheduler(scheduler),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }) {
     setObjectName(QStringLiteral("IDD_WATCH_LIST"));
-    setWindowTitle(tr("ｳｫｯﾁﾘｽﾄ"));
+    setWindowTitle(tr("ウォッチリスト"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_modelNames = new WatchNameModel(this);
     m_modelNames->setHeaderLabels(
-        {tr("名前"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"), tr("削除予測"), tr("次回ﾁｪｯｸ")});
+        {tr("名前"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"), tr("削除の見込み"), tr("次回ﾁｪｯｸ")});
     m_listNames = MakeList(this, "IDC_WATCH_NAMES", m_modelNames);
     m_listNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_listNames->setAccessibleName(tr("ｳｫｯﾁﾘｽﾄの名前"));
+    m_listNames->setAccessibleName(tr("ウォッチリストの名前"));
     m_listNames->setAccessibleDescription(
-        tr("名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除予測、次回ﾁｪｯｸ"));
+        tr("名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除の見込み、次回ﾁｪｯｸ"));
 
     m_modelHistory = new WatchHistoryModel(this);
     m_modelHistory->setHeaderLabels(
@@ -223,10 +224,10 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
 
     m_btnRemove = new QPushButton(tr("削除(&D)"), this);
     m_btnRemove->setObjectName(QStringLiteral("IDC_WATCH_REMOVE"));
-    m_btnRemove->setAccessibleDescription(tr("選択した名前をｳｫｯﾁﾘｽﾄから外します"));
+    m_btnRemove->setAccessibleDescription(tr("選択した名前をウォッチリストから外します"));
     m_btnCheckNow = new QPushButton(tr("今すぐﾁｪｯｸ(&N)"), this);
     m_btnCheckNow->setObjectName(QStringLiteral("IDC_WATCH_CHECK_NOW"));
-    m_btnCheckNow->setAccessibleDescription(tr("ｳｫｯﾁﾘｽﾄの名前をすべて今すぐ調べます"));
+    m_btnCheckNow->setAccessibleDescription(tr("ウォッチリストの名前をすべて今すぐ調べます"));
     m_btnCheckNow->setEnabled(m_scheduler != nullptr);
     auto *btnClose = new QPushButton(tr("閉じる"), this);
     btnClose->setObjectName(QStringLiteral("IDCANCEL"));
@@ -268,6 +269,20 @@ void CWatchListDlg::setClock(std::function<QDateTime()> clock) {
 void CWatchListDlg::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     Refresh();
+    for (QTreeView *view : {m_listNames, m_listHistory, m_listEvents})
+        FitColumns(view);
+}
+
+void CWatchListDlg::FitColumns(QTreeView *view) {
+    // Every column but the last, which stretches, as wide as the rows in sight need: times
+    // with their hours and minutes, expiry and status whole. Never narrower than it is.
+    QHeaderView *header = view->header();
+    for (int column = 0; column + 1 < header->count(); ++column) {
+        const int before = header->sectionSize(column);
+        view->resizeColumnToContents(column);
+        if (header->sectionSize(column) < before)
+            header->resizeSection(column, before);
+    }
 }
 
 void CWatchListDlg::Refresh() {
@@ -360,6 +375,8 @@ void CWatchListDlg::FillHistory() {
         // Another name's checks: from the top.
         m_historyRequest = request;
         m_modelHistory->resetRows(std::move(entries));
+        if (isVisible())
+            FitColumns(m_listHistory);
         return;
     }
     const auto place = KeepPlace(m_listHistory, *m_modelHistory);
@@ -421,8 +438,40 @@ void CWatchListDlg::OnRemove() {
     QList<QByteArray> requests;
     for (const QModelIndex &index : m_listNames->selectionModel()->selectedRows())
         requests.append(m_modelNames->keyAt(index.row()));
-    if (requests.isEmpty())
+    if (requests.isEmpty() || m_removeQuestion)
         return;
+    // A name's whole history goes with it: the question says how much.
+    qsizetype checks = 0;
+    for (const QByteArray &request : std::as_const(requests))
+        checks += m_store.history(request).size();
+    const auto names = static_cast<int>(requests.size());
+    QString text =
+        requests.size() == 1
+            ? tr("%1 をウォッチリストから削除しますか?")
+                  .arg(m_modelNames->rowAt(m_modelNames->rowOf(requests.first())).name.typed)
+            : tr("%n 件の名前をウォッチリストから削除しますか?", nullptr, names);
+    text += QLatin1Char('\n') + tr("記録されたﾁｪｯｸ %n 回分の履歴も一緒に削除されます。", nullptr,
+                                   static_cast<int>(checks));
+    auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), text,
+                                QMessageBox::Yes | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("IDD_WATCH_REMOVE_QUESTION"));
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Yes)->setText(tr("削除(&D)"));
+    box->button(QMessageBox::Cancel)->setText(tr("キャンセル"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, requests] {
+        // Answered: the next Remove asks again, though the box is deleted only later.
+        m_removeQuestion = nullptr;
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
+            RemoveNames(requests);
+    });
+    m_removeQuestion = box;
+    // Without a loop of its own, as the dialog itself: background checks go on meanwhile.
+    box->open();
+}
+
+void CWatchListDlg::RemoveNames(const QList<QByteArray> &requests) {
     m_store.remove(requests);
     for (const QByteArray &request : std::as_const(requests))
         m_changedNames.remove(request);

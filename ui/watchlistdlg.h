@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "watch/watchstore.h"
 
 class QLabel;
+
 class QPushButton;
 class QTabWidget;
 class QTreeView;
@@ -42,8 +45,11 @@ public:
     // Reads the list, the current name's history and the events again. Rows that stay keep
     // their selection, the current row its place and the lists their scroll positions.
     void Refresh();
-    // Removes the selected names from the list.
+    // Asks whether to remove the selected names, naming the checks that go with them; removes
+    // them once the user says so. Returns at once.
     void OnRemove();
+    // The question OnRemove asks; null when none is open.
+    QMessageBox *removeQuestion() const { return m_removeQuestion; }
     // Checks every watched name now, in the background.
     void OnCheckNow();
 
@@ -70,6 +76,9 @@ private:
     QSet<QByteArray> ShowEvents(const QList<WatchStoredEvent> &events, bool merge);
     void ShowStatus();
     QByteArray CurrentRequest() const;
+    void RemoveNames(const QList<QByteArray> &requests);
+    // Widens the columns of view to what they show.
+    static void FitColumns(QTreeView *view);
 
     WatchStore &m_store;
     WatchScheduler *m_scheduler;
@@ -89,4 +98,5 @@ private:
     QSet<qint64> m_newEvents;
     // The names those events concern.
     QSet<QByteArray> m_changedNames;
+    QPointer<QMessageBox> m_removeQuestion;
 };

@@ -1,7 +1,7 @@
 // What rows with 1 MiB answers cost the window: memory per row, and the time to scroll and
 // repaint the list once it holds a thousand of them.
 //
-//   bench_ui_rows [--rows N] [--frames N]
+//   bench_ui_rows [--rows N] [--frames N] [--accessible]
 //
 // Each row is handed to the window as a check of a taken .com name hands it over: a record of
 // 1 MiB as received (its domain line, then "Name Server:" lines to the end), the same text once
@@ -16,6 +16,7 @@
 // over the frames.
 
 #include <malloc.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,6 +119,13 @@ int main(int argc, char *argv[]) {
     config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
     config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
     CDomainCheckDlg dlg(config);
+    // --accessible: as with a screen reader running, the list's table interface built and
+    // every change told to it.
+    if (app.arguments().contains(QStringLiteral("--accessible"))) {
+        QAccessible::setActive(true);
+        if (!QAccessible::queryAccessibleInterface(dlg.m_listResult))
+            qFatal("no accessible interface");
+    }
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg))
         qFatal("window not shown");

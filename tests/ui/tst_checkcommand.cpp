@@ -4,13 +4,17 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -468,8 +472,12 @@ void TestCheckCommand::namesEnteredDuringCheck() {
         QTest::keyClick(NameBox(dlg), Qt::Key_Return);     // an empty box enters nothing
         QTest::mouseClick(BoxAt(dlg, 0), Qt::LeftButton);  // COM off, after both were entered
         QTest::keyClicks(NameBox(dlg), QStringLiteral("fourth"));  // typed, not entered
-        if (closeMeanwhile)
+        if (closeMeanwhile) {
             dlg.close();
+            // The first row was neither saved nor copied: the window asks, and is told to go.
+            QVERIFY(dlg.closeQuestion());
+            QTest::mouseClick(dlg.closeQuestion()->button(QMessageBox::Discard), Qt::LeftButton);
+        }
     });
     int result = -1;
     connect(&dlg, &QDialog::finished, &dlg, [&](int r) { result = r; });
@@ -647,18 +655,28 @@ void TestCheckCommand::aboutBoxDuringCheck() {
 
 void TestCheckCommand::closeDuringCheck_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("window manager's close") << QStringLiteral("wm");
-    QTest::newRow("close box") << QStringLiteral("close");
-    QTest::newRow("Esc") << QStringLiteral("esc");
+    QTest::addColumn<QString>("answer");  // to the question; "copied": none is asked
+    QTest::newRow("window manager's close, Quit") << QStringLiteral("wm") << QStringLiteral("quit");
+    QTest::newRow("close box, Quit") << QStringLiteral("close") << QStringLiteral("quit");
+    QTest::newRow("Esc, Quit") << QStringLiteral("esc") << QStringLiteral("quit");
+    QTest::newRow("Esc, Cancel") << QStringLiteral("esc") << QStringLiteral("cancel");
+    QTest::newRow("Esc, Save") << QStringLiteral("esc") << QStringLiteral("save");
+    QTest::newRow("Esc, the row copied") << QStringLiteral("esc") << QStringLiteral("copied");
 }
 
 void TestCheckCommand::closeDuringCheck() {
     QFETCH(QString, how);
+    QFETCH(QString, answer);
     Registries registries;
     QVERIFY(registries.Start(30));
     CDomainCheckDlg dlg(registries.config);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("closing.tsv"));
 
     bool visibleAfterRequest = false;
+    bool visibleAfterAnswer = false;
+    QString question;
     int rowsAtEnd = -1;
     bool checkingAtEnd = true;
     connect(&dlg, &QDialog::finished, &dlg, [&] {
@@ -666,6 +684,10 @@ void TestCheckCommand::closeDuringCheck() {
         checkingAtEnd = dlg.IsChecking();
     });
     AfterFirstRow(dlg, [&] {
+        if (answer == QLatin1String("copied")) {
+            dlg.m_listResult->selectAll();
+            dlg.OnCopyRows();
+        }
         if (how == QLatin1String("wm")) {
             QCloseEvent close;
             QApplication::sendEvent(dlg.windowHandle(), &close);
@@ -675,10 +697,44 @@ void TestCheckCommand::closeDuringCheck() {
             QTest::keyClick(NameBox(dlg), Qt::Key_Escape);
         }
         visibleAfterRequest = dlg.isVisible();
+        // The question comes at once, while the check goes on, and names the rows it would
+        // lose; rows copied lose nothing and are not asked about.
+        QMessageBox *box = dlg.closeQuestion();
+        QCOMPARE(box != nullptr, answer != QLatin1String("copied"));
+        visibleAfterAnswer = dlg.isVisible();
+        if (!box)
+            return;
+        QVERIFY(box->isVisible());
+        question = box->text();
+        const auto button = answer == QLatin1String("quit")     ? QMessageBox::Discard
+                            : answer == QLatin1String("cancel") ? QMessageBox::Cancel
+                                                                : QMessageBox::Save;
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+        visibleAfterAnswer = dlg.isVisible();
     });
+    std::unique_ptr<ModalWatch> save;
+    if (answer == QLatin1String("save")) {
+        // Once every name is done, the save dialog, with every row.
+        save = std::make_unique<ModalWatch>(
+            ModalWatch::Modal<QFileDialog>(),
+            [&](QWidget *w) {
+                QCOMPARE(dlg.m_modelResult->rowCount(), 5);
+                QVERIFY(!dlg.IsChecking());
+                auto *dialog = static_cast<QFileDialog *>(w);
+                dialog->selectFile(path);
+                static_cast<QDialog *>(dialog)->accept();
+            },
+            20000);
+    }
     QTimer::singleShot(0, &dlg, [&] {
         NameBox(dlg)->setFocus();
         Press(dlg, QStringLiteral("closing"));
+        // Kept open: the test ends its run.
+        if (answer == QLatin1String("cancel")) {
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.m_modelResult->rowCount(), 5);
+            dlg.hide();
+        }
     });
 
     // As the program runs it: the modal run ends, and the program with it, only after the
@@ -687,9 +743,21 @@ void TestCheckCommand::closeDuringCheck() {
 
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(visibleAfterRequest);
+    QVERIFY(!dlg.isVisible());
+    if (answer != QLatin1String("copied"))
+        QCOMPARE(question,
+                 QStringLiteral("保存もｺﾋﾟｰもしていない行が 1 行あります。閉じるとなくなります。"));
+    if (answer == QLatin1String("cancel"))
+        return;
+    QVERIFY(visibleAfterAnswer);
     QCOMPARE(rowsAtEnd, 5);
     QVERIFY(!checkingAtEnd);
-    QVERIFY(!dlg.isVisible());
+    if (answer == QLatin1String("save")) {
+        QVERIFY(save->ran());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), dlg.FormatRows(OutputFormat::Tsv, {0, 1, 2, 3, 4}));
+    }
 }
 
 void TestCheckCommand::rdapFallback_data() {

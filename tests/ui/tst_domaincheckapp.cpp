@@ -35,7 +35,8 @@ private slots:
     void failureMessageBox();
     void windowRunsUntilClosed_data();
     void windowRunsUntilClosed();
-    void argumentsChangeNothing();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestDomainCheckApp::socketsAreAvailable() {
@@ -121,24 +122,53 @@ void TestDomainCheckApp::windowRunsUntilClosed() {
     QVERIFY(!AnyCheckerWindow());  // the window object is gone with InitInstance
 }
 
-void TestDomainCheckApp::argumentsChangeNothing() {
-    // Were Qt to read them, "-platform xcb" would end the program at once on a machine without
-    // a display, and a window system the offscreen one stands in for would be needed.
+void TestDomainCheckApp::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");  // -1: the window runs
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: ") << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QByteArray("feldarin " FELDARIN_VERSION "\n") << QByteArray();
+    QTest::newRow("an unknown option")
+        << QStringList{"-platform", "offscreen", "--frobnicate"} << 1 << QByteArray()
+        << QByteArray("Unknown option 'frobnicate'.");
+    // Qt's own options reach Qt: without a display, only -platform offscreen starts the window.
+    QTest::newRow("-platform offscreen")
+        << QStringList{"-platform", "offscreen", "-reverse"} << -1 << QByteArray() << QByteArray();
+}
+
+void TestDomainCheckApp::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(FELDARIN_BINARY),
-                  {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--help"),
-                   QStringLiteral("example.com")});
+    program.start(QStringLiteral(FELDARIN_BINARY), arguments);
     QVERIFY(program.waitForStarted());
-    QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
-    QCOMPARE(program.state(), QProcess::Running);
-    program.kill();
-    program.waitForFinished();
-    QVERIFY(!program.readAllStandardOutput().contains("Usage"));
+    if (exitCode < 0) {
+        QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
+        QCOMPARE(program.state(), QProcess::Running);
+        program.kill();
+        program.waitForFinished();
+        return;
+    }
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QByteArray stdOut = program.readAllStandardOutput();
+    const QByteArray stdErr = program.readAllStandardError();
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut.constData());
+    QVERIFY2(stdErr.contains(err), stdErr.constData());
+    if (arguments.first() == QLatin1String("--help")) {
+        for (const char *option : {"--help", "--version", "-style", "-platform", "-reverse"})
+            QVERIFY2(stdOut.contains(option), option);
+    }
 }
 
 QTEST_MAIN(TestDomainCheckApp)

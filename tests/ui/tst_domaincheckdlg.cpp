@@ -2,14 +2,20 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <numeric>
 
 #include "check/checkresult.h"
@@ -20,6 +26,9 @@
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
 #include "ui/resultlistview.h"
+#include "ui/uilanguage.h"
+
+Q_DECLARE_METATYPE(UiLanguage)
 
 namespace {
 
@@ -74,6 +83,11 @@ private slots:
     void newRowIsScrolledIntoView();
     void aboutBox_data();
     void aboutBox();
+    void closeAsksFirst_data();
+    void closeAsksFirst();
+    void menuLettersUnique_data();
+    void menuLettersUnique();
+    void focusMarks();
 };
 
 void TestDomainCheckDlg::dialogUnits_data() {
@@ -427,7 +441,7 @@ void TestDomainCheckDlg::aboutBox() {
         QContextMenuEvent click(QContextMenuEvent::Mouse, spot, dlg.mapToGlobal(spot));
         QApplication::sendEvent(&dlg, &click);
         QTRY_VERIFY(menu.ran());
-        QCOMPARE(items, (QStringList{QStringLiteral("ウォッチリスト…"),
+        QCOMPARE(items, (QStringList{QStringLiteral("ウォッチリスト(&W)…"),
                                      QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
     } else {
         QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
@@ -444,6 +458,172 @@ void TestDomainCheckDlg::aboutBox() {
     QCOMPARE(result, withOk ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QVERIFY(dlg.isVisible());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestDomainCheckDlg::closeAsksFirst_data() {
+    QTest::addColumn<QString>("rows");    // none, unsaved, one copied, saved
+    QTest::addColumn<QString>("how");     // esc, close box
+    QTest::addColumn<QString>("answer");  // to the question; empty: none is asked
+    QTest::addColumn<int>("named");       // the count the question names
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("no rows, Esc") << QStringLiteral("none") << QStringLiteral("esc")
+                                  << QStringLiteral("") << 0 << true;
+    QTest::newRow("no rows, close box")
+        << QStringLiteral("none") << QStringLiteral("close") << QStringLiteral("") << 0 << true;
+    QTest::newRow("unsaved, Esc, Quit") << QStringLiteral("unsaved") << QStringLiteral("esc")
+                                        << QStringLiteral("quit") << 3 << true;
+    QTest::newRow("unsaved, close box, Cancel")
+        << QStringLiteral("unsaved") << QStringLiteral("close") << QStringLiteral("cancel") << 3
+        << false;
+    QTest::newRow("unsaved, Esc twice") << QStringLiteral("unsaved") << QStringLiteral("esc")
+                                        << QStringLiteral("esc") << 3 << false;
+    QTest::newRow("unsaved, Esc, Save") << QStringLiteral("unsaved") << QStringLiteral("esc")
+                                        << QStringLiteral("save") << 3 << true;
+    QTest::newRow("one copied, Esc, Quit")
+        << QStringLiteral("copied") << QStringLiteral("esc") << QStringLiteral("quit") << 2 << true;
+    QTest::newRow("saved, close box")
+        << QStringLiteral("saved") << QStringLiteral("close") << QStringLiteral("") << 0 << true;
+}
+
+void TestDomainCheckDlg::closeAsksFirst() {
+    QFETCH(QString, rows);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(int, named);
+    QFETCH(bool, closes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("rows.tsv"));
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    if (rows != QLatin1String("none")) {
+        for (const QByteArray name : {"a.com", "b.com", "c.com"})
+            dlg.AddResultRow(Result(name, RESULT_NO_MATCH, "No match\n"));
+    }
+    if (rows == QLatin1String("copied")) {
+        dlg.m_listResult->setCurrentIndex(dlg.m_modelResult->index(1, 0));
+        dlg.OnCopyRows();
+    } else if (rows == QLatin1String("saved")) {
+        QVERIFY(dlg.SaveList(path, OutputFormat::Tsv));
+    }
+
+    const auto esc = [&dlg] {
+        QTest::keyClick(dlg.focusWidget() ? dlg.focusWidget() : &dlg, Qt::Key_Escape);
+    };
+    if (how == QLatin1String("esc")) {
+        esc();
+    } else {
+        QCloseEvent close;
+        QApplication::sendEvent(dlg.windowHandle(), &close);
+    }
+    QMessageBox *box = dlg.closeQuestion();
+    QCOMPARE(box != nullptr, !answer.isEmpty());
+    if (box) {
+        QVERIFY(dlg.isVisible());
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(),
+                 QStringLiteral("保存もｺﾋﾟｰもしていない行が %1 行あります。閉じるとなくなります。")
+                     .arg(named));
+        QCOMPARE(box->button(QMessageBox::Save)->text(), QStringLiteral("保存(&S)..."));
+        QCOMPARE(box->button(QMessageBox::Discard)->text(), QStringLiteral("終了(&Q)"));
+        QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+        std::unique_ptr<ModalWatch> save;
+        if (answer == QLatin1String("save")) {
+            save = std::make_unique<ModalWatch>(ModalWatch::Modal<QFileDialog>(), [&](QWidget *w) {
+                auto *dialog = static_cast<QFileDialog *>(w);
+                dialog->selectFile(path);
+                static_cast<QDialog *>(dialog)->accept();
+            });
+        }
+        if (answer == QLatin1String("esc"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::mouseClick(box->button(answer == QLatin1String("quit")     ? QMessageBox::Discard
+                                          : answer == QLatin1String("cancel") ? QMessageBox::Cancel
+                                                                              : QMessageBox::Save),
+                              Qt::LeftButton);
+        if (save)
+            QTRY_VERIFY(save->ran());
+    }
+    QTRY_COMPARE(!dlg.isVisible(), closes);
+    QCOMPARE(dlg.m_modelResult->rowCount(), rows == QLatin1String("none") ? 0 : 3);
+    if (answer == QLatin1String("save")) {
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), dlg.FormatRows(OutputFormat::Tsv, {0, 1, 2}));
+    }
+    if (!closes) {
+        // Kept open, the window asks again at the next request.
+        QVERIFY(!dlg.closeQuestion());
+        esc();
+        QVERIFY(dlg.closeQuestion());
+        QTest::mouseClick(dlg.closeQuestion()->button(QMessageBox::Discard), Qt::LeftButton);
+        QTRY_VERIFY(!dlg.isVisible());
+    }
+}
+
+void TestDomainCheckDlg::menuLettersUnique_data() {
+    QTest::addColumn<UiLanguage>("language");
+    QTest::newRow("Japanese") << UiLanguage::Japanese;
+    QTest::newRow("English") << UiLanguage::English;
+}
+
+void TestDomainCheckDlg::menuLettersUnique() {
+    QFETCH(UiLanguage, language);
+    InstallTranslations(language);
+    struct Back {
+        ~Back() { InstallTranslations(UiLanguage::Japanese); }
+    } back;
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.AddResultRow(Result("a.com", RESULT_NO_MATCH, "No match\n"));
+    dlg.m_listResult->FlushNewRows();
+
+    // The list's menu as it opens, and the window's own.
+    emit dlg.m_listResult->customContextMenuRequested(QPoint(2, 2));
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QMenu *listMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    const QList<QAction *> listActions = listMenu->actions();
+    listMenu->close();
+    const QList<QList<QAction *>> menus = {listActions, dlg.actions()};
+    for (const QList<QAction *> &menu : menus) {
+        QStringList letters;
+        for (const QAction *action : menu) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            const qsizetype amp = QString(text)
+                                      .replace(QLatin1String("&&"), QLatin1String("__"))
+                                      .indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text + " has no letter"));
+            const QString letter = text.mid(amp + 1, 1).toUpper();
+            QVERIFY2(!letters.contains(letter), qPrintable(text + " shares its letter " + letter));
+            letters.append(letter);
+        }
+        QVERIFY(letters.size() >= 2);
+    }
+}
+
+void TestDomainCheckDlg::focusMarks() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto *name = dlg.findChild<QLineEdit *>(QStringLiteral("IDC_DOMAIN"));
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    const QImage checkPlain = dlg.m_btnCheck->grab().toImage();
+    const QImage listPlain = dlg.m_listResult->grab().toImage();
+
+    // Tab from the name box: CHECK, then the list, as the template orders them; each shows
+    // that it has the focus.
+    QTest::keyClick(name, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dlg.m_btnCheck);
+    QVERIFY(dlg.m_btnCheck->grab().toImage() != checkPlain);
+    QTest::keyClick(dlg.m_btnCheck, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dlg.m_listResult);
+    QVERIFY(dlg.m_listResult->grab().toImage() != listPlain);
+    QCOMPARE(dlg.m_btnCheck->grab().toImage(), checkPlain);
 }
 
 QTEST_MAIN(TestDomainCheckDlg)

@@ -2,6 +2,7 @@
 // saving and clearing, and what adding a row repaints. Rows are handed to the window directly.
 
 #include <unistd.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,11 +19,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include "check/checkresult.h"
 #include "check/rowformat.h"
@@ -160,6 +163,13 @@ private slots:
     void failedSave();
     void failedSaveMessageBox();
     void clearRestartsNumbering();
+    void domainColumnTellsNamesApart();
+    void domainColumnDragAndFit();
+    void accessibleTable();
+    void answerViewAccessibleValues();
+    void cutAnswerSaysWhere_data();
+    void cutAnswerSaysWhere();
+    void dialogsFitTheScreen();
 };
 
 void TestResultList::cleanup() {
@@ -518,8 +528,8 @@ void TestResultList::contextMenuItems() {
                           QStringLiteral("選択した行をｺﾋﾟｰ(&C)"),
                           QStringLiteral("ﾚｽﾎﾟﾝｽをｺﾋﾟｰ(&R)"), QStringLiteral("-"),
                           QStringLiteral("一覧を保存(&S)..."), QStringLiteral("一覧をｸﾘｱ(&L)"),
-                          QStringLiteral("-"), QStringLiteral("ウォッチリストに追加"),
-                          QStringLiteral("-"), QStringLiteral("ウォッチリスト…"),
+                          QStringLiteral("-"), QStringLiteral("ウォッチリストに追加(&T)"),
+                          QStringLiteral("-"), QStringLiteral("ウォッチリスト(&W)…"),
                           QStringLiteral("FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
 }
 
@@ -749,6 +759,244 @@ void TestResultList::clearRestartsNumbering() {
     dlg.AddResultRow(Result(QStringLiteral("y.com"), RESULT_NO_MATCH, "No match\n"));
     QCOMPARE(dlg.m_modelResult->cellText(0, 0), QStringLiteral("    1"));
     QCOMPARE(dlg.m_modelResult->cellText(0, 2), QStringLiteral("y.com"));
+}
+
+void TestResultList::domainColumnTellsNamesApart() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    ResultListView *list = dlg.m_listResult;
+    // The columns start as they always have.
+    QCOMPARE(list->columnWidth(2), qMax(80, list->HeadWidth(2)));
+    dlg.AddResultRow(Result(QStringLiteral("taken280.com"), RESULT_MATCH, "Domain Name: X\n"));
+    dlg.AddResultRow(Result(QStringLiteral("taken283.com"), RESULT_MATCH, "Domain Name: Y\n"));
+    list->FlushNewRows();
+    // Wide enough for either name whole, so the two cells draw differently.
+    QVERIFY(!list->IsCellCut(dlg.m_modelResult->index(0, 2)));
+    QVERIFY(!list->IsCellCut(dlg.m_modelResult->index(1, 2)));
+    QVERIFY(PaintCell(dlg, 0, 2) != PaintCell(dlg, 1, 2));
+    const int fitted = list->columnWidth(2);
+    QVERIFY(fitted >= list->fontMetrics().horizontalAdvance(QStringLiteral("taken283.com")));
+
+    // A whole name no list could show: the column takes the room there is, the cell is cut,
+    // and its tooltip gives the name whole; a name shown whole has no tooltip.
+    const QString longName = QStringLiteral("taken-") + QString(120, u'x') + QStringLiteral(".com");
+    dlg.AddResultRow(Result(longName, RESULT_MATCH, "Domain Name: Z\n"));
+    list->FlushNewRows();
+    QVERIFY(list->columnWidth(2) > fitted);
+    QCOMPARE(list->header()->sectionPosition(2) + list->columnWidth(2), list->viewport()->width());
+    QVERIFY(list->IsCellCut(dlg.m_modelResult->index(2, 2)));
+    const auto tipAt = [&](int row) {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("(the last tooltip stayed)");
+        const QRect cell = list->visualRect(dlg.m_modelResult->index(row, 2));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        list->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? PlainOf(QToolTip::text()) : QString();
+    };
+    QCOMPARE(tipAt(2), longName);
+    QCOMPARE(tipAt(1), QString());
+}
+
+void TestResultList::domainColumnDragAndFit() {
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    ResultListView *list = dlg.m_listResult;
+    dlg.AddResultRow(Result(QStringLiteral("taken280.com"), RESULT_MATCH, "Domain Name: X\n"));
+    list->FlushNewRows();
+    QHeaderView *header = list->header();
+    const int fitted = list->columnWidth(2);
+    QCOMPARE(fitted, qMax(list->HeadWidth(2), list->WidestName()));
+
+    // The column's right edge dragged 40 pixels to the right, as a user does.
+    QWidget *grip = header->viewport();
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(grip, Qt::LeftButton, {}, QPoint(edge, y));
+    for (int dx = 10; dx <= 40; dx += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + dx, y),
+                         grip->mapToGlobal(QPointF(edge + dx, y)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grip, &move);
+    }
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, QPoint(edge + 40, y));
+    QCOMPARE(list->columnWidth(2), fitted + 40);
+
+    // A double click on the edge fits the column to its names again.
+    const int moved = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    QTest::mouseDClick(grip, Qt::LeftButton, {}, QPoint(moved, y));
+    QCOMPARE(list->columnWidth(2), fitted);
+}
+
+void TestResultList::accessibleTable() {
+    QAccessible::setActive(true);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.AddResultRow(Result(QStringLiteral("taken280.com"), RESULT_MATCH, "Domain Name: X\n"));
+    dlg.AddResultRow(
+        Result(QStringLiteral("free.com"), RESULT_NO_MATCH, "No match for FREE.COM\n"));
+    dlg.m_listResult->FlushNewRows();
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(dlg.m_listResult);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::Table);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("結果一覧"));
+    QAccessibleTableInterface *table = list->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 5);
+    QCOMPARE(table->columnDescription(2), QStringLiteral("ドメイン"));
+    QCOMPARE(table->columnDescription(3), QStringLiteral("結果"));
+
+    // What a reader says of each cell of the second row.
+    QStringList cells;
+    for (int column = 0; column < 5; ++column) {
+        QAccessibleInterface *cell = table->cellAt(1, column);
+        QVERIFY(cell);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->parent(), list);
+        cells.append(cell->text(QAccessible::Name));
+    }
+    QCOMPARE(cells,
+             (QStringList{"2", "14:03:07", "free.com", "NO MATCH", "No match for FREE.COM⏎"}));
+    QAccessibleTableCellInterface *verdict = table->cellAt(0, 3)->tableCellInterface();
+    QVERIFY(verdict);
+    QCOMPARE(verdict->rowIndex(), 0);
+    QCOMPARE(verdict->columnIndex(), 3);
+    QCOMPARE(verdict->columnHeaderCells().size(), 1);
+    QCOMPARE(verdict->columnHeaderCells().first()->text(QAccessible::Name), QStringLiteral("結果"));
+    QCOMPARE(verdict->columnHeaderCells().first()->role(), QAccessible::ColumnHeader);
+    QCOMPARE(table->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("MATCH"));
+    // The children a reader walks: the heads, then the cells row by row.
+    QCOMPARE(list->childCount(), 15);
+    QCOMPARE(list->child(5 + 3), table->cellAt(0, 3));
+    QCOMPARE(list->indexOfChild(table->cellAt(1, 2)), 12);
+
+    // The selection, both ways.
+    dlg.m_listResult->selectionModel()->select(
+        dlg.m_modelResult->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(table->selectedRows(), QList<int>{1});
+    QVERIFY(table->isRowSelected(1));
+    QVERIFY(table->cellAt(1, 2)->state().selected);
+    QVERIFY(!table->cellAt(0, 2)->state().selected);
+    QCOMPARE(table->selectedCellCount(), 5);
+    QVERIFY(table->selectRow(0));
+    QCOMPARE(dlg.m_listResult->selectionModel()->selectedRows().size(), 2);
+    QVERIFY(table->unselectRow(1));
+    QCOMPARE(table->selectedRows(), QList<int>{0});
+
+    // New rows come in; a cleared list has none.
+    dlg.AddResultRow(Result(QStringLiteral("taken283.com"), RESULT_MATCH, "Domain Name: Y\n"));
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->cellAt(2, 2)->text(QAccessible::Name), QStringLiteral("taken283.com"));
+    dlg.OnClearList();
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->cellAt(0, 2), nullptr);
+}
+
+void TestResultList::answerViewAccessibleValues() {
+    QAccessible::setActive(true);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    CheckResult taken = Result(QStringLiteral("feldarin.com"), RESULT_MATCH, "Domain Name: X\n");
+    taken.record.registrar = QStringLiteral("Example Registrar, Inc.");
+    taken.record.status = {QStringLiteral("clientTransferProhibited")};
+    dlg.AddResultRow(taken);
+    dlg.AddResultRow(Result(QStringLiteral("feldarin.net"), RESULT_TIMEOUT, {},
+                            QStringLiteral("no answer within the time limit")));
+    const QList<QPair<int, QList<QPair<QString, QString>>>> views = {
+        {0,
+         {{"domain", "ドメイン"},
+          {"verdict", "結果"},
+          {"registrar", "ﾚｼﾞｽﾄﾗ"},
+          {"status", "ｽﾃｰﾀｽ"}}},
+        {1, {{"domain", "ドメイン"}, {"verdict", "結果"}, {"reason", "理由"}}},
+    };
+    for (const auto &[row, fields] : views) {
+        QPointer<CAnswerDlg> view = dlg.OnShowAnswer(row);
+        QVERIFY(view);
+        for (const auto &[objectName, fieldName] : fields) {
+            auto *value = view->findChild<QLabel *>(objectName);
+            QVERIFY2(value, qPrintable(objectName));
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(value);
+            QVERIFY(iface);
+            // A reader says the value, and the field's name as its label.
+            QCOMPARE(iface->text(QAccessible::Name), value->text());
+            const auto labels = iface->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first().first->text(QAccessible::Name), fieldName);
+        }
+        delete view.data();
+    }
+}
+
+void TestResultList::cutAnswerSaysWhere_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("cut");
+    const int cap = int(WhoisConfig().maxResponseBytes);
+    QTest::newRow("at the 1 MiB cap") << cap << true;
+    QTest::newRow("a byte below it") << cap - 1 << false;
+}
+
+void TestResultList::cutAnswerSaysWhere() {
+    QFETCH(int, size);
+    QFETCH(bool, cut);
+    QByteArray received;
+    for (int line = 0; received.size() < size; ++line)
+        received += "   Name Server: NS" + QByteArray::number(line) + ".EXAMPLE.COM\r\n";
+    received.truncate(size);
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.AddResultRow(Result(QStringLiteral("long.com"), RESULT_MATCH, received));
+    QPointer<CAnswerDlg> view = dlg.OnShowAnswer(0);
+    QVERIFY(view);
+    const QString text = view->answerView()->toPlainText();
+    const qsizetype lines = received.count('\n') + (received.endsWith('\n') ? 0 : 1);
+    const QString note =
+        QStringLiteral(
+            "[ここで切れています: 答えは最初の %1 バイト (1 MiB、%2 行目まで) だけを"
+            "受け取りました。それより後は届いていても表示されません]")
+            .arg(QLocale().toString(int(WhoisConfig().maxResponseBytes)),
+                 QLocale().toString(int(lines)));
+    QCOMPARE(text.endsWith(note), cut);
+    QVERIFY(text.startsWith(QStringLiteral("   Name Server: NS0.EXAMPLE.COM\n")));
+    delete view.data();
+}
+
+void TestResultList::dialogsFitTheScreen() {
+    // A record longer than the screen is high (the offscreen screen is 800 x 600).
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    CheckResult taken = Result(QStringLiteral("feldarin.com"), RESULT_MATCH, "Domain Name: X\n");
+    taken.record.registrar = QStringLiteral("Example Registrar, Inc.");
+    taken.record.created = QStringLiteral("2001-01-01T00:00:00Z");
+    taken.record.expires = QStringLiteral("2031-01-01T00:00:00Z");
+    for (int i = 0; i < 30; ++i) {
+        taken.record.status.append(QStringLiteral("clientStatus%1").arg(i));
+        taken.record.nameservers.append(QStringLiteral("ns%1.example.com").arg(i));
+    }
+    dlg.AddResultRow(taken);
+    const QRect screen = dlg.screen()->availableGeometry();
+    {
+        CAnswerDlg unbounded(taken);
+        QVERIFY2(unbounded.height() > screen.height(), "the record must be taller than the screen");
+    }
+    // The window at the screen's right edge: no side has room for the view.
+    dlg.move(screen.right() - dlg.frameGeometry().width(), screen.top());
+    QPointer<CAnswerDlg> view = dlg.OnShowAnswer(0);
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY2(screen.contains(view->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(view->frameGeometry().x())
+                            .arg(view->frameGeometry().y())
+                            .arg(view->frameGeometry().width())
+                            .arg(view->frameGeometry().height())));
+    delete view.data();
 }
 
 QTEST_MAIN(TestResultList)

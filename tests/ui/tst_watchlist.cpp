@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -217,6 +221,9 @@ private slots:
     void englishTexts();
     void damagedListToldOnce();
     void fileReadInBackground();
+    void refusedNameMakesNoFile_data();
+    void refusedNameMakesNoFile();
+    void dialogColumnsShowWholeTimes();
 
 private:
     QTemporaryDir m_dir;
@@ -259,7 +266,7 @@ void TestWatchList::notices_data() {
     QTest::newRow("status with forecast")
         << WatchEventKind::Status << "ok"
         << "redemptionperiod" << true << "shop.com のｽﾃｰﾀｽが変わりました"
-        << "ok → redemptionperiod\n削除予測: 2026-06-01..2026-06-06";
+        << "ok → redemptionperiod\n削除の見込み: 2026-06-01..2026-06-06";
     QTest::newRow("expiry") << WatchEventKind::Expiry << "7"
                             << "2026-06-01T00:00:00Z" << false << "shop.com の有効期限まであと 7 日"
                             << "2026-06-01T00:00:00Z";
@@ -340,11 +347,17 @@ void TestWatchList::dialogRemovesNames() {
     {
         WatchStore store;
         QVERIFY(store.open(m_path));
-        QVERIFY(store.add({Name("shop.com"), Name("blog.net"), Name("cafe.jp")},
-                          QDateTime::currentDateTimeUtc().addDays(1)));
+        const QDateTime checked = QDateTime::currentDateTimeUtc().addDays(-2);
+        QVERIFY(store.add({Name("shop.com"), Name("blog.net"), Name("cafe.jp")}, checked));
+        // Two checks of shop.com and one of cafe.jp go with them; blog.net's stays.
+        QVERIFY(RecordCheck(store, "shop.com", Check(checked, RESULT_MATCH)));
+        QVERIFY(RecordCheck(store, "shop.com", Check(checked.addSecs(3600), RESULT_MATCH)));
+        QVERIFY(RecordCheck(store, "cafe.jp", Check(checked, RESULT_NO_MATCH)));
+        QVERIFY(RecordCheck(store, "blog.net", Check(checked, RESULT_MATCH)));
     }
     CDomainCheckDlg dlg(Registry().config);
     QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
     QVERIFY(QTest::qWaitForWindowExposed(watch));
     auto *remove = watch->findChild<QPushButton *>(QStringLiteral("IDC_WATCH_REMOVE"));
@@ -353,8 +366,28 @@ void TestWatchList::dialogRemovesNames() {
     SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, "shop.com"));
     SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, "cafe.jp"));
     QVERIFY(remove->isEnabled());
-    QTest::mouseClick(remove, Qt::LeftButton);
+
+    // Asked first, with what goes: Cancel keeps everything, Remove removes.
+    const auto ask = [&] {
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QMessageBox *box = watch->removeQuestion();
+        return box && box->isVisible() ? box : nullptr;
+    };
+    QMessageBox *box = ask();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("2 件の名前をウォッチリストから削除しますか?\n"
+                                         "記録されたﾁｪｯｸ 3 回分の履歴も一緒に削除されます。"));
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    QVERIFY(!watch->removeQuestion());
+    QCOMPARE(dlg.watchStore()->list().size(), 3);
+    QCOMPARE(Column(watch->m_listNames, 0).size(), 3);
+    box = ask();
+    QVERIFY(box);
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     QCOMPARE(Column(watch->m_listNames, 0), QStringList{"blog.net"});
+    QCOMPARE(dlg.watchStore()->history("shop.com").size(), 0);
+    QCOMPARE(dlg.watchStore()->history("blog.net").size(), 1);
     QCOMPARE(StatusText(watch), QStringLiteral("1 件"));
     // Nothing left selected to remove.
     QVERIFY(!remove->isEnabled());
@@ -362,6 +395,15 @@ void TestWatchList::dialogRemovesNames() {
     for (const WatchedName &name : dlg.watchStore()->list())
         left.append(name.requestAscii);
     QCOMPARE(left, QList<QByteArray>{"blog.net"});
+    // One name is named.
+    SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, "blog.net"));
+    box = ask();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("blog.net をウォッチリストから削除しますか?\n"
+                                         "記録されたﾁｪｯｸ 1 回分の履歴も一緒に削除されます。"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY(!watch->removeQuestion());
+    QCOMPARE(dlg.watchStore()->list().size(), 1);
 }
 
 void TestWatchList::dialogShowsHistory() {
@@ -672,8 +714,8 @@ void TestWatchList::addFromContextMenu() {
     QApplication::sendEvent(dlg.m_listResult->viewport(), &click);
     QTRY_VERIFY(menu.ran() || menu.gaveUp());
     QVERIFY(menu.ran());
-    QVERIFY(items.contains(QStringLiteral("ウォッチリストに追加")));
-    QVERIFY(items.contains(QStringLiteral("ウォッチリスト…")));
+    QVERIFY(items.contains(QStringLiteral("ウォッチリストに追加(&T)")));
+    QVERIFY(items.contains(QStringLiteral("ウォッチリスト(&W)…")));
 
     QTRY_COMPARE(dlg.watchStore()->list().size(), 2);
     const QList<WatchedName> names = dlg.watchStore()->list();
@@ -889,7 +931,7 @@ void TestWatchList::englishTexts() {
         if (action->objectName().startsWith(QLatin1String("IDM_WATCH")))
             items.append(action->text());
     }
-    QCOMPARE(items, (QStringList{"Add to Watch &List", "&Watch List…"}));
+    QCOMPARE(items, (QStringList{"Add to Wa&tch List", "&Watch List…"}));
     CWatchListDlg *watch = dlg.OnWatchList();
     QCOMPARE(watch->windowTitle(), QStringLiteral("Watch List"));
     QCOMPARE(watch->m_listNames->model()->headerData(5, Qt::Horizontal).toString(),
@@ -898,7 +940,6 @@ void TestWatchList::englishTexts() {
              QStringLiteral("Check &Now"));
 }
 
-QTEST_MAIN(TestWatchList)
 // A list whose names are sound opens; the damage elsewhere is found before the first
 // background write, told once, and the file left as it was.
 void TestWatchList::damagedListToldOnce() {
@@ -949,4 +990,105 @@ void TestWatchList::fileReadInBackground() {
     QCOMPARE(registry.server.connectionCount(), 0);  // none was due
 }
 
+void TestWatchList::refusedNameMakesNoFile_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("watched");  // empty: no list file at all
+    QTest::newRow("one below a registered name")
+        << QStringList{"www.example.com"} << QList<QByteArray>{};
+    QTest::newRow("one refused beside one watched")
+        << QStringList{"www.example.com", "shop.com"} << QList<QByteArray>{"shop.com"};
+}
+
+void TestWatchList::refusedNameMakesNoFile() {
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, watched);
+    // The program's own window, whose list is made at its first use, in a data folder of
+    // the test's own.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    struct Back {
+        QByteArray old;
+        ~Back() { qputenv("XDG_DATA_HOME", old); }
+    } back{oldData};
+    const QString path = WatchStore::defaultPath();
+    QVERIFY(path.startsWith(data.path()));
+    QStringList messages;
+    CDomainCheckDlg::s_messageBox = [&](QWidget *, const QString &text) { messages.append(text); };
+
+    CDomainCheckDlg dlg;
+    for (const QString &name : std::as_const(names))
+        dlg.AddResultRow(Row(name, RESULT_ERROR));
+    dlg.m_listResult->selectAll();
+    dlg.OnWatchAdd();
+
+    // Why, as the companion says it, and a file only for a name that can be watched.
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(
+                 QStringLiteral("次の名前はウォッチリストに追加できません。\nwww.example.com: ")),
+             qPrintable(messages.first()));
+    QCOMPARE(messages.first().count(u'\n'), 1);
+    QCOMPARE(QFileInfo::exists(path), !watched.isEmpty());
+    if (!watched.isEmpty()) {
+        QList<QByteArray> requests;
+        for (const WatchedName &name : dlg.watchStore()->list())
+            requests.append(name.requestAscii);
+        QCOMPARE(requests, watched);
+    }
+}
+
+void TestWatchList::dialogColumnsShowWholeTimes() {
+    const QDateTime checked = QDateTime::currentDateTimeUtc().addDays(-2);
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.add({Name("a-rather-long-name-to-watch.com"), Name("blog.net")}, checked));
+        QVERIFY(
+            RecordCheck(store, "a-rather-long-name-to-watch.com", Check(checked, RESULT_MATCH)));
+        QVERIFY(RecordCheck(store, "blog.net", Check(checked, RESULT_MATCH)));
+    }
+    CDomainCheckDlg dlg(Registry().config);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    watch->m_listNames->setCurrentIndex(RowNamed(watch->m_listNames, "blog.net"));
+
+    // Every cell but the stretched last column's whole: the times with hours and minutes.
+    const QRegularExpression time(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d"));
+    int times = 0;
+    for (QTreeView *list : {watch->m_listNames, watch->m_listHistory, watch->m_listEvents}) {
+        const QAbstractItemModel *model = list->model();
+        QVERIFY(model->rowCount() > 0);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column + 1 < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                times += time.match(text).hasMatch() ? 1 : 0;
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                option.font = index.data(Qt::FontRole).isValid()
+                                  ? index.data(Qt::FontRole).value<QFont>()
+                                  : list->font();
+                option.fontMetrics = QFontMetrics(option.font);
+                const int needed = list->itemDelegate()->sizeHint(option, index).width();
+                QVERIFY2(list->columnWidth(column) >= needed,
+                         qPrintable(QStringLiteral("%1: %2 < %3")
+                                        .arg(text)
+                                        .arg(list->columnWidth(column))
+                                        .arg(needed)));
+            }
+        }
+    }
+    QVERIFY(times >= 2);  // the history's and the events' times
+
+    // The dialog never opens past the screen's edges or larger than it.
+    const QRect screen = dlg.screen()->availableGeometry();
+    QVERIFY(screen.contains(watch->frameGeometry()));
+}
+
+QTEST_MAIN(TestWatchList)
 #include "tst_watchlist.moc"

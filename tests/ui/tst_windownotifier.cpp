@@ -111,8 +111,8 @@ void TestWindowNotifier::sends_data() {
                            << QStringLiteral("MATCH → NO MATCH")
                            << QStringLiteral("MATCH → NO MATCH");
     QTest::newRow("two lines") << QStringLiteral("shop.com のｽﾃｰﾀｽが変わりました")
-                               << QStringLiteral("ok → redemptionperiod\n削除予測: 2026-06-01")
-                               << QStringLiteral("ok → redemptionperiod\n削除予測: 2026-06-01");
+                               << QStringLiteral("ok → redemptionperiod\n削除の見込み: 2026-06-01")
+                               << QStringLiteral("ok → redemptionperiod\n削除の見込み: 2026-06-01");
 }
 
 void TestWindowNotifier::sends() {

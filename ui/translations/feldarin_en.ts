@@ -128,6 +128,10 @@
         <source>削除の見込み</source>
         <translation>May drop</translation>
     </message>
+    <message>
+        <source>[ここで切れています: 答えは最初の %L1 バイト (1 MiB、%L2 行目まで) だけを受け取りました。それより後は届いていても表示されません]</source>
+        <translation>[Cut here: only the first %L1 bytes (1 MiB, up to line %L2) of the answer were kept. Anything the server sent after them is not shown]</translation>
+    </message>
 </context>
 <context>
     <name>CDomainCheckDlg</name>
@@ -200,23 +204,48 @@
 %2</translation>
     </message>
     <message>
-        <source>ウォッチリスト…</source>
+        <source>ウォッチリスト(&amp;W)…</source>
         <translation>&amp;Watch List…</translation>
     </message>
     <message>
-        <source>ウォッチリストに追加</source>
-        <translation>Add to Watch &amp;List</translation>
+        <source>ウォッチリストに追加(&amp;T)</source>
+        <translation>Add to Wa&amp;tch List</translation>
     </message>
     <message>
-        <source>ｳｫｯﾁﾘｽﾄを開けませんでした。
+        <source>ウォッチリストを開けませんでした。
 %1</source>
         <translation>The watch list could not be opened.
 %1</translation>
     </message>
     <message>
-        <source>ｳｫｯﾁﾘｽﾄに追加できませんでした。
+        <source>ウォッチリストに追加できませんでした。
 %1</source>
         <translation>The names could not be added to the watch list.
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>保存もｺﾋﾟｰもしていない行が %n 行あります。閉じるとなくなります。</source>
+        <translation>
+            <numerusform>%n row was neither saved nor copied. Closing the window loses it.</numerusform>
+            <numerusform>%n rows were neither saved nor copied. Closing the window loses them.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)...</source>
+        <translation>&amp;Save...</translation>
+    </message>
+    <message>
+        <source>終了(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>次の名前はウォッチリストに追加できません。
+%1</source>
+        <translation>These names cannot be added to the watch list.
 %1</translation>
     </message>
 </context>
@@ -290,11 +319,11 @@
         <translation>%1 → %2</translation>
     </message>
     <message>
-        <source>削除予測: %1</source>
+        <source>削除の見込み: %1</source>
         <translation>May drop: %1</translation>
     </message>
     <message>
-        <source>ｳｫｯﾁﾘｽﾄ</source>
+        <source>ウォッチリスト</source>
         <translation>Watch List</translation>
     </message>
     <message>
@@ -306,7 +335,7 @@
         <translation>Result</translation>
     </message>
     <message>
-        <source>削除予測</source>
+        <source>削除の見込み</source>
         <translation>May drop</translation>
     </message>
     <message>
@@ -314,11 +343,11 @@
         <translation>Next check</translation>
     </message>
     <message>
-        <source>ｳｫｯﾁﾘｽﾄの名前</source>
+        <source>ウォッチリストの名前</source>
         <translation>Watched names</translation>
     </message>
     <message>
-        <source>名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除予測、次回ﾁｪｯｸ</source>
+        <source>名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除の見込み、次回ﾁｪｯｸ</source>
         <translation>One row per name: last result, expiry, status, forecast and next check</translation>
     </message>
     <message>
@@ -362,7 +391,7 @@
         <translation>&amp;Remove</translation>
     </message>
     <message>
-        <source>選択した名前をｳｫｯﾁﾘｽﾄから外します</source>
+        <source>選択した名前をウォッチリストから外します</source>
         <translation>Removes the selected names from the watch list</translation>
     </message>
     <message>
@@ -370,7 +399,7 @@
         <translation>Check &amp;Now</translation>
     </message>
     <message>
-        <source>ｳｫｯﾁﾘｽﾄの名前をすべて今すぐ調べます</source>
+        <source>ウォッチリストの名前をすべて今すぐ調べます</source>
         <translation>Checks every watched name now</translation>
     </message>
     <message>
@@ -383,6 +412,28 @@
             <numerusform>%n name</numerusform>
             <numerusform>%n names</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1 をウォッチリストから削除しますか?</source>
+        <translation>Remove %1 from the watch list?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 件の名前をウォッチリストから削除しますか?</source>
+        <translation>
+            <numerusform>Remove %n name from the watch list?</numerusform>
+            <numerusform>Remove %n names from the watch list?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>記録されたﾁｪｯｸ %n 回分の履歴も一緒に削除されます。</source>
+        <translation>
+            <numerusform>Its history of %n recorded check goes with it.</numerusform>
+            <numerusform>The history of %n recorded checks goes with them.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
