@@ -45,13 +45,13 @@ void WatchRunner::add(const QList<WatchClaim> &claims) {
 }
 
 void WatchRunner::giveBack() {
-    for (const Running &running : std::as_const(m_running)) {
-        running.job->abort();
-        delete running.job;
+    const QHash<NameCheckJob *, WatchClaim> running = std::exchange(m_running, {});
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        it.key()->abort();
+        delete it.key();
         // A check cut short writes nothing: the name stays as the last written check left it.
-        m_store.release(running.claim);
+        m_store.release(it.value());
     }
-    m_running.clear();
     for (const WatchClaim &claim : std::as_const(m_queue))
         m_store.release(claim);
     m_queue.clear();
@@ -69,18 +69,17 @@ void WatchRunner::StartNext() {
             new NameCheckJob(std::move(plan), m_settings, m_lanes, ++m_order, network, this);
         connect(job, &NameCheckJob::finished, this,
                 [this, job](const CheckResult &result) { OnFinished(job, result); });
-        m_running.append(Running{claim, job});
+        m_running.insert(job, claim);
         job->start();
     }
 }
 
 void WatchRunner::OnFinished(NameCheckJob *job, const CheckResult &result) {
-    const auto it = std::find_if(m_running.begin(), m_running.end(),
-                                 [job](const Running &r) { return r.job == job; });
-    if (it == m_running.end())
+    const auto it = m_running.constFind(job);
+    if (it == m_running.cend())
         return;
     Settled settled;
-    settled.claim = it->claim;
+    settled.claim = it.value();
     settled.result = result;
     m_running.erase(it);
     job->deleteLater();
@@ -113,8 +112,9 @@ void WatchRunner::OnFinished(NameCheckJob *job, const CheckResult &result) {
 
 void WatchRunner::Renew() {
     QList<WatchClaim> held = m_queue;
-    for (const Running &running : std::as_const(m_running))
-        held.append(running.claim);
+    held.reserve(held.size() + m_running.size());
+    for (const WatchClaim &claim : std::as_const(m_running))
+        held.append(claim);
     if (!held.isEmpty() && !m_store.renew(held, m_clock(), m_leaseSeconds))
         emit renewalFailed(m_store.errorString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -90,11 +91,6 @@ signals:
     void renewalFailed(const QString &errorString);
 
 private:
-    struct Running {
-        WatchClaim claim;
-        NameCheckJob *job = nullptr;
-    };
-
     void StartNext();
     void OnFinished(NameCheckJob *job, const CheckResult &result);
     void Renew();
@@ -112,6 +108,6 @@ private:
     int m_runningMax = kUnlimited;
     QTimer m_renewal;
     QList<WatchClaim> m_queue;
-    QList<Running> m_running;
+    QHash<NameCheckJob *, WatchClaim> m_running;  // found at once however many run
     quint64 m_order = 0;
 };
