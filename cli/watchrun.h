@@ -1,30 +1,26 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
-#include "check/checkresult.h"
-#include "check/namecheckjob.h"
 #include "check/serverlanes.h"
 #include "cli/clioptions.h"
+#include "watch/watchrunner.h"
 #include "watch/watchstore.h"
 
 class BootstrapUpkeep;
 class QNetworkAccessManager;
-class QTimer;
 class WatchNotifier;
 
 // `watch run`: claims the names that are due (or all of them) in one transaction, checks them
-// through the server lanes and pacing of a batch, writes each finished check with its events
-// in one transaction, and hands out one row per new event, in the order found. The claims are
-// renewed while the run lives, so no other process checks a name this run holds; a check whose
-// claim was lost meanwhile (its name removed, or taken by another run after the lease ran out)
-// is dropped and said so on standard error. Due names other runs hold are told there too, with
-// the time their claims run out. Like a batch, it keeps IANA's bootstrap fresh for the next
-// plans.
+// through the watch runner with the server lanes and pacing of a batch, and hands out one row
+// per new event, in the order found. The runner renews the claims while the run lives, so no other
+// process checks a name this run holds; a check whose claim was lost meanwhile (its name removed,
+// or taken by another run after the lease ran out) is dropped and said so on standard error. Due
+// names other runs hold are told there too, with the time their claims run out. Like a batch, it
+// keeps IANA's bootstrap fresh for the next plans.
 class WatchRun : public QObject {
     Q_OBJECT
 public:
@@ -51,14 +47,8 @@ signals:
     void finished(int exitStatus);
 
 private:
-    struct Pending {
-        WatchClaim claim;
-        NameCheckJob *check = nullptr;
-    };
-
     void Begin();
-    void Settle(qsizetype index, const CheckResult &result);
-    void RenewClaims();
+    void Settle(const WatchRunner::Settled &settled);
     void EndWhenDone();
     void End();
 
@@ -68,12 +58,9 @@ private:
     RowSink m_sink;
     WatchNotifier *const m_notifier;
     ServerLanes m_lanes;
-    NameCheckSettings m_settings;
     QNetworkAccessManager *m_network = nullptr;
     BootstrapUpkeep *m_upkeep = nullptr;
-    QTimer *m_renewal = nullptr;
-    QList<Pending> m_pending;  // every claim of the run; written ones have no claim id
-    qsizetype m_open = 0;      // claims not yet written
+    WatchRunner *m_runner = nullptr;
     bool m_failed = false;
     bool m_outputFailed = false;
     bool m_ended = false;

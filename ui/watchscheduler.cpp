@@ -10,10 +10,14 @@ WatchScheduler::WatchScheduler(WatchStore &store, Planner planner, NameCheckSett
                                QObject *parent)
     : QObject(parent),
       m_store(store),
-      m_planner(std::move(planner)),
-      m_settings(std::move(settings)),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
-      m_lanes(1, 0) {
+      m_lanes(1, 0),
+      m_runner(store, m_lanes, std::move(planner), std::move(settings)) {
+    m_runner.setRunningMax(kRunningMax);
+    m_runner.setClock([this] { return m_clock(); });
+    connect(&m_runner, &WatchRunner::settled, this, &WatchScheduler::OnSettled);
+    // A renewal that fails has met the store's trouble: the list may have been refused.
+    connect(&m_runner, &WatchRunner::renewalFailed, this, &WatchScheduler::CheckRefused);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &WatchScheduler::Look);
 }
@@ -24,7 +28,7 @@ WatchScheduler::~WatchScheduler() {
         m_fileCheck->wait();
         delete m_fileCheck;
     }
-    GiveBack();
+    m_runner.giveBack();
 }
 
 void WatchScheduler::setClock(Clock clock) {
@@ -64,7 +68,7 @@ void WatchScheduler::setHeld(bool held) {
     m_held = held;
     if (held) {
         m_timer.stop();
-        GiveBack();
+        m_runner.giveBack();
     } else {
         LookSoon();
     }
@@ -77,16 +81,14 @@ void WatchScheduler::checkAllNow() {
         m_checkAllAfterFileCheck = true;
         return;
     }
-    // Long enough for the whole queue at a slow server's pace; a name left claimed by a window
-    // that died is free again once it ends.
+    // The runner renews the claims while they wait their turn: a window that dies frees them
+    // a lease after its last renewal, however long the list.
     const qint64 names = static_cast<qint64>(m_store.list().size());
-    const qint64 lease = std::min<qint64>(kWatchDefaultLeaseSeconds + names * 60, 86400);
     const QList<WatchClaim> claims =
         m_store.claim(m_clock(), static_cast<int>(std::min<qint64>(names, 1000000)),
-                      WatchStore::Claiming::All, lease);
+                      WatchStore::Claiming::All, m_runner.leaseSeconds());
     CheckRefused();
-    m_queue += claims;
-    StartNext();
+    m_runner.add(claims);
 }
 
 void WatchScheduler::CheckRefused() {
@@ -107,17 +109,18 @@ void WatchScheduler::Look() {
     // While the file is read, nothing is claimed: a claim is a write, which would wait.
     if (m_held || !m_store.isOpen() || m_fileCheck)
         return;
-    if (m_queue.isEmpty() && m_running.isEmpty()) {
-        m_queue = m_store.claim(m_clock(), kClaimBatch);
-        CheckRefused();
-        if (!m_store.isOpen())
-            return;
-        if (m_queue.isEmpty()) {
-            Schedule();
-            return;
-        }
+    if (!m_runner.isIdle())
+        return;
+    const QList<WatchClaim> claims = m_store.claim(
+        m_clock(), kClaimBatch, WatchStore::Claiming::DueOnly, m_runner.leaseSeconds());
+    CheckRefused();
+    if (!m_store.isOpen())
+        return;
+    if (claims.isEmpty()) {
+        Schedule();
+        return;
     }
-    StartNext();
+    m_runner.add(claims);
 }
 
 void WatchScheduler::Schedule() {
@@ -129,51 +132,14 @@ void WatchScheduler::Schedule() {
     m_timer.start(static_cast<int>(ms));
 }
 
-void WatchScheduler::StartNext() {
-    while (!m_held && m_running.size() < kRunningMax && !m_queue.isEmpty()) {
-        const WatchClaim claim = m_queue.takeFirst();
-        auto *job =
-            new NameCheckJob(m_planner(claim.typed), m_settings, m_lanes, m_order++, nullptr, this);
-        connect(job, &NameCheckJob::finished, this,
-                [this, job](const CheckResult &result) { OnFinished(job, result); });
-        m_running.append(Running{claim, job});
-        job->start();
-    }
-}
-
-void WatchScheduler::OnFinished(NameCheckJob *job, const CheckResult &result) {
-    const auto it = std::find_if(m_running.begin(), m_running.end(),
-                                 [job](const Running &r) { return r.job == job; });
-    if (it == m_running.end())
-        return;
-    const WatchClaim claim = it->claim;
-    m_running.erase(it);
-    job->deleteLater();
-
-    const std::optional<QList<WatchEvent>> events =
-        m_store.record(claim, WatchCheckFrom(result, result.record), m_clock());
-    if (!events) {
-        m_store.release(claim);
+void WatchScheduler::OnSettled(const WatchRunner::Settled &settled) {
+    if (settled.outcome == WatchRunner::Outcome::Failed) {
         CheckRefused();
-    } else {
-        emit nameChecked(claim.requestAscii);
-        if (!events->isEmpty())
-            emit eventsFound(claim.typed, *events);
+    } else if (settled.outcome == WatchRunner::Outcome::Written) {
+        emit nameChecked(settled.claim.requestAscii);
+        if (!settled.events.isEmpty())
+            emit eventsFound(settled.claim.typed, settled.events);
     }
-    if (m_queue.isEmpty() && m_running.isEmpty())
+    if (m_runner.isIdle())
         LookSoon();
-    else
-        StartNext();
-}
-
-void WatchScheduler::GiveBack() {
-    for (const Running &running : std::as_const(m_running)) {
-        running.job->abort();
-        delete running.job;
-        m_store.release(running.claim);
-    }
-    m_running.clear();
-    for (const WatchClaim &claim : std::as_const(m_queue))
-        m_store.release(claim);
-    m_queue.clear();
 }

@@ -10,13 +10,16 @@
 
 #include "check/namecheckjob.h"
 #include "check/serverlanes.h"
+#include "watch/watchrunner.h"
 #include "watch/watchstore.h"
 
 // The window's background re-checks of the watch list. Names that come due are claimed in the
-// store (so that the companion's run never checks one at the same time) and checked by jobs,
-// never in a nested loop: at most one connection at a time to each server, a few names under
-// way at once. While held (a CHECK runs) nothing is checked: the checks under way are aborted
-// and their names given back, due as they were.
+// store (so that the companion's run never checks one at the same time) and checked by the
+// watch runner, never in a nested loop: at most one connection at a time to each server, a few
+// names under way at once. The runner renews the claims while the window holds them, as the
+// companion's run does, so a long list checked in a window left open keeps its names. While
+// held (a CHECK runs) nothing is checked: the checks under way are aborted and their names
+// given back, due as they were.
 class WatchScheduler : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +42,9 @@ public:
 
     // UTC; the system clock unless set.
     void setClock(Clock clock);
+    // The lease names are claimed with, and renewed to while they are checked; the store's
+    // default unless set.
+    void setLeaseSeconds(qint64 seconds) { m_runner.setLeaseSeconds(seconds); }
     // Looks at the list from the event loop, now and then whenever a name comes due. The
     // reading of the whole file that the first write waits for is done first, in a thread of
     // its own, so that the window does not wait for it.
@@ -48,8 +54,8 @@ public:
     // Claims every watched name not already under way, due or not, and checks it.
     void checkAllNow();
 
-    int runningCount() const { return static_cast<int>(m_running.size()); }
-    int queuedCount() const { return static_cast<int>(m_queue.size()); }
+    int runningCount() const { return m_runner.runningCount(); }
+    int queuedCount() const { return m_runner.queuedCount(); }
 
 signals:
     // A check of the name was written to the store.
@@ -61,16 +67,9 @@ signals:
     void listRefused(const QString &reason);
 
 private:
-    struct Running {
-        WatchClaim claim;
-        NameCheckJob *job = nullptr;
-    };
-
     void LookSoon();
     void Look();
-    void StartNext();
-    void OnFinished(NameCheckJob *job, const CheckResult &result);
-    void GiveBack();
+    void OnSettled(const WatchRunner::Settled &settled);
     void Schedule();
     // After a call to the store: tells of a refusal once.
     void CheckRefused();
@@ -78,14 +77,10 @@ private:
     void OnFileChecked(const WatchStore::FileCheck &check);
 
     WatchStore &m_store;
-    Planner m_planner;
-    const NameCheckSettings m_settings;
     Clock m_clock;
     ServerLanes m_lanes;
+    WatchRunner m_runner;
     QTimer m_timer;
-    QList<WatchClaim> m_queue;
-    QList<Running> m_running;
-    quint64 m_order = 0;
     bool m_started = false;
     bool m_held = false;
     bool m_refusalTold = false;
