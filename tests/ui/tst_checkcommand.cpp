@@ -21,6 +21,7 @@
 #include "support/blackhole.h"
 #include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
 #include "ui/aboutdlg.h"
 #include "ui/answerdlg.h"
@@ -42,6 +43,7 @@ const QByteArray kFree = "No match for domain.\r\n";
 struct Registries {
     FakeWhoisServer comNet;
     FakeWhoisServer jp;
+    PlanOverrides servers;
     WhoisConfig config;
 
     bool Start(int delayMs = 0) {
@@ -51,12 +53,13 @@ struct Registries {
                     delayMs};
         comNet.setScript(free);
         jp.setScript(free);
-        config.servers.comNet = comNet.endpoint();
-        config.servers.jp = jp.endpoint();
+        servers = WhoisOverrides(comNet.endpoint(), jp.endpoint());
         config.answerTimeoutMs = 1000;
         config.connectTimeoutMs = 2000;
         return true;
     }
+    // .com/.net's WHOIS server refuses every connection.
+    void RefuseComNet() { servers = WhoisOverrides({"127.0.0.1", ClosedPort()}, jp.endpoint()); }
     int Connections() const { return comNet.connectionCount() + jp.connectionCount(); }
 };
 
@@ -155,7 +158,7 @@ void TestCheckCommand::bareNameWithAllSuffixes() {
         Script{Behaviour::AnswerAndClose,
                QStringLiteral("[ドメイン名] FELDARIN.NE.JP\n[状態] 登録済み\n").toUtf8()});
 
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QList<bool> enabledAtRow;
@@ -273,7 +276,7 @@ void TestCheckCommand::namesQueried() {
 
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, boxes);
     Press(dlg, typed);
 
@@ -289,7 +292,7 @@ void TestCheckCommand::namesQueried() {
 void TestCheckCommand::emptyNameQueriesNothing() {
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, COM | NET);
@@ -312,7 +315,7 @@ void TestCheckCommand::emptyNameQueriesNothing() {
 void TestCheckCommand::numberingRunsOnAcrossPresses() {
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM);
     Press(dlg, QStringLiteral("one"));
     SetBoxes(dlg, COM | NET);
@@ -328,7 +331,7 @@ void TestCheckCommand::numberingRunsOnAcrossPresses() {
 void TestCheckCommand::inputDuringCheckIsKept() {
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, ALL & ~NET);
@@ -387,7 +390,7 @@ void TestCheckCommand::namesTypedDuringSlowChecks() {
 
     Registries registries;
     QVERIFY(registries.Start(answerDelayMs));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -450,7 +453,7 @@ void TestCheckCommand::namesEnteredDuringCheck() {
     QFETCH(bool, closeMeanwhile);
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM | NET);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -501,7 +504,7 @@ void TestCheckCommand::cutUtf8AnswerShowsJapanese() {
                             .toUtf8();
     record.chop(1);
     registries.jp.setScriptFor("cut.jp", Script{Behaviour::AnswerAndClose, record});
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Press(dlg, QStringLiteral("cut.jp"));
@@ -554,7 +557,7 @@ void TestCheckCommand::pastedList() {
 
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM | NET);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -578,7 +581,7 @@ void TestCheckCommand::windowStaysResponsive() {
     // Each answer takes far longer than a frame (16 ms), after which a new row is painted,
     // even on a busy machine.
     QVERIFY(registries.Start(150));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
@@ -618,7 +621,7 @@ void TestCheckCommand::windowStaysResponsive() {
 void TestCheckCommand::aboutBoxDuringCheck() {
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
@@ -656,7 +659,7 @@ void TestCheckCommand::closeDuringCheck() {
     QFETCH(QString, how);
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
 
     bool visibleAfterRequest = false;
     int rowsAtEnd = -1;
@@ -718,17 +721,17 @@ void TestCheckCommand::rdapFallback() {
     Registries registries;
     QVERIFY(registries.Start());
     if (whoisRefused)
-        registries.config.servers.comNet.port = ClosedPort();
+        registries.RefuseComNet();
     FakeRdapServer rdap;
     QVERIFY(rdap.startPlain());
     FakeRdapServer::Reply record;
     record.body = RdapRecord();
     rdap.setDefaultReply(record);
-    RdapConfig services;
-    services.comBase = rdap.url("/com/v1/");
-    services.netBase = rdap.url("/net/v1/");
+    PlanOverrides servers = registries.servers;
+    servers.rdap.append({QStringLiteral("com"), rdap.url("/com/v1/")});
+    servers.rdap.append({QStringLiteral("net"), rdap.url("/net/v1/")});
 
-    CDomainCheckDlg dlg(registries.config, services);
+    CDomainCheckDlg dlg(servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Press(dlg, QStringLiteral("example.com"));
@@ -744,18 +747,19 @@ void TestCheckCommand::windowRespondsDuringRdapWait() {
 #endif
     Registries registries;
     QVERIFY(registries.Start());
-    registries.config.servers.comNet.port = ClosedPort();
+    registries.RefuseComNet();
     FakeRdapServer rdap;
     QVERIFY(rdap.startPlain());
     FakeRdapServer::Reply silent;
     silent.silent = true;
     rdap.setDefaultReply(silent);
-    RdapConfig services;
-    services.comBase = rdap.url("/com/v1/");
-    services.connectTimeoutMs = 500;
-    services.answerTimeoutMs = 500;
+    PlanOverrides servers = registries.servers;
+    servers.rdap.append({QStringLiteral("com"), rdap.url("/com/v1/")});
+    RdapConfig limits;
+    limits.connectTimeoutMs = 500;
+    limits.answerTimeoutMs = 500;
 
-    CDomainCheckDlg dlg(registries.config, services);
+    CDomainCheckDlg dlg(servers, registries.config, limits);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     // Events keep coming while the look-up waits: the timer runs, and sees a check going on.
@@ -786,7 +790,7 @@ void TestCheckCommand::focusReturnsToNameBox() {
     QFETCH(QString, how);
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, COM);
@@ -829,7 +833,7 @@ void TestCheckCommand::answerViewDuringCheck() {
     QVERIFY(registries.Start(30));
     const QByteArray record = "   Domain Name: VIEWING.COM\r\n   Registrar: Example\r\n";
     registries.comNet.setScriptFor("viewing.com", Script{Behaviour::AnswerAndClose, record});
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
@@ -874,7 +878,7 @@ void TestCheckCommand::answerViewDuringCheck() {
 void TestCheckCommand::clearRefusedDuringCheck() {
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, COM | NET);
@@ -932,7 +936,7 @@ void TestCheckCommand::copiedRowsAreTheCompanions() {
                    .toUtf8()});
 
     // The window: check every suffix, then Ctrl+A and Ctrl+C in the list.
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     Press(dlg, QStringLiteral("feldarin"));
@@ -1012,7 +1016,7 @@ void TestCheckCommand::rateLimitEndsTheName() {
     Registries registries;
     QVERIFY(registries.Start());
     registries.comNet.setScript(Script{Behaviour::AnswerAndClose, answer});
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM | NET);
     Press(dlg, typed);
 
