@@ -28,8 +28,10 @@
 // and a new copy is planned with from the next name on.
 //
 // Where a name is asked is PlanCheck's plan alone, with the overrides the checker was given:
-// the companion's --server and --rdap, the same seam a test points the window at its own
-// servers through. A name whose WHOIS server was replaced asks only the RDAP services named.
+// the companion's --server and --rdap, the seam a test points the window at its own servers
+// through. A name whose WHOIS server was replaced asks only the RDAP services named; a suffix
+// named in no override is asked where the registry data says, so a test names a server for
+// every suffix it checks.
 class DomainChecker : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +54,6 @@ public:
     // Servers and services for some suffixes, as --server and --rdap name them; they replace
     // those given before.
     void setOverrides(PlanOverrides overrides);
-    const PlanOverrides &overrides() const { return m_overrides; }
     // Replaces the registry data, for tests.
     void setRegistryData(RegistryData registries);
     // Replaces the planner, for tests.

@@ -37,8 +37,8 @@ class ResultListView;
 //
 // Built with FELDARIN_RDAP_FALLBACK (the default), the window asks RDAP for a .com or .net name
 // none of whose WHOIS attempts reached the server: the built-in RDAP services, or those handed
-// in. A window given the .com/.net WHOIS server but no RDAP service asks none, so that it
-// never goes past the servers it was pointed at.
+// in. A window given a WHOIS server for .com/.net but no RDAP service for them asks none of
+// theirs, so that it never goes past the servers it was pointed at.
 // The format a list saved to path is written in: the one its extension names (.tsv, .csv,
 // .jsonl, in any letter case), else the one of the file type chosen (filterIndex, in the order
 // the save dialog offers them; TSV when out of range).
@@ -50,8 +50,8 @@ class CDomainCheckDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CDomainCheckDlg(QWidget *pParent = nullptr);
-    // Asks the servers and services servers names where it names one, under the limits of
-    // whois and rdap.
+    // Asks the servers and services that servers names (as --server and --rdap name them) for
+    // their suffixes, under the limits of whois and rdap.
     explicit CDomainCheckDlg(PlanOverrides servers, WhoisConfig whois = {}, RdapConfig rdap = {},
                              QWidget *pParent = nullptr);
     ~CDomainCheckDlg() override;
