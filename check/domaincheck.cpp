@@ -3,12 +3,12 @@
 #include <QEventLoop>
 #include <QPointer>
 
-#include "check/serveroverrides.h"
-
-DomainChecker::DomainChecker(WhoisConfig config, QObject *parent)
-    : QObject(parent), m_servers(config.servers), m_lanes(ServerLanes::kUnlimited, 0) {
+DomainChecker::DomainChecker(PlanOverrides overrides, WhoisConfig whois, RdapConfig rdap,
+                             QObject *parent)
+    : QObject(parent), m_overrides(std::move(overrides)), m_lanes(ServerLanes::kUnlimited, 0) {
     qRegisterMetaType<CheckResult>();
-    m_settings.whois = std::move(config);
+    m_settings.whois = std::move(whois);
+    m_settings.rdap = std::move(rdap);
     // Attempts follow each other without a pause, so an answer that said "rate limited" ends
     // the name: quick retries on a registry that asked for less are how a client gets blocked.
     m_settings.retryRateLimited = false;
@@ -25,13 +25,8 @@ DomainChecker::~DomainChecker() {
     CloseSocket();
 }
 
-void DomainChecker::setRdapFallback(RdapConfig config) {
-    m_settings.rdap = config;
-    m_rdap = std::move(config);
-}
-
 void DomainChecker::setOverrides(PlanOverrides overrides) {
-    m_extraOverrides = std::move(overrides);
+    m_overrides = std::move(overrides);
 }
 
 void DomainChecker::setRegistryData(RegistryData registries) {
@@ -42,15 +37,11 @@ void DomainChecker::setRegistryData(RegistryData registries) {
 CheckPlan DomainChecker::Plan(const QString &typed) {
     if (!m_registries)
         m_registries = RegistryData::withCachedBootstrap(m_upkeep.cacheDirectory());
-    PlanOverrides overrides = OverridesForServers(m_servers, m_rdap ? &*m_rdap : nullptr);
-    overrides.servers += m_extraOverrides.servers;
-    overrides.rdap += m_extraOverrides.rdap;
-    CheckPlan plan = PlanCheck(typed, *m_registries, overrides, CheckProtocol::Auto);
+    CheckPlan plan = PlanCheck(typed, *m_registries, m_overrides, CheckProtocol::Auto);
     // Without the fallback, WHOIS alone answers where it comes first (.com/.net).
-    if (!m_rdap && plan.steps.size() > 1 && plan.steps.constFirst().protocol == PlanProtocol::Whois)
+    if (!m_rdapFallback && plan.steps.size() > 1 &&
+        plan.steps.constFirst().protocol == PlanProtocol::Whois)
         plan.steps.resize(1);
-    if (!overrides.servers.isEmpty() || !overrides.rdap.isEmpty())
-        ConfineToOverrides(plan, overrides);
     return plan;
 }
 

@@ -27,9 +27,11 @@
 // starts one refresh of it in the background (BootstrapUpkeep); the check never waits for it,
 // and a new copy is planned with from the next name on.
 //
-// A checker given servers or services other than the built-in ones (a server table, RDAP
-// services, setOverrides) is confined to them: a name none of them serves is not sent
-// (ConfineToOverrides), so a test never reaches a real registry.
+// Where a name is asked is PlanCheck's plan alone, with the overrides the checker was given:
+// the companion's --server and --rdap, the seam a test points the window at its own servers
+// through. A name whose WHOIS server was replaced asks only the RDAP services named; a suffix
+// named in no override is asked where the registry data says, so a test names a server for
+// every suffix it checks.
 class DomainChecker : public QObject {
     Q_OBJECT
 public:
@@ -38,18 +40,19 @@ public:
 
     static constexpr int kMaxAttempts = kMaxCheckAttempts;
 
-    // Asks the servers of config for .com/.net and the .jp family; the RDAP fallback of
-    // .com/.net is off until setRdapFallback. Any other registry's RDAP service is asked as its
-    // plan says.
-    explicit DomainChecker(WhoisConfig config = {}, QObject *parent = nullptr);
+    // Asks where PlanCheck plans with overrides, under the limits of whois and rdap (their
+    // timeouts, answer caps and trusted authorities).
+    explicit DomainChecker(PlanOverrides overrides = {}, WhoisConfig whois = {},
+                           RdapConfig rdap = {}, QObject *parent = nullptr);
     ~DomainChecker() override;
 
-    // Turns the RDAP fallback on, with the services of config. Off until called: a checker
-    // never asks RDAP services it was not given.
-    void setRdapFallback(RdapConfig config);
-    bool rdapFallback() const { return m_rdap.has_value(); }
-    // Servers and services for further suffixes, as the companion's --server and --rdap name
-    // them; the checker is confined to what it was given from then on.
+    // Whether a .com or .net name none of whose WHOIS attempts reached the server asks RDAP
+    // next, as its plan says (on until turned off). Off, WHOIS alone answers where it comes
+    // first; any other registry's RDAP service is still asked as its plan says.
+    void setRdapFallback(bool on) { m_rdapFallback = on; }
+    bool rdapFallback() const { return m_rdapFallback; }
+    // Servers and services for some suffixes, as --server and --rdap name them; they replace
+    // those given before.
     void setOverrides(PlanOverrides overrides);
     // Replaces the registry data, for tests.
     void setRegistryData(RegistryData registries);
@@ -80,10 +83,9 @@ signals:
     void resultReady(const CheckResult &result);
 
 private:
-    WhoisServerTable m_servers;
     NameCheckSettings m_settings;
-    std::optional<RdapConfig> m_rdap;
-    PlanOverrides m_extraOverrides;
+    PlanOverrides m_overrides;
+    bool m_rdapFallback = true;
     std::optional<RegistryData> m_registries;
     bool m_registriesGiven = false;  // by setRegistryData: kept whatever the cache holds
     BootstrapUpkeep m_upkeep;

@@ -22,9 +22,9 @@ struct NameCheckSettings {
     int maxAttempts = kMaxCheckAttempts;  // attempts per step (RDAP: after a 429 only)
     // Whether an answer that said "rate limited" is retried (WantsAnotherStepAttempt).
     bool retryRateLimited = true;
-    // The answer and connect limits and the cap of a WHOIS answer; its server table is unused.
+    // The answer and connect limits and the cap of a WHOIS answer.
     WhoisConfig whois;
-    // The limits of an RDAP look-up and the authorities it trusts; its bases are unused.
+    // The limits of an RDAP look-up and the authorities it trusts.
     RdapConfig rdap;
 };
 

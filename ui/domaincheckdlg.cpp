@@ -151,7 +151,7 @@ void CDomainCheckDlg::ShowMessage(QWidget *pParent, const QString &text) {
 }
 
 CDomainCheckDlg::CDomainCheckDlg(QWidget *pParent)
-    : CDomainCheckDlg(WhoisConfig(), RdapConfig(), pParent) {
+    : CDomainCheckDlg(PlanOverrides(), WhoisConfig(), RdapConfig(), pParent) {
     // The program's window: the shared watch list, re-checked from the start when there is one
     // already; an empty one is made only when the user first asks for it.
     m_strWatchPath = WatchStore::defaultPath();
@@ -160,21 +160,14 @@ CDomainCheckDlg::CDomainCheckDlg(QWidget *pParent)
     UpdateListActions();
 }
 
-CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, RdapConfig rdap, QWidget *pParent)
-    : CDomainCheckDlg(std::move(config), pParent) {
-#if FELDARIN_RDAP_FALLBACK
-    m_checker.setRdapFallback(std::move(rdap));
-#else
-    Q_UNUSED(rdap)
-#endif
-}
-
-CDomainCheckDlg::CDomainCheckDlg(WhoisConfig config, QWidget *pParent)
+CDomainCheckDlg::CDomainCheckDlg(PlanOverrides servers, WhoisConfig whois, RdapConfig rdap,
+                                 QWidget *pParent)
     : QDialog(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
       m_hIcon(LoadResIcon(IDR_MAINFRAME)),
-      m_checker(std::move(config)) {
+      m_checker(std::move(servers), std::move(whois), std::move(rdap)) {
+    m_checker.setRdapFallback(FELDARIN_RDAP_FALLBACK != 0);
     CreateControls();
     connect(m_btnCheck, &QPushButton::clicked, this, &CDomainCheckDlg::OnCheck);
     // During a check the button is disabled and Enter is no dialog key; Enter in the name box

@@ -35,12 +35,12 @@ class ResultListView;
 
 // The checker window (template IDD_DOMAINCHECK_DIALOG): the name box, the five suffix boxes,
 // CHECK and the results list. The program itself always uses the built-in servers; tests hand
-// in a server table of their own.
+// in servers of their own as the companion's --server and --rdap name them (PlanOverrides).
 //
 // Built with FELDARIN_RDAP_FALLBACK (the default), the window asks RDAP for a .com or .net name
 // none of whose WHOIS attempts reached the server: the built-in RDAP services, or those handed
-// in. A window given WHOIS servers but no RDAP services asks no RDAP service at all, so that
-// it never goes past the servers it was pointed at.
+// in. A window given a WHOIS server for .com/.net but no RDAP service for them asks none of
+// theirs, so that it never goes past the servers it was pointed at.
 // The format a list saved to path is written in: the one its extension names (.tsv, .csv,
 // .jsonl, in any letter case), else the one of the file type chosen (filterIndex, in the order
 // the save dialog offers them; TSV when out of range).
@@ -52,8 +52,10 @@ class CDomainCheckDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CDomainCheckDlg(QWidget *pParent = nullptr);
-    explicit CDomainCheckDlg(WhoisConfig config, QWidget *pParent = nullptr);
-    CDomainCheckDlg(WhoisConfig config, RdapConfig rdap, QWidget *pParent = nullptr);
+    // Asks the servers and services that servers names (as --server and --rdap name them) for
+    // their suffixes, under the limits of whois and rdap.
+    explicit CDomainCheckDlg(PlanOverrides servers, WhoisConfig whois = {}, RdapConfig rdap = {},
+                             QWidget *pParent = nullptr);
     ~CDomainCheckDlg() override;
 
     // Data exchange: true copies the controls into the members, false the members into the

@@ -93,7 +93,7 @@ int main(int argc, char *argv[]) {
         watchAt >= 0 && watchAt + 1 < args.size() ? args.at(watchAt + 1) : QString();
 
     // Built-in servers, but no watch list of the user's: the sample one, if any.
-    CDomainCheckDlg dlg{WhoisConfig()};
+    CDomainCheckDlg dlg{PlanOverrides()};
     QTemporaryDir folder;
     if (!watchOut.isEmpty()) {
         const QString path = folder.filePath(QStringLiteral("watch.sqlite"));

@@ -3,21 +3,13 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// The registries' public WHOIS services, fixed when the program is built.
-inline constexpr char WHOIS_SERVER_COM_NET[] = FELDARIN_WHOIS_SERVER_COM_NET;
-inline constexpr char WHOIS_SERVER_JP[] = FELDARIN_WHOIS_SERVER_JP;
+// The port of the WHOIS servers fixed when the program is built (their hosts are in the
+// check's plan, PlanCheck).
 inline constexpr quint16 WHOIS_PORT = FELDARIN_WHOIS_PORT;
 
 struct WhoisEndpoint {
     QByteArray host;
     quint16 port = WHOIS_PORT;
-};
-
-// Where each registry's server is reached. The program uses the built-in servers; tests and
-// the command-line companion put other endpoints here.
-struct WhoisServerTable {
-    WhoisEndpoint comNet{WHOIS_SERVER_COM_NET, WHOIS_PORT};
-    WhoisEndpoint jp{WHOIS_SERVER_JP, WHOIS_PORT};
 };
 
 // The registry whose server answers for a full name.

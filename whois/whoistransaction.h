@@ -11,8 +11,8 @@
 #include "whois/whoisresult.h"
 #include "whois/whoisserver.h"
 
+// The limits of a WHOIS exchange; where to ask comes from the check's plan.
 struct WhoisConfig {
-    WhoisServerTable servers;
     int answerTimeoutMs = 2000;    // from the request being sent to the server's close
     int connectTimeoutMs = 10000;  // name resolution and connecting together
     qsizetype maxResponseBytes = qsizetype(1) << 20;

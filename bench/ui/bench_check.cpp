@@ -60,11 +60,15 @@ int main(int argc, char *argv[]) {
     LoopbackWhoisServer jp(AnswerFor);
     if (!comNet.Start() || !jp.Start())
         qFatal("cannot listen on loopback");
-    WhoisConfig config;
-    config.servers.comNet = WhoisEndpoint{"127.0.0.1", comNet.port()};
-    config.servers.jp = WhoisEndpoint{"127.0.0.1", jp.port()};
+    const WhoisConfig config;
+    const WhoisEndpoint comNetServer{"127.0.0.1", comNet.port()};
+    const WhoisEndpoint jpServer{"127.0.0.1", jp.port()};
+    PlanOverrides servers;
+    servers.servers.append(
+        {QString::fromLatin1(kComNetOverrideKey), comNetServer.host, comNetServer.port});
+    servers.servers.append({QStringLiteral("jp"), jpServer.host, jpServer.port});
 
-    CDomainCheckDlg dlg(config);
+    CDomainCheckDlg dlg(servers, config);
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg))
         qFatal("window not shown");
@@ -78,7 +82,8 @@ int main(int argc, char *argv[]) {
         ++rowsThisPress;
     });
 
-    DomainChecker checker(config);  // the checks with their rows' records, without the window
+    DomainChecker checker(servers,
+                          config);  // the checks with their rows' records, without the window
     std::vector<double> check;
     std::vector<double> plain;
     std::vector<double> transactions;
@@ -110,8 +115,8 @@ int main(int argc, char *argv[]) {
             // The transactions alone, without the window, judged by the rules of the TLD.
             const QByteArray ascii(name);
             const QByteArray tld = ascii.mid(ascii.lastIndexOf('.') + 1);
-            RunWhoisTransaction(config, tld == "jp" ? config.servers.jp : config.servers.comNet,
-                                ascii, QString::fromLatin1(tld));
+            RunWhoisTransaction(config, tld == "jp" ? jpServer : comNetServer, ascii,
+                                QString::fromLatin1(tld));
         }
         const double transactionsMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 

@@ -115,10 +115,10 @@ int main(int argc, char *argv[]) {
     const int frames = std::max(1, Arg(app.arguments(), "--frames", QStringLiteral("200")).toInt());
     QTextStream out(stdout);
 
-    WhoisConfig config;  // nothing is checked; the rows are handed in
-    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
-    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
-    CDomainCheckDlg dlg(config);
+    PlanOverrides servers;  // nothing is checked; the rows are handed in
+    servers.servers.append({QString::fromLatin1(kComNetOverrideKey), "127.0.0.1", 9});
+    servers.servers.append({QStringLiteral("jp"), "127.0.0.1", 9});
+    CDomainCheckDlg dlg(servers);
     // --accessible: as with a screen reader running, the list's table interface built and
     // every change told to it.
     if (app.arguments().contains(QStringLiteral("--accessible"))) {

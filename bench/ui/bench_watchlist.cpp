@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
         for (const WatchClaim &claim : store.claim(now, names, WatchStore::Claiming::All))
             store.record(claim, CheckAt(now, RESULT_MATCH), now);
     }
-    CDomainCheckDlg dlg(WhoisConfig{});
+    CDomainCheckDlg dlg{PlanOverrides()};
     if (!dlg.OpenWatchList(path))
         return 1;
     dlg.watchScheduler()->setHeld(true);

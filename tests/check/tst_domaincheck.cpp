@@ -9,6 +9,7 @@
 #include "support/blackhole.h"
 #include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "text/codepage.h"
 
 Q_DECLARE_METATYPE(QList<int>)
@@ -48,13 +49,16 @@ private:
     int m_connections = 0;
 };
 
-// A window's checker pointed at one server for .com/.net and .jp, with short limits.
-WhoisConfig ConfigFor(const WhoisEndpoint &endpoint) {
+// The short limits of these checks.
+WhoisConfig ShortLimits() {
     WhoisConfig config;
-    config.servers.comNet = endpoint;
-    config.servers.jp = endpoint;
     config.answerTimeoutMs = 200;
     return config;
+}
+
+// A window's checker pointed at one server for .com/.net and .jp, with short limits.
+DomainChecker CheckerFor(const WhoisEndpoint &endpoint) {
+    return DomainChecker(WhoisOverrides(endpoint, endpoint), ShortLimits());
 }
 
 const QByteArray kEscToJis("\x1b$B", 3);
@@ -107,7 +111,7 @@ void TestDomainCheck::attempts() {
     QFETCH(int, verdict);
 
     SequenceServer server(script);
-    DomainChecker checker(ConfigFor(server.endpoint()));
+    DomainChecker checker = CheckerFor(server.endpoint());
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
     const QByteArray name = "example.com";
@@ -171,7 +175,7 @@ void TestDomainCheck::conversion() {
     FakeWhoisServer::Script script;
     script.answer = lead + answer;
     server.setScript(script);
-    DomainChecker checker(ConfigFor(server.endpoint()));
+    DomainChecker checker = CheckerFor(server.endpoint());
     const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
     QCOMPARE(result.nResult, verdict);
     QCOMPARE(result.strReceived, lead + answer);
@@ -227,7 +231,7 @@ void TestDomainCheck::typedNames() {
     FakeWhoisServer::Script script;
     script.answer = "No match!!\n";
     server.setScript(script);
-    DomainChecker checker(ConfigFor(server.endpoint()));
+    DomainChecker checker = CheckerFor(server.endpoint());
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
     const CheckResult result = checker.CheckTypedDomain(typed);
@@ -253,9 +257,6 @@ void TestDomainCheck::rejectedNameMakesNoAttempt_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("reason");
 
-    // A checker pointed at servers of its own reaches no other: not the real .org registry.
-    QTest::newRow("no server given for the suffix")
-        << QByteArray("example.org") << QStringLiteral("no server given for this name");
     QTest::newRow("no such TLD") << QByteArray("example.invalid")
                                  << QStringLiteral("no such top-level domain: .invalid");
     QTest::newRow("a second request line")
@@ -274,7 +275,7 @@ void TestDomainCheck::rejectedNameMakesNoAttempt() {
 
     FakeWhoisServer server;
     QVERIFY(server.start());
-    DomainChecker checker(ConfigFor(server.endpoint()));
+    DomainChecker checker = CheckerFor(server.endpoint());
     QSignalSpy spy(&checker, &DomainChecker::resultReady);
 
     const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
@@ -290,7 +291,7 @@ void TestDomainCheck::rejectedNameMakesNoAttempt() {
 }
 
 void TestDomainCheck::unreachableServerGetsEveryAttempt() {
-    DomainChecker checker(ConfigFor({"127.0.0.1", ClosedPort()}));
+    DomainChecker checker = CheckerFor({"127.0.0.1", ClosedPort()});
 
     const CheckResult result = checker.CheckTypedDomain(QStringLiteral("example.com"));
     QCOMPARE(result.nResult, int(RESULT_ERROR));
@@ -301,7 +302,8 @@ void TestDomainCheck::unreachableServerGetsEveryAttempt() {
 void TestDomainCheck::rdapFallback_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("reachable");  // the WHOIS server answers (an outage notice)
-    QTest::addColumn<bool>("fallback");   // setRdapFallback called
+    QTest::addColumn<bool>("named");      // .com's and .net's RDAP services are overridden
+    QTest::addColumn<bool>("fallback");   // setRdapFallback: on
     QTest::addColumn<int>("rdapStatus");
     QTest::addColumn<int>("verdict");
     QTest::addColumn<int>("attempts");
@@ -309,28 +311,34 @@ void TestDomainCheck::rdapFallback_data() {
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("no attempt reached the server: RDAP decides MATCH")
-        << QByteArray("example.com") << false << true << 200 << int(RESULT_MATCH) << 7 << 1
+        << QByteArray("example.com") << false << true << true << 200 << int(RESULT_MATCH) << 7 << 1
         << QString();
     QTest::newRow("no attempt reached the server: RDAP decides NO MATCH")
-        << QByteArray("example.net") << false << true << 404 << int(RESULT_NO_MATCH) << 7 << 1
-        << QString();
+        << QByteArray("example.net") << false << true << true << 404 << int(RESULT_NO_MATCH) << 7
+        << 1 << QString();
     QTest::newRow("RDAP fails too: the reason names both")
-        << QByteArray("example.com") << false << true << 500 << int(RESULT_ERROR) << 7 << 1
+        << QByteArray("example.com") << false << true << true << 500 << int(RESULT_ERROR) << 7 << 1
         << QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500");
     QTest::newRow("the server answered: WHOIS keeps the verdict")
-        << QByteArray("example.com") << true << true << 200 << int(RESULT_ERROR) << 6 << 0
+        << QByteArray("example.com") << true << true << true << 200 << int(RESULT_ERROR) << 6 << 0
         << QStringLiteral("not a record: Sorry, the Whois database is down.");
     QTest::newRow("fallback off: no RDAP")
-        << QByteArray("example.com") << false << false << 200 << int(RESULT_ERROR) << 6 << 0
+        << QByteArray("example.com") << false << true << false << 200 << int(RESULT_ERROR) << 6 << 0
+        << QStringLiteral("connection refused");
+    // The WHOIS server replaced and no RDAP service named: the built-in one is not asked, so
+    // that a checker pointed at servers of its own reaches no other.
+    QTest::newRow("no RDAP service named: none asked")
+        << QByteArray("example.com") << false << false << true << 200 << int(RESULT_ERROR) << 6 << 0
         << QStringLiteral("connection refused");
     QTest::newRow(".jp name: its registry has no RDAP")
-        << QByteArray("example.jp") << false << true << 200 << int(RESULT_ERROR) << 6 << 0
+        << QByteArray("example.jp") << false << true << true << 200 << int(RESULT_ERROR) << 6 << 0
         << QStringLiteral("connection refused");
 }
 
 void TestDomainCheck::rdapFallback() {
     QFETCH(QByteArray, name);
     QFETCH(bool, reachable);
+    QFETCH(bool, named);
     QFETCH(bool, fallback);
     QFETCH(int, rdapStatus);
     QFETCH(int, verdict);
@@ -343,8 +351,8 @@ void TestDomainCheck::rdapFallback() {
     FakeWhoisServer::Script script;
     script.answer = "Sorry, the Whois database is down.\r\n";
     whois.setScript(script);
-    DomainChecker checker(
-        ConfigFor(reachable ? whois.endpoint() : WhoisEndpoint{"127.0.0.1", ClosedPort()}));
+    const WhoisEndpoint endpoint =
+        reachable ? whois.endpoint() : WhoisEndpoint{"127.0.0.1", ClosedPort()};
 
     FakeRdapServer rdap;
     QVERIFY(rdap.startPlain());
@@ -355,12 +363,14 @@ void TestDomainCheck::rdapFallback() {
                      ? QByteArray("{\"errorCode\":404,\"title\":\"Not Found\"}")
                      : "{\"objectClassName\":\"domain\",\"ldhName\":\"" + name + "\"}";
     rdap.setDefaultReply(reply);
-    if (fallback) {
-        RdapConfig config;
-        config.comBase = rdap.url("/com/");
-        config.netBase = rdap.url("/net/");
-        checker.setRdapFallback(config);
+    PlanOverrides overrides = WhoisOverrides(endpoint, endpoint);
+    if (named) {
+        overrides.rdap.append({QStringLiteral("com"), rdap.url("/com/")});
+        overrides.rdap.append({QStringLiteral("net"), rdap.url("/net/")});
     }
+    DomainChecker checker(overrides, ShortLimits());
+    QVERIFY(checker.rdapFallback());  // on until turned off
+    checker.setRdapFallback(fallback);
 
     const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
     QCOMPARE(result.nResult, verdict);
@@ -452,7 +462,7 @@ void TestDomainCheck::againstFakeServer() {
     script.answer = answer;
     server.setScript(script);
 
-    DomainChecker checker(ConfigFor(server.endpoint()));
+    DomainChecker checker = CheckerFor(server.endpoint());
 
     const CheckResult result = checker.CheckTypedDomain(QString::fromLatin1(name));
     QCOMPARE(result.nResult, verdict);

@@ -14,6 +14,7 @@
 #include <QTextDocumentFragment>
 
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "ui/answerdlg.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
@@ -73,6 +74,7 @@ const QByteArray kHeldCom =
 struct Registries {
     FakeWhoisServer comNet;
     FakeWhoisServer jp;
+    PlanOverrides servers;
     WhoisConfig config;
 
     bool Start() {
@@ -84,8 +86,7 @@ struct Registries {
         comNet.setScriptFor("held.com", Script{Behaviour::AnswerAndClose, kHeldCom});
         jp.setScriptFor("feldarin.jp", Script{Behaviour::AnswerAndClose,
                                               JpRecord(QDate::currentDate().addDays(30))});
-        config.servers.comNet = comNet.endpoint();
-        config.servers.jp = jp.endpoint();
+        servers = WhoisOverrides(comNet.endpoint(), jp.endpoint());
         config.answerTimeoutMs = 2000;
         config.connectTimeoutMs = 2000;
         return true;
@@ -185,7 +186,7 @@ void TestAnswerRecord::fieldBlock() {
     QFETCH(QStringList, rows);
     QFETCH(QString, verdictTip);
 
-    CDomainCheckDlg dlg(m_registries.config);
+    CDomainCheckDlg dlg(m_registries.servers, m_registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Press(dlg, name);
@@ -235,7 +236,7 @@ void TestAnswerRecord::expiryText() {
 // The English translation has every text of the block.
 void TestAnswerRecord::inEnglish() {
     InstallTranslations(UiLanguage::English);
-    CDomainCheckDlg dlg(m_registries.config);
+    CDomainCheckDlg dlg(m_registries.servers, m_registries.config);
     Press(dlg, QStringLiteral("held.com"));
     QPointer<CAnswerDlg> view = dlg.OnShowAnswer(0);
     QVERIFY(view);

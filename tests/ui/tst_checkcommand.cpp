@@ -25,6 +25,7 @@
 #include "support/blackhole.h"
 #include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
 #include "ui/aboutdlg.h"
 #include "ui/answerdlg.h"
@@ -46,6 +47,7 @@ const QByteArray kFree = "No match for domain.\r\n";
 struct Registries {
     FakeWhoisServer comNet;
     FakeWhoisServer jp;
+    PlanOverrides servers;
     WhoisConfig config;
 
     bool Start(int delayMs = 0) {
@@ -55,12 +57,13 @@ struct Registries {
                     delayMs};
         comNet.setScript(free);
         jp.setScript(free);
-        config.servers.comNet = comNet.endpoint();
-        config.servers.jp = jp.endpoint();
+        servers = WhoisOverrides(comNet.endpoint(), jp.endpoint());
         config.answerTimeoutMs = 1000;
         config.connectTimeoutMs = 2000;
         return true;
     }
+    // .com/.net's WHOIS server refuses every connection.
+    void RefuseComNet() { servers = WhoisOverrides({"127.0.0.1", ClosedPort()}, jp.endpoint()); }
     int Connections() const { return comNet.connectionCount() + jp.connectionCount(); }
 };
 
@@ -159,7 +162,7 @@ void TestCheckCommand::bareNameWithAllSuffixes() {
         Script{Behaviour::AnswerAndClose,
                QStringLiteral("[ドメイン名] FELDARIN.NE.JP\n[状態] 登録済み\n").toUtf8()});
 
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QList<bool> enabledAtRow;
@@ -277,7 +280,7 @@ void TestCheckCommand::namesQueried() {
 
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, boxes);
     Press(dlg, typed);
 
@@ -293,7 +296,7 @@ void TestCheckCommand::namesQueried() {
 void TestCheckCommand::emptyNameQueriesNothing() {
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, COM | NET);
@@ -316,7 +319,7 @@ void TestCheckCommand::emptyNameQueriesNothing() {
 void TestCheckCommand::numberingRunsOnAcrossPresses() {
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM);
     Press(dlg, QStringLiteral("one"));
     SetBoxes(dlg, COM | NET);
@@ -332,7 +335,7 @@ void TestCheckCommand::numberingRunsOnAcrossPresses() {
 void TestCheckCommand::inputDuringCheckIsKept() {
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, ALL & ~NET);
@@ -391,7 +394,7 @@ void TestCheckCommand::namesTypedDuringSlowChecks() {
 
     Registries registries;
     QVERIFY(registries.Start(answerDelayMs));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -454,7 +457,7 @@ void TestCheckCommand::namesEnteredDuringCheck() {
     QFETCH(bool, closeMeanwhile);
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM | NET);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -509,7 +512,7 @@ void TestCheckCommand::cutUtf8AnswerShowsJapanese() {
                             .toUtf8();
     record.chop(1);
     registries.jp.setScriptFor("cut.jp", Script{Behaviour::AnswerAndClose, record});
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Press(dlg, QStringLiteral("cut.jp"));
@@ -562,7 +565,7 @@ void TestCheckCommand::pastedList() {
 
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM | NET);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -586,7 +589,7 @@ void TestCheckCommand::windowStaysResponsive() {
     // Each answer takes far longer than a frame (16 ms), after which a new row is painted,
     // even on a busy machine.
     QVERIFY(registries.Start(150));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
@@ -626,7 +629,7 @@ void TestCheckCommand::windowStaysResponsive() {
 void TestCheckCommand::aboutBoxDuringCheck() {
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
@@ -669,7 +672,7 @@ void TestCheckCommand::closeDuringCheck() {
     QFETCH(QString, answer);
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("closing.tsv"));
@@ -786,17 +789,17 @@ void TestCheckCommand::rdapFallback() {
     Registries registries;
     QVERIFY(registries.Start());
     if (whoisRefused)
-        registries.config.servers.comNet.port = ClosedPort();
+        registries.RefuseComNet();
     FakeRdapServer rdap;
     QVERIFY(rdap.startPlain());
     FakeRdapServer::Reply record;
     record.body = RdapRecord();
     rdap.setDefaultReply(record);
-    RdapConfig services;
-    services.comBase = rdap.url("/com/v1/");
-    services.netBase = rdap.url("/net/v1/");
+    PlanOverrides servers = registries.servers;
+    servers.rdap.append({QStringLiteral("com"), rdap.url("/com/v1/")});
+    servers.rdap.append({QStringLiteral("net"), rdap.url("/net/v1/")});
 
-    CDomainCheckDlg dlg(registries.config, services);
+    CDomainCheckDlg dlg(servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     Press(dlg, QStringLiteral("example.com"));
@@ -812,18 +815,19 @@ void TestCheckCommand::windowRespondsDuringRdapWait() {
 #endif
     Registries registries;
     QVERIFY(registries.Start());
-    registries.config.servers.comNet.port = ClosedPort();
+    registries.RefuseComNet();
     FakeRdapServer rdap;
     QVERIFY(rdap.startPlain());
     FakeRdapServer::Reply silent;
     silent.silent = true;
     rdap.setDefaultReply(silent);
-    RdapConfig services;
-    services.comBase = rdap.url("/com/v1/");
-    services.connectTimeoutMs = 500;
-    services.answerTimeoutMs = 500;
+    PlanOverrides servers = registries.servers;
+    servers.rdap.append({QStringLiteral("com"), rdap.url("/com/v1/")});
+    RdapConfig limits;
+    limits.connectTimeoutMs = 500;
+    limits.answerTimeoutMs = 500;
 
-    CDomainCheckDlg dlg(registries.config, services);
+    CDomainCheckDlg dlg(servers, registries.config, limits);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     // Events keep coming while the look-up waits: the timer runs, and sees a check going on.
@@ -854,7 +858,7 @@ void TestCheckCommand::focusReturnsToNameBox() {
     QFETCH(QString, how);
     Registries registries;
     QVERIFY(registries.Start());
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, COM);
@@ -897,7 +901,7 @@ void TestCheckCommand::answerViewDuringCheck() {
     QVERIFY(registries.Start(30));
     const QByteArray record = "   Domain Name: VIEWING.COM\r\n   Registrar: Example\r\n";
     registries.comNet.setScriptFor("viewing.com", Script{Behaviour::AnswerAndClose, record});
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
 
@@ -942,7 +946,7 @@ void TestCheckCommand::answerViewDuringCheck() {
 void TestCheckCommand::clearRefusedDuringCheck() {
     Registries registries;
     QVERIFY(registries.Start(30));
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     SetBoxes(dlg, COM | NET);
@@ -1000,7 +1004,7 @@ void TestCheckCommand::copiedRowsAreTheCompanions() {
                    .toUtf8()});
 
     // The window: check every suffix, then Ctrl+A and Ctrl+C in the list.
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     Press(dlg, QStringLiteral("feldarin"));
@@ -1080,7 +1084,7 @@ void TestCheckCommand::rateLimitEndsTheName() {
     Registries registries;
     QVERIFY(registries.Start());
     registries.comNet.setScript(Script{Behaviour::AnswerAndClose, answer});
-    CDomainCheckDlg dlg(registries.config);
+    CDomainCheckDlg dlg(registries.servers, registries.config);
     SetBoxes(dlg, COM | NET);
     Press(dlg, typed);
 

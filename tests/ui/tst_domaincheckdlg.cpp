@@ -19,6 +19,7 @@
 #include <numeric>
 
 #include "check/checkresult.h"
+#include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
 #include "text/codepage.h"
 #include "ui/aboutdlg.h"
@@ -44,13 +45,10 @@ T *Control(QWidget &dlg, const char *id) {
     return control;
 }
 
-// No test here runs a check; should one start all the same, it stays on loopback, at a port
-// that nothing serves.
-WhoisConfig LoopbackOnly() {
-    WhoisConfig config;
-    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
-    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
-    return config;
+// No test here runs a check; should one start all the same, a .com/.net or .jp name stays on
+// loopback, at a port that nothing serves.
+PlanOverrides LoopbackOnly() {
+    return WhoisOverrides({"127.0.0.1", 9}, {"127.0.0.1", 9});
 }
 
 CheckResult Result(const QByteArray &domain, int verdict, const QByteArray &response = {}) {

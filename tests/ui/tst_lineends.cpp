@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
 
@@ -95,10 +96,7 @@ void TestLineEnds::sameNamesEverywhere() {
                                        "No match for domain.\r\n"};
     comNet.setScript(free);
     jp.setScript(free);
-    WhoisConfig config;
-    config.servers.comNet = comNet.endpoint();
-    config.servers.jp = jp.endpoint();
-    CDomainCheckDlg dlg(config);
+    CDomainCheckDlg dlg(WhoisOverrides(comNet.endpoint(), jp.endpoint()));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     auto *const box = dlg.findChild<QLineEdit *>(QStringLiteral("IDC_DOMAIN"));

@@ -30,6 +30,7 @@
 #include "check/checkresult.h"
 #include "check/rowformat.h"
 #include "check/rowtext.h"
+#include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
 #include "text/codepage.h"
 #include "ui/answerdlg.h"
@@ -41,13 +42,10 @@
 
 namespace {
 
-// No test here runs a check; should one start all the same, it stays on loopback, at a port
-// that nothing serves.
-WhoisConfig LoopbackOnly() {
-    WhoisConfig config;
-    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
-    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
-    return config;
+// No test here runs a check; should one start all the same, a .com/.net or .jp name stays on
+// loopback, at a port that nothing serves.
+PlanOverrides LoopbackOnly() {
+    return WhoisOverrides({"127.0.0.1", 9}, {"127.0.0.1", 9});
 }
 
 // An answer of the .jp registry as it reads today, with its aligned columns.

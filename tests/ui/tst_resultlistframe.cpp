@@ -10,17 +10,15 @@
 #include <QtMath>
 
 #include "check/checkresult.h"
+#include "support/testoverrides.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistview.h"
 #include "ui/uilanguage.h"
 
 namespace {
 
-WhoisConfig LoopbackOnly() {
-    WhoisConfig config;
-    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
-    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
-    return config;
+PlanOverrides LoopbackOnly() {
+    return WhoisOverrides({"127.0.0.1", 9}, {"127.0.0.1", 9});
 }
 
 bool Near(QRgb a, QRgb b) {

@@ -21,6 +21,7 @@
 
 #include "check/domaincheck.h"
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
 #include "tests/watch/watchfiles.h"
 #include "text/codepage.h"
@@ -51,14 +52,14 @@ QByteArray Taken(const QByteArray &name) {
 // .com/.net and .jp on loopback; every name free unless scripted otherwise.
 struct Registry {
     FakeWhoisServer server;
+    PlanOverrides servers;
     WhoisConfig config;
 
     bool Start() {
         if (!server.start())
             return false;
         server.setScript(Script{Behaviour::AnswerAndClose, kFree});
-        config.servers.comNet = server.endpoint();
-        config.servers.jp = server.endpoint();
+        servers = WhoisOverrides(server.endpoint(), server.endpoint());
         config.answerTimeoutMs = 3000;
         config.connectTimeoutMs = 3000;
         return true;
@@ -314,7 +315,7 @@ void TestWatchList::dialogListsNames() {
         late.reason = QStringLiteral("no answer in time");
         QVERIFY(RecordCheck(store, "late.net", late));
     }
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     // Not due again for a day: nothing checks them here.
     dlg.watchScheduler()->setHeld(true);
@@ -355,7 +356,7 @@ void TestWatchList::dialogRemovesNames() {
         QVERIFY(RecordCheck(store, "cafe.jp", Check(checked, RESULT_NO_MATCH)));
         QVERIFY(RecordCheck(store, "blog.net", Check(checked, RESULT_MATCH)));
     }
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
@@ -419,7 +420,7 @@ void TestWatchList::dialogShowsHistory() {
         QVERIFY(RecordCheck(store, "shop.com", Check(first.addDays(2), RESULT_MATCH)));
         QVERIFY(RecordCheck(store, "blog.net", Check(first, RESULT_MATCH)));
     }
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
@@ -451,7 +452,7 @@ void TestWatchList::dialogMarksNewEvents() {
         QVERIFY(store.markShown({before.at(0).id, before.at(1).id}));
         QVERIFY(RecordCheck(store, "shop.com", Check(now.addDays(-1), RESULT_NO_MATCH)));
     }
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
@@ -513,7 +514,7 @@ void TestWatchList::backgroundChecksKeepPlace() {
         QCOMPARE(before.size(), 1);
         QVERIFY(store.markShown({before.constFirst().id}));
     }
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
@@ -587,7 +588,7 @@ void TestWatchList::backgroundCheckShowsOtherProcess() {
         QVERIFY(RecordCheck(store, "blog.net", Check(now.addDays(-2), RESULT_MATCH)));
         QVERIFY(store.markShown({store.events(now.addDays(-3)).constFirst().id}));
     }
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
@@ -643,7 +644,7 @@ void TestWatchList::refreshKeepsPlace() {
     QFETCH(QStringList, selected);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QVERIFY(WriteManyNames(m_path, now));
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
@@ -680,7 +681,7 @@ void TestWatchList::refreshKeepsPlace() {
 void TestWatchList::addFromContextMenu() {
     Registry registry;
     QVERIFY(registry.Start());
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     dlg.show();
@@ -738,7 +739,7 @@ void TestWatchList::dueNameCheckedInBackground() {
         QVERIFY(store.open(m_path));
         QVERIFY(store.add({Name("shop.com")}, QDateTime::currentDateTimeUtc()));
     }
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QVERIFY(dlg.OpenWatchList(m_path));
@@ -780,7 +781,7 @@ void TestWatchList::noBackgroundCheckDuringCheck() {
         // Due an hour from now, on the test's clock.
         QVERIFY(store.add({Name("shop.com")}, now.addSecs(3600)));
     }
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QVERIFY(dlg.OpenWatchList(m_path));
@@ -820,7 +821,7 @@ void TestWatchList::checkUnderWayGivenBackAtCheck() {
         QVERIFY(store.open(m_path));
         QVERIFY(store.add({Name("shop.com")}, QDateTime::currentDateTimeUtc()));
     }
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QVERIFY(dlg.OpenWatchList(m_path));
@@ -887,7 +888,7 @@ void TestWatchList::notifiesThroughSeam() {
                 now.addDays(-2)));
         }
     }
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     QVERIFY(dlg.OpenWatchList(m_path));
     QTRY_COMPARE(dlg.watchStore()->history("shop.com").size(), before >= 0 ? 2 : 1);
     QTRY_COMPARE(dlg.watchScheduler()->runningCount(), 0);
@@ -920,7 +921,7 @@ void TestWatchList::englishTexts() {
     QCOMPARE(WatchNoticeFor(QStringLiteral("shop.com"), freed).summary,
              QStringLiteral("shop.com is free now"));
 
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     QStringList items;
     for (const QAction *action : dlg.m_listResult->actions()) {
@@ -950,7 +951,7 @@ void TestWatchList::damagedListToldOnce() {
     Registry registry;
     QVERIFY(registry.Start());
     {
-        CDomainCheckDlg dlg(registry.config);
+        CDomainCheckDlg dlg(registry.servers, registry.config);
         QVERIFY(dlg.OpenWatchList(m_path));
         QTRY_COMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(QLatin1String("damaged")) &&
@@ -982,7 +983,7 @@ void TestWatchList::fileReadInBackground() {
     }
     Registry registry;
     QVERIFY(registry.Start());
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     QVERIFY(dlg.OpenWatchList(m_path));
     QVERIFY(!dlg.watchStore()->isFileChecked());  // not inside the call
     QTRY_VERIFY(dlg.watchStore()->isFileChecked());
@@ -1048,7 +1049,7 @@ void TestWatchList::dialogColumnsShowWholeTimes() {
             RecordCheck(store, "a-rather-long-name-to-watch.com", Check(checked, RESULT_MATCH)));
         QVERIFY(RecordCheck(store, "blog.net", Check(checked, RESULT_MATCH)));
     }
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(dlg.OpenWatchList(m_path));

@@ -14,6 +14,7 @@
 #include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
 #include "support/testcertificates.h"
+#include "support/testoverrides.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
 
@@ -52,10 +53,7 @@ void TestWindowBootstrap::checkStartsTheRefreshAndDoesNotWait() {
     QTemporaryDir cache;
     QVERIFY(cache.isValid());
 
-    WhoisConfig config;
-    config.servers.comNet = comNet.endpoint();
-    config.servers.jp = jp.endpoint();
-    CDomainCheckDlg dlg(config);
+    CDomainCheckDlg dlg(WhoisOverrides(comNet.endpoint(), jp.endpoint()));
     BootstrapUpkeep &upkeep = dlg.checker().bootstrapUpkeep();
     upkeep.setUrl(bootstrap.url("/rdap/dns.json"));
     upkeep.setCacheDirectory(cache.path());

@@ -8,8 +8,10 @@
 #include <QTest>
 
 #include "check/domaincheck.h"
+#include "support/blackhole.h"
 #include "support/fakerdapserver.h"
 #include "support/fakewhoisserver.h"
+#include "support/testoverrides.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistmodel.h"
 
@@ -56,7 +58,7 @@ void TestWindowRoutes::fullNameOfAnyTld_data() {
         << QStringLiteral("example.dev") << QStringLiteral("dev") << true
         << QByteArray("example.dev") << QByteArray() << QStringLiteral("NO MATCH");
     // The .io registry's service is not listed by IANA: its 404 needs WHOIS to confirm it, and
-    // this window was given no WHOIS server for .io.
+    // the WHOIS server this window was given for .io refuses.
     QTest::newRow("example.io: a 404 of a service IANA does not list stays unconfirmed")
         << QStringLiteral("example.io") << QStringLiteral("io") << true << QByteArray("example.io")
         << QByteArray() << QStringLiteral("ERROR");
@@ -83,17 +85,17 @@ void TestWindowRoutes::fullNameOfAnyTld() {
     notFound.status = 404;
     service.setDefaultReply(notFound);
 
-    WhoisConfig config;
-    config.servers.comNet = comNet.endpoint();
-    config.servers.jp = jp.endpoint();
-    config.answerTimeoutMs = 1000;
-    CDomainCheckDlg dlg(config);
-    PlanOverrides overrides;
-    if (rdap)
+    PlanOverrides overrides = WhoisOverrides(comNet.endpoint(), jp.endpoint());
+    if (rdap) {
         overrides.rdap.append({suffix, service.baseUrl()});
-    else
+        // A WHOIS server for the suffix as well, that refuses: nothing outside is asked.
+        overrides.servers.append({suffix, "127.0.0.1", ClosedPort()});
+    } else {
         overrides.servers.append({suffix, registry.endpoint().host, registry.endpoint().port});
-    dlg.checker().setOverrides(overrides);
+    }
+    WhoisConfig config;
+    config.answerTimeoutMs = 1000;
+    CDomainCheckDlg dlg(overrides, config);
     // The snapshot built in, not a cached bootstrap that may list other services.
     dlg.checker().setRegistryData(RegistryData::builtIn());
     dlg.show();

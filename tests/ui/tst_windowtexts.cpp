@@ -30,6 +30,7 @@
 #include <QtEndian>
 
 #include "check/checkresult.h"
+#include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
 #include "text/codepage.h"
 #include "ui/aboutdlg.h"
@@ -46,11 +47,8 @@ Q_DECLARE_METATYPE(UiLanguage)
 
 namespace {
 
-WhoisConfig LoopbackOnly() {
-    WhoisConfig config;
-    config.servers.comNet = WhoisEndpoint{"127.0.0.1", 9};
-    config.servers.jp = WhoisEndpoint{"127.0.0.1", 9};
-    return config;
+PlanOverrides LoopbackOnly() {
+    return WhoisOverrides({"127.0.0.1", 9}, {"127.0.0.1", 9});
 }
 
 CheckResult Result(const QByteArray &domain, int verdict, const QByteArray &response = {}) {

@@ -83,11 +83,13 @@ void TestWatchRunner::init() {
     m_server = std::make_unique<FakeWhoisServer>();
     QVERIFY(m_server->start());
     m_server->setScript(Script{Behaviour::AnswerAndClose, kFree});
+    PlanOverrides servers;
+    servers.servers.append({QString::fromLatin1(kComNetOverrideKey), m_server->endpoint().host,
+                            m_server->endpoint().port});
     WhoisConfig config;
-    config.servers.comNet = m_server->endpoint();
     config.answerTimeoutMs = 20000;
     config.connectTimeoutMs = 3000;
-    m_checker = std::make_unique<DomainChecker>(config);
+    m_checker = std::make_unique<DomainChecker>(servers, config);
     m_store = std::make_unique<WatchStore>();
     QVERIFY(m_store->open(m_path));
     // One connection at a time to each server, as the window's lanes.
