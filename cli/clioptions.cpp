@@ -19,7 +19,7 @@ struct SuffixOption {
     bool SuffixFlags::*flag;
 };
 constexpr SuffixOption kSuffixOptions[] = {
-    {"com", &SuffixFlags::com},     {"net", &SuffixFlags::net},     {"jp", &SuffixFlags::jp},
+    {"com", &SuffixFlags::com},    {"net", &SuffixFlags::net},    {"jp", &SuffixFlags::jp},
     {"co-jp", &SuffixFlags::coJp}, {"ne-jp", &SuffixFlags::neJp},
 };
 

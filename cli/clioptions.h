@@ -20,7 +20,7 @@ struct CliOptions {
     QList<RecordColumn> fields;  // --fields: record fields after the six of a TSV or CSV row
     bool header = false;         // --header: a first row of column names
     WhoisConfig config;
-    QStringList names;                   // as given, "-" standing for standard input
+    QStringList names;                    // as given, "-" standing for standard input
     int jobs = kDefaultJobs;              // connections at once to each server
     int intervalMs = kDefaultIntervalMs;  // least time between two connections to the same server
     int attempts = kMaxCheckAttempts;     // WHOIS attempts per name, at most

@@ -44,6 +44,12 @@ QString TroffEscaped(QString text) {
 // The first sentence of an option's help, for the completions' short descriptions.
 QString Summary(const OptionSpec &spec) {
     QString text = OptionText(spec, spec.help);
+    // "With watch run: also ..." keeps its subcommand, at the end.
+    QString subcommand;
+    if (text.startsWith(L1("With watch ")) && text.contains(L1(": "))) {
+        subcommand = L1(" (") + text.mid(5, text.indexOf(L1(": ")) - 5) + QLatin1Char(')');
+        text = text.mid(text.indexOf(L1(": ")) + 2);
+    }
     for (const char *end : {". ", ": ", "; ", " ("}) {
         const qsizetype at = text.indexOf(L1(end));
         if (at > 0)
@@ -51,7 +57,7 @@ QString Summary(const OptionSpec &spec) {
     }
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    return text;
+    return text + subcommand;
 }
 
 QString ShellQuoted(QString text) {
@@ -73,9 +79,10 @@ QString ManEntries(const QList<const OptionSpec *> &specs) {
 }
 
 QString ManOptions(const QString &program) {
-    QString out = L1(".SH OPTIONS\n"
-                     ".\\\" Written from the option table, cli/optiontable.h, when the program is "
-                     "built.\n");
+    QString out =
+        L1(".SH OPTIONS\n"
+           ".\\\" Written from the option table, cli/optiontable.h, when the program is "
+           "built.\n");
     if (program == L1("cli")) {
         out += ManEntries(Group(OptionGroup::Companion));
         out += L1(".SS \"Options of the watch list\"\n");
@@ -146,8 +153,9 @@ QString BashCompletion() {
                             "            compopt -o nospace 2>/dev/null");
                 break;
             case OptionValue::File:
-                action = L1("compopt -o filenames 2>/dev/null\n"
-                            "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")");
+                action =
+                    L1("compopt -o filenames 2>/dev/null\n"
+                       "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")");
                 break;
             default:
                 ownValue.append(Dashed(*spec));  // a value of the user's own
@@ -157,7 +165,8 @@ QString BashCompletion() {
                  L1("\n            return\n            ;;\n");
     }
     if (!ownValue.isEmpty())
-        cases += L1("        ") + ownValue.join(QLatin1Char('|')) + L1(")\n            return\n            ;;\n");
+        cases += L1("        ") + ownValue.join(QLatin1Char('|')) +
+                 L1(")\n            return\n            ;;\n");
     return L1("# bash completion for feldarin-cli, written from its option table.\n"
               "_feldarin_cli() {\n"
               "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
@@ -225,7 +234,8 @@ QString ZshCompletion() {
             item += QLatin1Char('=');
         item += QLatin1Char('[') + ZshDescription(Summary(*spec)) + QLatin1Char(']');
         if (spec->takesValue()) {
-            item += QLatin1Char(':') + QString(L1(spec->argument)).toLower().replace(QLatin1Char(':'), L1("\\:")) +
+            item += QLatin1Char(':') +
+                    QString(L1(spec->argument)).toLower().replace(QLatin1Char(':'), L1("\\:")) +
                     QLatin1Char(':');
             switch (spec->value) {
                 case OptionValue::Choice:
@@ -265,10 +275,11 @@ QString ZshCompletion() {
 }
 
 QString FishCompletion() {
-    QString out = L1("# fish completion for feldarin-cli, written from its option table.\n"
-                     "complete -c feldarin-cli -f\n"
-                     "complete -c feldarin-cli -n __fish_use_subcommand -a watch -d 'the watch "
-                     "list'\n");
+    QString out =
+        L1("# fish completion for feldarin-cli, written from its option table.\n"
+           "complete -c feldarin-cli -f\n"
+           "complete -c feldarin-cli -n __fish_use_subcommand -a watch -d 'the watch "
+           "list'\n");
     const QString subcommands = SubcommandNames();
     for (int i = 0; i < kWatchSubcommandCount; ++i)
         out += L1("complete -c feldarin-cli -n ") +
@@ -356,7 +367,8 @@ int Readme(const QString &path, bool write) {
     if (current == wanted)
         return 0;
     if (write)
-        return WriteFile(path, text.left(begin) + wanted + text.mid(begin + current.size())) ? 0 : 1;
+        return WriteFile(path, text.left(begin) + wanted + text.mid(begin + current.size())) ? 0
+                                                                                             : 1;
     const QStringList have = current.split(QLatin1Char('\n'));
     const QStringList want = wanted.split(QLatin1Char('\n'));
     std::fprintf(stderr,
@@ -397,7 +409,8 @@ int main(int argc, char **argv) {
         return WriteFile(args.at(1), FishCompletion()) ? 0 : 1;
     if (args.size() == 2 && (mode == L1("readme-check") || mode == L1("readme-write")))
         return Readme(args.at(1), mode == L1("readme-write"));
-    std::fprintf(stderr, "usage: optiongen man cli|window TEMPLATE OUT | bash|zsh|fish OUT | "
-                         "readme-check|readme-write README\n");
+    std::fprintf(stderr,
+                 "usage: optiongen man cli|window TEMPLATE OUT | bash|zsh|fish OUT | "
+                 "readme-check|readme-write README\n");
     return 2;
 }

@@ -298,8 +298,7 @@ a whole number and
 .BR m ", " h ", " d " or " w
 .RB ( 6h ", " 1d ", " 2w ):
 at least an hour, at most ten years (3650d), a day by default.)m"),
-    Valued(W, "note", "TEXT", OptionValue::Text,
-           "With watch add: keep TEXT with the names.",
+    Valued(W, "note", "TEXT", OptionValue::Text, "With watch add: keep TEXT with the names.",
            R"m(With
 .BR "watch add" :
 keep

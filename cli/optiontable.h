@@ -20,10 +20,10 @@ inline constexpr int kDefaultMaxPauseSeconds = 120;
 inline constexpr int kMaxMaxPauseSeconds = 86400;
 
 enum class OptionGroup {
-    Companion,  // feldarin-cli, read by its QCommandLineParser
-    Watch,      // feldarin-cli's watch list, taken out first by TakeWatchOptions
-    Window,     // feldarin
-    QtStandard, // feldarin: Qt's own options, with one dash
+    Companion,   // feldarin-cli, read by its QCommandLineParser
+    Watch,       // feldarin-cli's watch list, taken out first by TakeWatchOptions
+    Window,      // feldarin
+    QtStandard,  // feldarin: Qt's own options, with one dash
 };
 
 // What an option's value is, for the completions.
@@ -41,11 +41,11 @@ struct OptionSpec {
     const char *name;      // without its dashes
     const char *argument;  // the value's name ("MS"); nullptr for a switch
     OptionValue value;
-    const char *choices;       // Choice: the values, separated by spaces
-    int min;                   // Number: the range
+    const char *choices;  // Choice: the values, separated by spaces
+    int min;              // Number: the range
     int max;
-    int defaultNumber;         // Number: the default, or kNoDefault
-    const char *defaultText;   // Choice: the default
+    int defaultNumber;        // Number: the default, or kNoDefault
+    const char *defaultText;  // Choice: the default
     // One paragraph for --help and the README, plain text.
     const char *help;
     // The man page's paragraphs, troff, after the line that names the option.
@@ -59,24 +59,24 @@ struct OptionSpec {
 
 constexpr OptionSpec Switch(OptionGroup group, const char *name, const char *help,
                             const char *manual) {
-    return {group, name, nullptr, OptionValue::None, nullptr, 0, 0,
-            OptionSpec::kNoDefault, nullptr, help, manual};
+    return {group,   name, nullptr, OptionValue::None, nullptr, 0, 0, OptionSpec::kNoDefault,
+            nullptr, help, manual};
 }
 constexpr OptionSpec Number(OptionGroup group, const char *name, const char *argument, int min,
                             int max, int defaultNumber, const char *help, const char *manual) {
-    return {group, name, argument, OptionValue::Number, nullptr, min, max,
-            defaultNumber, nullptr, help, manual};
+    return {group,   name, argument, OptionValue::Number, nullptr, min, max, defaultNumber,
+            nullptr, help, manual};
 }
 constexpr OptionSpec Choice(OptionGroup group, const char *name, const char *argument,
                             const char *choices, const char *defaultText, const char *help,
                             const char *manual) {
-    return {group, name, argument, OptionValue::Choice, choices, 0, 0,
-            OptionSpec::kNoDefault, defaultText, help, manual};
+    return {group,       name, argument, OptionValue::Choice, choices, 0, 0, OptionSpec::kNoDefault,
+            defaultText, help, manual};
 }
 constexpr OptionSpec Valued(OptionGroup group, const char *name, const char *argument,
                             OptionValue value, const char *help, const char *manual) {
-    return {group, name, argument, value, nullptr, 0, 0,
-            OptionSpec::kNoDefault, nullptr, help, manual};
+    return {group,   name, argument, value, nullptr, 0, 0, OptionSpec::kNoDefault,
+            nullptr, help, manual};
 }
 
 // The table, in the order --help and the man pages list the options.

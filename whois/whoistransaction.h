@@ -16,7 +16,8 @@ inline constexpr int kDefaultConnectTimeoutMs = 10000;
 
 struct WhoisConfig {
     WhoisServerTable servers;
-    int answerTimeoutMs = kDefaultAnswerTimeoutMs;    // from the request being sent to the server's close
+    int answerTimeoutMs =
+        kDefaultAnswerTimeoutMs;  // from the request being sent to the server's close
     int connectTimeoutMs = kDefaultConnectTimeoutMs;  // name resolution and connecting together
     qsizetype maxResponseBytes = qsizetype(1) << 20;
 };
