@@ -149,7 +149,8 @@ void TstOptionTable::helpHoldsEveryText() {
         if (spec.group != OptionGroup::Companion && spec.group != OptionGroup::Watch)
             continue;
         const QString text = OptionText(spec, spec.help).simplified();
-        QVERIFY2(!text.contains(u'{') || spec.name == QLatin1String("rdap"), qPrintable(text));
+        QVERIFY2(!text.contains(u'{') || QLatin1String(spec.name) == QLatin1String("rdap"),
+                 qPrintable(text));
         QVERIFY2(help.contains(Dashed(spec) + (spec.takesValue() ? QStringLiteral(" <%1>").arg(
                                                                        QLatin1String(spec.argument))
                                                                  : QString())),
