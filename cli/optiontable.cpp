@@ -307,12 +307,12 @@ with the names.)m"),
     Switch(W, "all", "With watch run: check every name, the ones not due yet too.",
            R"m(With
 .BR "watch run" :
-also checks the names that are not due yet.)m"),
+also check the names that are not due yet.)m"),
     Switch(W, "notify",
            "With watch run: also send each new event to the desktop's notification service.",
            R"m(With
 .BR "watch run" :
-also sends each new event to the desktop's notification service
+also send each new event to the desktop's notification service
 .RB ( org.freedesktop.Notifications
 on the session bus). When it cannot be reached, the events are still written and kept, and a
 line on standard error says so.)m"),

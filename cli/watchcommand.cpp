@@ -233,6 +233,7 @@ constexpr char kWatchHelp[] =
     "  feldarin-cli watch list\n"
     "  feldarin-cli watch history NAME\n"
     "  feldarin-cli watch run [--all] [--notify] [--plan]\n"
+    "each also with [--watch-db FILE] and the options of a batch, before or after watch.\n"
     "Names are read as in a batch (bare names with the suffix options; none or - reads\n"
     "them from standard input). add watches them, each due for a check at once; a name\n"
     "already watched gets the interval and the note given. A name that would not be sent\n"
