@@ -31,6 +31,22 @@ print -r -- "registered: $_comps[feldarin-cli]"
 _arguments() { print -rl -- "$@" }
 )";
 
+// zsh, interactively: a shell on a pseudo-terminal that loads the file through compinit and
+// is sent Tab; each check waits until the completion's output shows.
+const char kZshInteractive[] = R"(zmodload zsh/zpty
+zpty z zsh -f -i
+zpty -w z "PS1='> '; fpath=(${1%/*} \$fpath); autoload -Uz compinit; compinit -u -d $2/dump"
+zpty -w -n z $'feldarin-cli watch \t'
+zpty -r z out '*check the names that are due*' && print subcommands listed
+zpty -w -n z $'\C-u\n'
+zpty -w -n z $'feldarin-cli --form\t'
+zpty -r z out '*--format*'
+# The line as completed, printed by the shell itself ("=" is a suffix zsh drops on Enter).
+zpty -w -n z $'\C-aprint -r -- \n'
+zpty -r z out $'*\nfeldarin-cli --format\r*' && print option completed
+zpty -d z
+)";
+
 const char kFishPrelude[] = R"(source $argv[1]
 )";
 
@@ -84,6 +100,10 @@ void TstCompletions::complete_data() {
                        QStringLiteral("--notify[also send each new event to the desktop's "
                                       "notification service (watch run)]"),
                        QStringLiteral("1:name or command:(watch)")};
+
+    QTest::newRow("zsh interactive")
+        << QStringLiteral("zsh") << zsh << QString::fromLatin1(kZshInteractive)
+        << QStringList{QStringLiteral("subcommands listed"), QStringLiteral("option completed")};
 
     const QString fish = QStringLiteral(FELDARIN_COMPLETION_FISH);
     const auto f = [&](const char *name, const char *script, const QStringList &expected) {
