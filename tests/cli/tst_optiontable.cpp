@@ -1,6 +1,8 @@
 // The option table against the parser it documents: what the table says of each option (that
 // it exists, its values, its range, its default) is what the companion does.
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "check/rowformat.h"
@@ -17,6 +19,8 @@ private slots:
     void defaultsAreTheParsers();
     void helpHoldsEveryText();
     void watchCommandSkipsEveryValue();
+    void manPagesListEveryOption_data();
+    void manPagesListEveryOption();
 };
 
 namespace {
@@ -173,6 +177,59 @@ void TstOptionTable::watchCommandSkipsEveryValue() {
         QVERIFY2(IsWatchCommand(Line({Dashed(spec), QStringLiteral("nope"), QStringLiteral("watch"),
                                       QStringLiteral("list"), QStringLiteral("--bad-option")})),
                  spec.name);
+    }
+}
+
+void TstOptionTable::manPagesListEveryOption_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("window");
+    QTest::newRow("feldarin-cli.1") << QStringLiteral(FELDARIN_MAN_CLI) << false;
+    QTest::newRow("feldarin.1") << QStringLiteral(FELDARIN_MAN_WINDOW) << true;
+}
+
+// The man pages as the build writes them render without a warning from man and groff (as
+// lintian asks), and their OPTIONS section names each option of the table, in its order.
+void TstOptionTable::manPagesListEveryOption() {
+    QFETCH(QString, page);
+    QFETCH(bool, window);
+    const QList<OptionGroup> groups =
+        window ? QList<OptionGroup>{OptionGroup::Window, OptionGroup::QtStandard}
+               : QList<OptionGroup>{OptionGroup::Companion, OptionGroup::Watch};
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("man is missing");
+        QSKIP("no man here");
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    process.setProcessEnvironment(env);
+    process.start(man, {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                        QStringLiteral("-l"), QStringLiteral("-Tutf8"), page});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray warnings = process.readAllStandardError();
+    QVERIFY2(warnings.isEmpty(), warnings.constData());
+    QCOMPARE(process.exitCode(), 0);
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    // Bold and underlined text comes with backspaces: keep the letters only.
+    text.remove(QRegularExpression(QStringLiteral(".\\x08")));
+    const qsizetype start = text.indexOf(QStringLiteral("\nOPTIONS\n"));
+    QVERIFY(start >= 0);
+    qsizetype at = start;
+    for (int i = 0; i < kOptionTableSize; ++i) {
+        const OptionSpec &spec = kOptionTable[i];
+        if (!groups.contains(spec.group))
+            continue;
+        QString head = (spec.group == OptionGroup::QtStandard ? QStringLiteral("\n       -")
+                                                              : QStringLiteral("\n       --")) +
+                       QLatin1String(spec.name);
+        if (spec.takesValue())
+            head += u' ' + QLatin1String(spec.argument);
+        const qsizetype found = text.indexOf(head, at);
+        QVERIFY2(found > at, qPrintable(head));
+        at = found;
     }
 }
 
