@@ -17,107 +17,55 @@ namespace {
 struct SuffixOption {
     const char *name;
     bool SuffixFlags::*flag;
-    const char *help;
 };
 constexpr SuffixOption kSuffixOptions[] = {
-    {"com", &SuffixFlags::com, "Try bare names with .com."},
-    {"net", &SuffixFlags::net, "Try bare names with .net."},
-    {"jp", &SuffixFlags::jp, "Try bare names with .jp."},
-    {"co-jp", &SuffixFlags::coJp, "Try bare names with .co.jp."},
-    {"ne-jp", &SuffixFlags::neJp, "Try bare names with .ne.jp."},
+    {"com", &SuffixFlags::com},    {"net", &SuffixFlags::net},    {"jp", &SuffixFlags::jp},
+    {"co-jp", &SuffixFlags::coJp}, {"ne-jp", &SuffixFlags::neJp},
 };
 
 QString L1(const char *text) {
     return QString::fromLatin1(text);
 }
 
-// The parser and its options, shared by parsing and the help text.
+QCommandLineOption MakeOption(const OptionSpec &spec) {
+    const QString help = OptionText(spec, spec.help);
+    if (!spec.takesValue())
+        return QCommandLineOption(L1(spec.name), help);
+    return QCommandLineOption(L1(spec.name), help, L1(spec.argument));
+}
+
+// An option of the table, by name; the names below are all in it.
+QCommandLineOption TableOption(const char *name) {
+    const OptionSpec *spec = FindOption(OptionGroup::Companion, QString::fromLatin1(name));
+    if (!spec)
+        qFatal("option --%s is not in the option table", name);
+    return MakeOption(*spec);
+}
+
+// The parser and its options, shared by parsing and the help text. Every option of the table's
+// companion group is added, in the table's order; the members are those the parsing reads.
 struct Parser {
     QCommandLineParser parser;
     // No -h: whois users type "-h HOST -p PORT", which must fail, not print help and exit 0.
-    QCommandLineOption help{L1("help"), L1("Show this help and exit.")};
-    QCommandLineOption version{L1("version"), L1("Show the version and exit.")};
-    QCommandLineOption format{L1("format"), L1("Output format: tsv (the default), csv or json."),
-                              L1("FORMAT")};
-    QCommandLineOption server{
-        L1("server"),
-        L1("Ask the WHOIS server HOST (port PORT, 43 when left out) for names under the public "
-           "suffix SUFFIX (com, co.uk, ...; com-net for .com and .net together, jp for the .jp "
-           "family); the longest suffix that ends a name wins. May be given for each suffix; an "
-           "IPv6 address goes in brackets."),
-        L1("SUFFIX=HOST[:PORT]")};
-    QCommandLineOption timeout{
-        L1("timeout"),
-        L1("Wait at most MS milliseconds for each answer after sending the name (default 2000)."),
-        L1("MS")};
-    QCommandLineOption connectTimeout{
-        L1("connect-timeout"),
-        L1("Give up connecting to a server after MS milliseconds, name look-up included "
-           "(default 10000)."),
-        L1("MS")};
-    QCommandLineOption attempts{
-        L1("attempts"),
-        L1("Ask up to N times (1 to 6, default 6) while a name ends in ERROR or TIMEOUT."),
-        L1("N")};
-    QCommandLineOption jobs{
-        L1("jobs"),
-        L1("Keep up to N connections (1 to 16, default 1) open at once to each server."), L1("N")};
-    QCommandLineOption interval{
-        L1("interval"),
-        L1("Start two connections to the same server at least MS milliseconds apart, retries "
-           "included (default 0)."),
-        L1("MS")};
-    QCommandLineOption maxPause{
-        L1("max-pause"),
-        L1("Let one name spend at most SECONDS (0 to 86400; default 120, none for watch run) "
-           "waiting out its servers' limit pauses, over all its attempts; past it the name "
-           "ends in ERROR."),
-        L1("SECONDS")};
-    QCommandLineOption asListed{
-        L1("as-listed"),
-        L1("Write each answer as the window lists it: through code page 932, and flattened to "
-           "one line for a taken .jp-family name.")};
-    QCommandLineOption fields{
-        L1("fields"),
-        L1("After the six fields of each TSV or CSV row, write these fields of a taken name's "
-           "record, in the order given: a comma-separated list of ") +
-            RecordColumnNames().join(L1(", ")) +
-            L1(". Lists are joined by commas, dnssec is true or false, drop is FROM..TO; a "
-               "field the record lacks is empty."),
-        L1("LIST")};
-    QCommandLineOption header{
-        L1("header"), L1("Write a first row of column names (TSV and CSV): no, time, domain, "
-                         "verdict, response, reason and the --fields.")};
-    QCommandLineOption protocol{
-        L1("protocol"),
-        L1("whois, rdap or auto (the default): auto asks each registry in its own order "
-           "(see below)."),
-        L1("PROTOCOL")};
-    QCommandLineOption rdap{
-        L1("rdap"),
-        L1("Ask the RDAP service at URL for names under the public suffix SUFFIX: "
-           "{URL}domain/{name}. HTTPS, or plain HTTP to a loopback address."),
-        L1("SUFFIX=URL")};
-    QCommandLineOption tld{
-        L1("tld"),
-        L1("Try bare names with each suffix of LIST (com,io,dev,co.uk), after those of "
-           "--com ... --ne-jp, in the order given, each once. With no other suffix option, "
-           "only these."),
-        L1("LIST")};
-    QCommandLineOption plan{
-        L1("plan"),
-        L1("Write each name's plan instead of checking it: the name as sent, its public "
-           "suffix, its registry and the protocols in order with their servers; nothing "
-           "connects.")};
-    QCommandLineOption bootstrap{
-        L1("bootstrap"),
-        L1("Take the RDAP services from FILE, an RDAP bootstrap file for DNS as IANA publishes "
-           "it, instead of the built-in and cached copies."),
-        L1("FILE")};
-    QCommandLineOption noRefresh{
-        L1("no-refresh"),
-        L1("Never fetch IANA's RDAP bootstrap: check with the built-in and cached copies as they "
-           "are.")};
+    QCommandLineOption help = TableOption("help");
+    QCommandLineOption version = TableOption("version");
+    QCommandLineOption format = TableOption("format");
+    QCommandLineOption server = TableOption("server");
+    QCommandLineOption timeout = TableOption("timeout");
+    QCommandLineOption connectTimeout = TableOption("connect-timeout");
+    QCommandLineOption attempts = TableOption("attempts");
+    QCommandLineOption jobs = TableOption("jobs");
+    QCommandLineOption interval = TableOption("interval");
+    QCommandLineOption maxPause = TableOption("max-pause");
+    QCommandLineOption asListed = TableOption("as-listed");
+    QCommandLineOption fields = TableOption("fields");
+    QCommandLineOption header = TableOption("header");
+    QCommandLineOption protocol = TableOption("protocol");
+    QCommandLineOption rdap = TableOption("rdap");
+    QCommandLineOption tld = TableOption("tld");
+    QCommandLineOption plan = TableOption("plan");
+    QCommandLineOption bootstrap = TableOption("bootstrap");
+    QCommandLineOption noRefresh = TableOption("no-refresh");
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
@@ -125,33 +73,14 @@ struct Parser {
         parser.setApplicationDescription(
             L1("Checks whether domain names are registered by asking each name's registry, under "
                "any top-level domain, over RDAP or WHOIS."));
-        parser.addOption(help);
-        parser.addOption(version);
-        for (const SuffixOption &option : kSuffixOptions) {
-            suffixes.append(QCommandLineOption(L1(option.name), L1(option.help)));
-            parser.addOption(suffixes.last());
+        for (const SuffixOption &option : kSuffixOptions)
+            suffixes.append(TableOption(option.name));
+        for (int i = 0; i < kOptionTableSize; ++i) {
+            if (kOptionTable[i].group != OptionGroup::Companion)
+                continue;
+            all.append(MakeOption(kOptionTable[i]));
+            parser.addOption(all.last());
         }
-        parser.addOption(format);
-        parser.addOption(server);
-        parser.addOption(timeout);
-        parser.addOption(connectTimeout);
-        parser.addOption(attempts);
-        parser.addOption(jobs);
-        parser.addOption(interval);
-        parser.addOption(maxPause);
-        parser.addOption(asListed);
-        parser.addOption(fields);
-        parser.addOption(header);
-        parser.addOption(protocol);
-        parser.addOption(rdap);
-        parser.addOption(tld);
-        parser.addOption(plan);
-        parser.addOption(bootstrap);
-        parser.addOption(noRefresh);
-        all = {help, version,  format,    server,    timeout, connectTimeout, attempts,
-               jobs, interval, asListed,  fields,    header,  protocol,       rdap,
-               tld,  plan,     bootstrap, noRefresh, maxPause};
-        all += suffixes;
         parser.addPositionalArgument(
             L1("names"),
             L1("Full or bare names; none or - reads them from standard input, one per line."),
@@ -191,7 +120,7 @@ constexpr char kHelpEpilog[] =
     "is sent nothing more for the time its Retry-After names (at most 10 minutes), else\n"
     "for 2 s, doubling up to 60 s while its notices go on, until an answer that is not a\n"
     "limit notice; the name is then asked again, within --attempts, and no row is lost.\n"
-    "One name spends at most --max-pause seconds (default 120) waiting out such pauses,\n"
+    "One name spends at most --max-pause seconds waiting out such pauses,\n"
     "over all its attempts: a name that would wait longer ends at once in ERROR \"rate\n"
     "limited: the server asks to wait N s\". watch run, which runs unattended, has no such\n"
     "bound unless --max-pause gives one.\n"
@@ -244,11 +173,11 @@ constexpr char kHelpEpilog[] =
     "        or CR is quoted after an apostrophe, so that a spreadsheet takes it as text.\n"
     "  json  JSON Lines: one object per line with the keys no (a number), time, domain,\n"
     "        sent (the name as it went out, empty when it was not sent), verdict,\n"
-    "        response, attempts (the WHOIS attempts, up to 6 each time WHOIS is asked, and\n"
-    "        each RDAP look-up whose request went out), reason, source (whois or rdap:\n"
-    "        the protocol whose answer decided the row), warning (only when there is\n"
-    "        one: a label mixes scripts), and for a taken name whose record\n"
-    "        says any of them, record: an object of the fields it gives, created,\n"
+    "        response, attempts (the WHOIS attempts, up to --attempts each time WHOIS\n"
+    "        is asked, and each RDAP look-up whose request went out), reason, source\n"
+    "        (whois or rdap: the protocol whose answer decided the row), warning (only\n"
+    "        when there is one: a label mixes scripts), and for a taken name whose\n"
+    "        record says any of them, record: an object of the fields it gives, created,\n"
     "        expires and updated (ISO 8601, with the registry's offset when it gave\n"
     "        one), registrar, registrarIanaId (digits), status and nameservers (arrays),\n"
     "        dnssec (a boolean) and drop (from, to, and source: registry when the\n"
@@ -609,7 +538,7 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
     const NumberOption numberOptions[] = {
         {p.connectTimeout, "of milliseconds", kMinTimeoutMs, kMaxTimeoutMs,
          options.config.connectTimeoutMs},
-        {p.attempts, "", 1, kMaxAttemptsPerName, options.attempts},
+        {p.attempts, "", 1, kMaxCheckAttempts, options.attempts},
         {p.jobs, "", 1, kMaxJobs, options.jobs},
         {p.interval, "of milliseconds", 0, kMaxIntervalMs, options.intervalMs},
         {p.maxPause, "of seconds", 0, kMaxMaxPauseSeconds, options.maxPauseSeconds},

@@ -6,12 +6,11 @@
 #include "check/domainname.h"
 #include "check/rdapfallback.h"
 #include "check/rowformat.h"
+#include "cli/optiontable.h"
 #include "rdap/rdapconfig.h"
 #include "registry/checkplan.h"
 #include "registry/registrydata.h"
 #include "whois/whoistransaction.h"
-
-inline constexpr int kMaxAttemptsPerName = 6;
 
 // What one run of the companion was asked to do.
 struct CliOptions {
@@ -21,10 +20,10 @@ struct CliOptions {
     QList<RecordColumn> fields;  // --fields: record fields after the six of a TSV or CSV row
     bool header = false;         // --header: a first row of column names
     WhoisConfig config;
-    QStringList names;                   // as given, "-" standing for standard input
-    int jobs = 1;                        // connections at once to each server
-    int intervalMs = 0;                  // least time between two connections to the same server
-    int attempts = kMaxAttemptsPerName;  // WHOIS attempts per name, at most
+    QStringList names;                    // as given, "-" standing for standard input
+    int jobs = kDefaultJobs;              // connections at once to each server
+    int intervalMs = kDefaultIntervalMs;  // least time between two connections to the same server
+    int attempts = kMaxCheckAttempts;     // WHOIS attempts per name, at most
     // --max-pause: the seconds one name may spend waiting out its servers' limit pauses; -1
     // when not given (a batch then takes kDefaultMaxPauseSeconds, watch run no bound).
     int maxPauseSeconds = -1;
@@ -63,10 +62,3 @@ bool ParseTldOption(const QString &value, const RegistryData &registries, QStrin
                     QString &error);
 
 QString CliHelpText();
-
-inline constexpr int kMinTimeoutMs = 1;
-inline constexpr int kMaxTimeoutMs = 600000;
-inline constexpr int kMaxJobs = 16;
-inline constexpr int kMaxIntervalMs = 600000;
-inline constexpr int kDefaultMaxPauseSeconds = 120;
-inline constexpr int kMaxMaxPauseSeconds = 86400;

@@ -13,6 +13,7 @@
 #include "check/linesplitter.h"
 #include "check/rowtext.h"
 #include "cli/clioptions.h"
+#include "cli/optiontable.h"
 #include "cli/planrow.h"
 #include "cli/stopsignals.h"
 #include "cli/watchrun.h"
@@ -248,18 +249,17 @@ constexpr char kWatchHelp[] =
     "  feldarin-cli watch list\n"
     "  feldarin-cli watch history NAME\n"
     "  feldarin-cli watch run [--all] [--notify] [--plan]\n"
+    "each also with [--watch-db FILE] and the options of a batch, before or after watch.\n"
     "Names are read as in a batch (bare names with the suffix options; none or - reads\n"
     "them from standard input). add watches them, each due for a check at once; a name\n"
-    "already watched gets the interval and the note given. INTERVAL is a number and m, h,\n"
-    "d or w (6h, 1d, 2w): at least 1h, at most 10 years (3650d), 1d by default. A name\n"
-    "that would not be sent is refused with its reason and nothing is added (exit 2).\n"
+    "already watched gets the interval and the note given. A name that would not be sent\n"
+    "is refused with its reason and nothing is added (exit 2).\n"
     "list writes one row per name: name, last verdict, expires, status, forecast, next\n"
     "check (UTC) and note; history one row per check, newest first: time (UTC), verdict,\n"
     "reason, source, expires, status and registrar. Rows follow --format (JSON keys as\n"
     "named here: domain, verdict, expires, status, forecast, next, note; time, verdict,\n"
     "reason, source, expires, status, registrar); --header writes them as a first row.\n"
-    "--watch-db FILE uses FILE instead of watch.sqlite in the window's data folder. A\n"
-    "file that is not a watch list, or is one of a newer FELDARIN, or is damaged, is left\n"
+    "A file that is not a watch list, or is one of a newer FELDARIN, or is damaged, is left\n"
     "as it is: the command says why and exits 2 (damage in the history is found before\n"
     "the first write). list and history never make a missing list, and read one this\n"
     "user may only read as it is on disk (it may be behind). remove and history exit 1\n"
@@ -272,12 +272,11 @@ constexpr char kWatchHelp[] =
     "check that found it (JSON keys: time, domain, kind, old, new, verdict). Each event is\n"
     "written once, by the run that found it. A check whose name was removed, or taken by\n"
     "another run after this run's hold ran out, is dropped and said so; due names another\n"
-    "run holds are told with the time its hold ends. --notify also sends the events to\n"
-    "the desktop's notification service. --plan writes the plans of the names it would\n"
-    "check and records nothing. SIGINT or SIGTERM gives the names not yet checked back as\n"
-    "they were. Exit 0 when every check settled and was kept, 1 otherwise or when held\n"
-    "names left none to check. Unattended, run waits out a server's limit pauses without a\n"
-    "bound unless --max-pause gives one.\n";
+    "run holds are told with the time its hold ends. --plan writes the plans of the names\n"
+    "it would check and records nothing. SIGINT or SIGTERM gives the names not yet\n"
+    "checked back as they were. Exit 0 when every check settled and was kept, 1 otherwise\n"
+    "or when held names left none to check. Unattended, run waits out a server's limit\n"
+    "pauses without a bound unless --max-pause gives one.\n";
 
 }  // namespace
 
@@ -296,7 +295,8 @@ QDateTime WatchNow() {
 }
 
 QString WatchHelpText() {
-    return QLatin1String(kWatchHelp);
+    return QLatin1String(kWatchHelp) + QLatin1String("\nWatch list options:\n") +
+           OptionHelpLines(OptionGroup::Watch);
 }
 
 std::optional<qint64> ParseWatchInterval(const QString &text) {
@@ -407,16 +407,12 @@ bool IsWatchCommand(const QStringList &arguments) {
     // A command line the batch's parser refuses: the first name is found by skipping the
     // options and the values of those that take one, so that the watch command reports a bad
     // value of its own line.
-    const QStringList withValue{
-        L1("--format"),   L1("--server"), L1("--timeout"),   L1("--connect-timeout"),
-        L1("--attempts"), L1("--jobs"),   L1("--interval"),  L1("--protocol"),
-        L1("--rdap"),     L1("--tld"),    L1("--bootstrap"), L1("--max-pause")};
     for (qsizetype i = 1; i < rest.size(); ++i) {
         const QString &argument = rest.at(i);
         if (argument == L1("--"))
             return false;
         if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            if (withValue.contains(argument))
+            if (CompanionOptionTakesValue(argument))
                 ++i;
             continue;
         }

@@ -40,6 +40,9 @@ fi
 common_files=(
   usr/bin/feldarin-cli
   "usr/share/man/man1/feldarin-cli.1.gz|usr/share/man/man1/feldarin-cli.1"
+  usr/share/bash-completion/completions/feldarin-cli
+  usr/share/zsh/vendor-completions/_feldarin-cli
+  usr/share/fish/vendor_completions.d/feldarin-cli.fish
   usr/share/doc/feldarin/copyright
   "usr/share/doc/feldarin/changelog.gz|usr/share/doc/feldarin/changelog"
   usr/lib/systemd/user/feldarin-watch.service

@@ -11,10 +11,14 @@
 #include "whois/whoisresult.h"
 #include "whois/whoisserver.h"
 
+inline constexpr int kDefaultAnswerTimeoutMs = 2000;
+inline constexpr int kDefaultConnectTimeoutMs = 10000;
+
 // The limits of a WHOIS exchange; where to ask comes from the check's plan.
 struct WhoisConfig {
-    int answerTimeoutMs = 2000;    // from the request being sent to the server's close
-    int connectTimeoutMs = 10000;  // name resolution and connecting together
+    int answerTimeoutMs =
+        kDefaultAnswerTimeoutMs;  // from the request being sent to the server's close
+    int connectTimeoutMs = kDefaultConnectTimeoutMs;  // name resolution and connecting together
     qsizetype maxResponseBytes = qsizetype(1) << 20;
 };
 

@@ -1,0 +1,423 @@
+#include "cli/optiontable.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <iterator>
+
+#include "check/rowformat.h"
+
+namespace {
+
+constexpr OptionGroup C = OptionGroup::Companion;
+constexpr OptionGroup W = OptionGroup::Watch;
+
+}  // namespace
+
+const OptionSpec kOptionTable[] = {
+    // feldarin-cli
+    Switch(C, "help", "Show this help and exit.",
+           R"m(Show a summary of the options, the formats and the exit status, and exit.)m"),
+    Switch(C, "version", "Show the version and exit.",
+           R"m(Show the version,
+.RB \(dq "feldarin-cli {version}" \(dq,
+and exit.)m"),
+    Switch(C, "com", "Try bare names with .com.", R"m(Try bare names with .com.)m"),
+    Switch(C, "net", "Try bare names with .net.", R"m(Try bare names with .net.)m"),
+    Switch(C, "jp", "Try bare names with .jp.", R"m(Try bare names with .jp.)m"),
+    Switch(C, "co-jp", "Try bare names with .co.jp.", R"m(Try bare names with .co.jp.)m"),
+    Switch(C, "ne-jp", "Try bare names with .ne.jp.", R"m(Try bare names with .ne.jp.
+.IP
+With none of the five suffix options, all five suffixes are used.
+They do not affect full names.)m"),
+    Choice(C, "format", "FORMAT", "tsv csv json", "tsv",
+           "Output format: tsv (the default), csv or json.",
+           R"m(Write the rows as
+.B tsv
+(the default),
+.B csv
+or
+.BR json ;
+see
+.BR OUTPUT .)m"),
+    Valued(C, "server", "SUFFIX=HOST[:PORT]", OptionValue::Text,
+           "Ask the WHOIS server HOST (port PORT, 43 when left out) for names under the public "
+           "suffix SUFFIX (com, co.uk, ...; com-net for .com and .net together, jp for the .jp "
+           "family); the longest suffix that ends a name wins. May be given for each suffix; an "
+           "IPv6 address goes in brackets.",
+           R"m(Ask the WHOIS server
+.I HOST
+on
+.I PORT
+(43 when left out) for names under
+.IR SUFFIX ,
+a public suffix
+.RB ( com ,
+.BR org ,
+.BR co.uk ,
+.BR jp ...),
+or
+.B com\-net
+for .com and .net together.
+Of the suffixes given, the longest that ends a name wins, and
+.B jp
+takes in .co.jp and .ne.jp.
+A name whose WHOIS server was replaced asks only the RDAP services named with
+.BR \-\-rdap ,
+never the built-in ones.
+This is what
+.B \-h
+and
+.B \-p
+do for
+.BR whois (1);
+.B feldarin-cli
+itself has no
+.B \-h
+or
+.B \-p
+option.
+Given twice for the same suffix, the last one wins.
+A
+.I SUFFIX
+that is not a public suffix (a private one such as github.io among them) is a usage error.
+.I HOST
+is a host name or an address; an IPv6 address is written in brackets, as
+.BR [::1]:4343 .
+The port must be a number from 1 to 65535.)m"),
+    Number(C, "timeout", "MS", kMinTimeoutMs, kMaxTimeoutMs, kDefaultAnswerTimeoutMs,
+           "Wait at most MS milliseconds for each answer after sending the name (default "
+           "{default}).",
+           R"m(Wait at most
+.I MS
+milliseconds ({min} to {max}; default {default}) for the server's answer after the name has
+been sent.
+An attempt that runs out of time counts as TIMEOUT and is retried like any other failed
+attempt.)m"),
+    Number(C, "connect-timeout", "MS", kMinTimeoutMs, kMaxTimeoutMs, kDefaultConnectTimeoutMs,
+           "Give up connecting to a server after MS milliseconds, name look-up included "
+           "(default {default}).",
+           R"m(Give up connecting after
+.I MS
+milliseconds ({min} to {max}; default {default}), the look-up of the server's name included.
+Such an attempt counts as ERROR and is retried like any other.)m"),
+    Number(C, "attempts", "N", 1, kMaxCheckAttempts, kMaxCheckAttempts,
+           "Ask up to N times ({min} to {max}, default {default}) while a name ends in ERROR or "
+           "TIMEOUT.",
+           R"m(Ask up to
+.I N
+times ({min} to {max}; default {default}) while a name ends in ERROR or TIMEOUT; an RDAP
+look-up is asked again only after HTTP 429.
+With the defaults, a server that drops connection attempts costs a minute per name;
+.B "\-\-attempts 2 \-\-connect\-timeout 3000"
+bounds that to six seconds.)m"),
+    Number(C, "jobs", "N", 1, kMaxJobs, kDefaultJobs,
+           "Keep up to N connections ({min} to {max}, default {default}) open at once to each "
+           "server.",
+           R"m(Keep up to
+.I N
+connections ({min} to {max}; default {default}) open at once to each server.
+Two registries served by the same host and port share its limit.)m"),
+    Number(C, "interval", "MS", 0, kMaxIntervalMs, kDefaultIntervalMs,
+           "Start two connections to the same server at least MS milliseconds apart, retries "
+           "included (default {default}).",
+           R"m(Start two connections to the same server at least
+.I MS
+milliseconds apart ({min} to {max}; default {default}), retries included.)m"),
+    Number(C, "max-pause", "SECONDS", 0, kMaxMaxPauseSeconds, kDefaultMaxPauseSeconds,
+           "Let one name spend at most SECONDS ({min} to {max}; default {default}, none for "
+           "watch run) waiting out its servers' limit pauses, over all its attempts; past it the "
+           "name ends in ERROR.",
+           R"m(Let one name spend at most
+.I SECONDS
+({min} to {max}; default {default}) waiting out its servers' limit pauses, over all its
+attempts; a name that would wait longer ends in ERROR
+.RB \(dq "rate limited: the server asks to wait" " N " s\(dq .
+.B "watch run"
+has no bound unless this option gives one.
+.IP
+Each option from
+.B \-\-timeout
+to here takes a whole number in plain digits; a value out of its range is a usage error.
+Given more than once, every value is checked and the last one counts.)m"),
+    Switch(C, "as-listed",
+           "Write each answer as the window lists it: through code page 932, and flattened to "
+           "one line for a taken .jp-family name.",
+           R"m(Write each answer as the window's list holds it: through code page 932, so that
+characters it lacks become
+.BR ? ,
+and flattened to one line, with its Japanese text converted, for a taken .jp-family name.
+This is the output of earlier versions.)m"),
+    Valued(C, "fields", "LIST", OptionValue::FieldList,
+           "After the six fields of each TSV or CSV row, write these fields of a taken name's "
+           "record, in the order given: a comma-separated list of {fields}. Lists are joined by "
+           "commas, dnssec is true or false, drop is FROM..TO; a field the record lacks is "
+           "empty.",
+           R"m(After the six cells of each TSV or CSV row, write these fields of a taken name's
+record, in the order given:
+.I LIST
+is a comma-separated list of {fields}
+(see
+.BR OUTPUT ).
+A list is written joined by commas,
+.B dnssec
+as
+.B true
+or
+.BR false ,
+.B drop
+as
+.IB FROM .. TO\c
+; a field the record does not give is an empty cell.
+Any other name is a usage error.
+JSON Lines carry the whole record: the option is a usage error with
+.BR "\-\-format json" ,
+and with
+.BR \-\-plan .)m"),
+    Switch(C, "header",
+           "Write a first row of column names (TSV and CSV): no, time, domain, verdict, "
+           "response, reason and the --fields.",
+           R"m(Write a first row of column names:
+.BR no ,
+.BR time ,
+.BR domain ,
+.BR verdict ,
+.BR response ,
+.B reason
+and the names of the
+.BR \-\-fields .
+For the rows of a check in TSV and CSV only; a usage error with
+.B "\-\-format json"
+or
+.BR \-\-plan .)m"),
+    Choice(C, "protocol", "PROTOCOL", "whois rdap auto", "auto",
+           "whois, rdap or auto (the default): auto asks each registry in its own order (see "
+           "below).",
+           R"m(Which protocols a name's registry is asked over:
+.B whois
+asks only the WHOIS servers;
+.B rdap
+asks only the RDAP services, so that a name whose registry runs none ends in ERROR;
+.B auto
+(the default) asks each registry in its own order (see
+.BR PROTOCOLS ).
+A server that took the request and then failed or kept silent keeps its verdict.)m"),
+    Valued(C, "rdap", "SUFFIX=URL", OptionValue::Text,
+           "Ask the RDAP service at URL for names under the public suffix SUFFIX: "
+           "{URL}domain/{name}. HTTPS, or plain HTTP to a loopback address.",
+           R"m(Ask the RDAP service at
+.I URL
+for names under the public suffix
+.I SUFFIX
+(the longest given that ends a name wins); a name is asked for at
+.IB URL domain/ NAME\c
+\&.
+.I URL
+is HTTPS, or plain HTTP to a loopback address (127.0.0.0/8 or ::1), for a local mirror.)m"),
+    Valued(C, "tld", "LIST", OptionValue::Text,
+           "Try bare names with each suffix of LIST (com,io,dev,co.uk), after those of "
+           "--com ... --ne-jp, in the order given, each once. With no other suffix option, "
+           "only these.",
+           R"m(Try bare names with each suffix of the comma-separated
+.I LIST
+.RB ( com,io,dev,co.uk ),
+after those of the five suffix options above, in the order given; a suffix given twice is
+tried once.
+With no other suffix option, bare names take only these suffixes, not the five defaults.
+An empty item is a usage error.
+Each must be a public suffix (see
+.BR NAMES );
+anything else is a usage error.)m"),
+    Switch(C, "plan",
+           "Write each name's plan instead of checking it: the name as sent, its public "
+           "suffix, its registry and the protocols in order with their servers; nothing "
+           "connects.",
+           R"m(Write each name's plan in place of checking it, and connect nowhere: the name as
+typed, the name as sent, its public suffix, its registry, and the protocols in the order they
+would be asked, each with its server or URL
+.RB ( "whois HOST:PORT then rdap URL" ;
+an RDAP service whose 404 WHOIS must confirm is marked
+.BR "(404 confirmed by WHOIS)" ),
+or, for a name that would not be sent, the reason.
+The rows follow
+.BR \-\-format ;
+in JSON the keys are
+.BR domain ,
+.BR sent ,
+.BR suffix ,
+.BR registry ,
+.B steps
+(objects with
+.B protocol
+and
+.B server
+or
+.B url
+and
+.BR confirm )
+and
+.BR reason .
+The exit status is 1 when any name would not be sent.)m"),
+    Valued(C, "bootstrap", "FILE", OptionValue::File,
+           "Take the RDAP services from FILE, an RDAP bootstrap file for DNS as IANA publishes "
+           "it, instead of the built-in and cached copies.",
+           R"m(Take the RDAP services IANA lists from
+.IR FILE ,
+an RDAP bootstrap file for DNS (RFC 9224) such as
+.BR https://data.iana.org/rdap/dns.json ,
+in place of the built-in snapshot and its cached copy; services that are not HTTPS are
+dropped.
+WHOIS servers and the services IANA does not list stay those of the snapshot, and TLDs the
+snapshot does not delegate are ignored.
+A file that cannot be read or is not such a file is a usage error.
+Nothing is fetched.)m"),
+    Switch(C, "no-refresh",
+           "Never fetch IANA's RDAP bootstrap: check with the built-in and cached copies as they "
+           "are.",
+           R"m(Never fetch IANA's RDAP bootstrap: check with the built-in and cached copies as they
+are.)m"),
+
+    // feldarin-cli watch
+    Valued(W, "watch-db", "FILE", OptionValue::File,
+           "Use the watch list FILE instead of watch.sqlite in the window's data folder.",
+           R"m(Use the watch list
+.I FILE
+in place of
+.I watch.sqlite
+in the window's data folder
+.RI ( ~/.local/share/feldarin/
+on Linux).
+It may stand before or after the subcommand.)m"),
+    Valued(W, "every", "INTERVAL", OptionValue::Text,
+           "With watch add: check the names every INTERVAL, a number and m, h, d or w (6h, 1d, "
+           "2w): at least 1h, at most 10 years (3650d), 1d by default.",
+           R"m(With
+.BR "watch add" :
+check the names every
+.IR INTERVAL ,
+a whole number and
+.BR m ", " h ", " d " or " w
+.RB ( 6h ", " 1d ", " 2w ):
+at least an hour, at most ten years (3650d), a day by default.)m"),
+    Valued(W, "note", "TEXT", OptionValue::Text, "With watch add: keep TEXT with the names.",
+           R"m(With
+.BR "watch add" :
+keep
+.I TEXT
+with the names.)m"),
+    Switch(W, "all", "With watch run: check every name, the ones not due yet too.",
+           R"m(With
+.BR "watch run" :
+also check the names that are not due yet.)m"),
+    Switch(W, "notify",
+           "With watch run: also send each new event to the desktop's notification service.",
+           R"m(With
+.BR "watch run" :
+also send each new event to the desktop's notification service
+.RB ( org.freedesktop.Notifications
+on the session bus). When it cannot be reached, the events are still written and kept, and a
+line on standard error says so.)m"),
+
+    // feldarin
+    Switch(OptionGroup::Window, "help", "Show a summary of the options and exit.",
+           R"m(Show a summary of the options and exit.)m"),
+    Switch(OptionGroup::Window, "version", "Show the version and exit.",
+           R"m(Show the version,
+.RB \(dq "feldarin {version}" \(dq,
+and exit.)m"),
+    Valued(OptionGroup::QtStandard, "style", "STYLE", OptionValue::Text,
+           "Draw the window in the Qt widget style STYLE (Fusion, Windows).",
+           R"m(Draw the window in the Qt widget style
+.I STYLE
+.RB ( Fusion ,
+.BR Windows ,
+or one of a style plugin).)m"),
+    Valued(OptionGroup::QtStandard, "platform", "PLATFORM", OptionValue::Text,
+           "Open the window through the Qt platform plugin PLATFORM (xcb, wayland, offscreen).",
+           R"m(Open the window through the Qt platform plugin
+.I PLATFORM
+.RB ( xcb ,
+.BR wayland ,
+.BR offscreen ).)m"),
+    Switch(OptionGroup::QtStandard, "reverse", "Lay the window out from right to left.",
+           R"m(Lay the window out from right to left.)m"),
+};
+const int kOptionTableSize = int(std::size(kOptionTable));
+
+const WatchSubcommand kWatchSubcommands[] = {
+    {"add", "watch the names"},
+    {"remove", "stop watching the names"},
+    {"list", "the watched names"},
+    {"history", "the checks of a name"},
+    {"run", "check the names that are due"},
+};
+const int kWatchSubcommandCount = int(std::size(kWatchSubcommands));
+
+const OptionSpec *FindOption(OptionGroup group, QStringView name) {
+    for (const OptionSpec &spec : kOptionTable) {
+        if (spec.group == group && name == QLatin1String(spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+bool CompanionOptionTakesValue(QStringView dashedName) {
+    if (!dashedName.startsWith(u"--"))
+        return false;
+    const QStringView name = dashedName.mid(2);
+    for (const OptionGroup group : {OptionGroup::Companion, OptionGroup::Watch}) {
+        if (const OptionSpec *spec = FindOption(group, name))
+            return spec->takesValue();
+    }
+    return false;
+}
+
+QString OptionText(const OptionSpec &spec, const char *text) {
+    QString out = QString::fromUtf8(text);
+    if (spec.value == OptionValue::Number) {
+        out.replace(QLatin1String("{min}"), QString::number(spec.min));
+        out.replace(QLatin1String("{max}"), QString::number(spec.max));
+    }
+    if (spec.defaultNumber != OptionSpec::kNoDefault)
+        out.replace(QLatin1String("{default}"), QString::number(spec.defaultNumber));
+    else if (spec.defaultText)
+        out.replace(QLatin1String("{default}"), QLatin1String(spec.defaultText));
+    out.replace(QLatin1String("{fields}"), RecordColumnNames().join(QLatin1String(", ")));
+    out.replace(QLatin1String("{version}"), QLatin1String(FELDARIN_VERSION));
+    return out;
+}
+
+QString OptionHelpLines(OptionGroup group) {
+    constexpr int kWidth = 79;
+    QStringList heads;
+    QList<const OptionSpec *> specs;
+    qsizetype column = 0;
+    for (const OptionSpec &spec : kOptionTable) {
+        if (spec.group != group)
+            continue;
+        QString head = QLatin1String(group == OptionGroup::QtStandard ? "  -" : "  --") +
+                       QLatin1String(spec.name);
+        if (spec.takesValue())
+            head += QLatin1String(" <") + QLatin1String(spec.argument) + QLatin1Char('>');
+        column = std::max(column, head.size() + 2);
+        heads.append(head);
+        specs.append(&spec);
+    }
+    QString out;
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        QString line = heads.at(i).leftJustified(column);
+        bool empty = true;
+        for (const QString &word : OptionText(*specs.at(i), specs.at(i)->help).split(u' ')) {
+            if (!empty && line.size() + 1 + word.size() > kWidth) {
+                out += line + QLatin1Char('\n');
+                line = QString(column, QLatin1Char(' '));
+                empty = true;
+            }
+            if (!empty)
+                line += QLatin1Char(' ');
+            line += word;
+            empty = false;
+        }
+        out += line + QLatin1Char('\n');
+    }
+    return out;
+}
