@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "check/checkrules.h"
+#include "whois/whoistransaction.h"
 
 #include "watchsequences.h"
 
@@ -14,6 +15,7 @@ private slots:
     void recordDates_data();
     void recordDates();
     void kindNames();
+    void sameRecordOverBothProtocols();
 };
 
 void TestWatchEvents::sequences_data() {
@@ -80,6 +82,67 @@ void TestWatchEvents::kindNames() {
         QCOMPARE(WatchEventKindName(*kind), name);
     }
     QVERIFY(!WatchEventKindFromName(QStringLiteral("FIRST")));
+}
+
+// One .com name, checked once over WHOIS and once over the RDAP fallback: the two answers say
+// the same, so the watch list reports no change of status, registrar or expiry between them.
+void TestWatchEvents::sameRecordOverBothProtocols() {
+    WhoisOutcome whois;
+    whois.nResult = RESULT_MATCH;
+    whois.received =
+        "   Domain Name: EXAMPLE.COM\r\n"
+        "   Registrar: Example Registrar, Inc.\r\n"
+        "   Registrar IANA ID: 9999\r\n"
+        "   Updated Date: 2026-08-14T07:01:44Z\r\n"
+        "   Creation Date: 1995-08-14T04:00:00Z\r\n"
+        "   Registry Expiry Date: 2028-08-13T04:00:00Z\r\n"
+        "   Domain Status: clientTransferProhibited "
+        "https://icann.org/epp#clientTransferProhibited\r\n"
+        "   Domain Status: ok https://icann.org/epp#ok\r\n"
+        "   Name Server: A.IANA-SERVERS.NET\r\n"
+        "   DNSSEC: signedDelegation\r\n";
+    WhoisOutcome rdap;
+    rdap.nResult = RESULT_MATCH;
+    rdap.rdapJson = R"({"objectClassName":"domain","ldhName":"EXAMPLE.COM",
+        "status":["client transfer prohibited","active"],
+        "events":[{"eventAction":"registration","eventDate":"1995-08-14T04:00:00Z"},
+                  {"eventAction":"expiration","eventDate":"2028-08-13T04:00:00Z"},
+                  {"eventAction":"last changed","eventDate":"2026-08-14T07:01:44Z"}],
+        "entities":[{"objectClassName":"entity","roles":["registrar"],
+                     "publicIds":[{"type":"IANA Registrar ID","identifier":"9999"}],
+                     "vcardArray":["vcard",[["version",{},"text","4.0"],
+                                            ["fn",{},"text","Example Registrar, Inc."]]]}],
+        "nameservers":[{"objectClassName":"nameserver","ldhName":"A.IANA-SERVERS.NET"}],
+        "secureDNS":{"delegationSigned":true}})";
+    const QDate today(2027, 1, 3);
+    const RecordFields overWhois =
+        ReadRecordFields(whois, AnswerSource::Whois, QStringLiteral("com"), true, today);
+    const RecordFields overRdap =
+        ReadRecordFields(rdap, AnswerSource::Rdap, QStringLiteral("com"), true, today);
+    QCOMPARE(overWhois.status,
+             (QStringList{QStringLiteral("clientTransferProhibited"), QStringLiteral("ok")}));
+    QCOMPARE(overRdap.status, overWhois.status);
+    QCOMPARE(overRdap.registrar, overWhois.registrar);
+    QCOMPARE(overRdap.expires, overWhois.expires);
+
+    const QDateTime now(today, QTime(12, 0), Qt::UTC);
+    const auto check = [](const RecordFields &fields, AnswerSource source) {
+        WatchCheck c;
+        c.nResult = RESULT_MATCH;
+        c.source = source;
+        c.fields = fields;
+        return c;
+    };
+    WatchState state = EvaluateWatchCheck({}, check(overWhois, AnswerSource::Whois), now).state;
+    for (const AnswerSource source : {AnswerSource::Rdap, AnswerSource::Whois}) {
+        const WatchEvaluation next = EvaluateWatchCheck(
+            state, check(source == AnswerSource::Rdap ? overRdap : overWhois, source), now);
+        QVERIFY2(next.events.isEmpty(),
+                 qPrintable(WatchEventKindName(next.events.value(0).kind) + QLatin1Char(' ') +
+                            next.events.value(0).oldValue + QStringLiteral(" -> ") +
+                            next.events.value(0).newValue));
+        state = next.state;
+    }
 }
 
 QTEST_APPLESS_MAIN(TestWatchEvents)
