@@ -75,8 +75,8 @@ struct Parser {
         L1("SECONDS")};
     QCommandLineOption asListed{
         L1("as-listed"),
-        L1("Write each answer as the window lists it: through code page 932, and flattened to "
-           "one line for a taken .jp-family name.")};
+        L1("Write each answer as earlier versions listed it: through code page 932, and "
+           "flattened to one line for a taken .jp-family name.")};
     QCommandLineOption fields{
         L1("fields"),
         L1("After the six fields of each TSV or CSV row, write these fields of a taken name's "
@@ -234,7 +234,8 @@ constexpr char kHelpEpilog[] =
     "time is HH:MM:SS, local time, when the check of the name ended; the verdict is MATCH\n"
     "(the name is taken), NO MATCH (it is free), ERROR or TIMEOUT. The answer is the\n"
     "server's, decoded from what it sent (UTF-8, ISO-2022-JP or code page 932) with its\n"
-    "lines kept (--as-listed: as the window lists it); it is empty after ERROR and TIMEOUT.\n"
+    "lines kept (--as-listed: through code page 932, as earlier versions listed it); it is\n"
+    "empty after ERROR and TIMEOUT.\n"
     "The reason says why a name ended in ERROR or TIMEOUT and is empty otherwise.\n"
     "  tsv   fields separated by tabs, LF line ends; tab, CR, LF and backslash are\n"
     "        written as \\t, \\r, \\n and \\\\, other control characters as \\xHH.\n"
