@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/answertext.h"
 #include "text/codepage.h"
 
 QByteArray FormatRowNumber(int number) {
@@ -42,4 +43,41 @@ QString DomainCellText(const CheckResult &result) {
     if (!result.strTypedDomain.isEmpty())
         return result.strTypedDomain;
     return Cp932ToUnicode(result.strDomain);
+}
+
+namespace {
+
+QString LastLabel(QString name) {
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+}
+
+// text cut to at most maxChars characters, into a buffer of its own.
+QString CutWhole(const QString &text, qsizetype maxChars) {
+    qsizetype size = qMin(text.size(), qMax<qsizetype>(maxChars, 0));
+    if (size > 0 && size < text.size() && text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+}  // namespace
+
+bool ListsAnswerConverted(const CheckResult &result) {
+    if (result.nResult != RESULT_MATCH || result.source != AnswerSource::Whois)
+        return false;
+    const QString name =
+        result.strSent.isEmpty() ? DomainCellText(result) : QString::fromLatin1(result.strSent);
+    return LastLabel(name) == QLatin1String("jp");
+}
+
+QString ResponseCellUnicode(const CheckResult &result, qsizetype maxChars) {
+    if (result.nResult != RESULT_MATCH && result.nResult != RESULT_NO_MATCH)
+        return QString();
+    if (ListsAnswerConverted(result)) {
+        // A character of the code page takes one or two bytes: these bytes hold more than
+        // maxChars characters, and a lead byte cut off at their end falls outside them.
+        return CutWhole(Cp932ToUnicode(result.strResponse.left(2 * maxChars + 2)), maxChars);
+    }
+    return CutWhole(DecodeAnswer(result.strReceived, DomainCellText(result)), maxChars);
 }

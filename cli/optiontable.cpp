@@ -139,14 +139,14 @@ Each option from
 .B \-\-timeout
 to here takes a whole number in plain digits; a value out of its range is a usage error.
 Given more than once, every value is checked and the last one counts.)m"),
-    Switch(C, "as-listed",
-           "Write each answer as the window lists it: through code page 932, and flattened to "
-           "one line for a taken .jp-family name.",
-           R"m(Write each answer as the window's list holds it: through code page 932, so that
+    Switch(
+        C, "as-listed",
+        "Write each answer as earlier versions listed it: through code page 932, and "
+        "flattened to one line for a taken .jp-family name.",
+        R"m(Write each answer as earlier versions of the window listed it: through code page 932, so that
 characters it lacks become
 .BR ? ,
-and flattened to one line, with its Japanese text converted, for a taken .jp-family name.
-This is the output of earlier versions.)m"),
+and flattened to one line, with its Japanese text converted, for a taken .jp-family name.)m"),
     Valued(C, "fields", "LIST", OptionValue::FieldList,
            "After the six fields of each TSV or CSV row, write these fields of a taken name's "
            "record, in the order given: a comma-separated list of {fields}. Lists are joined by "

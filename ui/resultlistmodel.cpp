@@ -20,10 +20,10 @@ constexpr int kToolTipLineChars = 120;
 // Shown in place of each line break, so that a row stays one line high.
 constexpr QChar kLineBreakMark(0x23CE);  // ⏎
 
-// A code page 932 character takes at most two bytes and a CR LF pair becomes one mark, so this
-// many bytes always decode to more characters than a cell keeps.
-constexpr qsizetype BytesForChars(int chars) {
-    return 4 * static_cast<qsizetype>(chars) + 4;
+// Each character of a cell comes from one or two of the answer's (CR LF is one mark): this
+// many characters always give more than a cell keeps.
+constexpr qsizetype CharsForCell(int chars) {
+    return 2 * static_cast<qsizetype>(chars) + 2;
 }
 
 }  // namespace
@@ -59,10 +59,10 @@ QString OneLineCellText(QString text) {
     return text;
 }
 
-QString ResponseCellPreview(const QByteArray &cp932, int maxChars) {
-    QString text = OneLineCellText(Cp932ToUnicode(cp932.left(BytesForChars(maxChars))));
+QString ResponseCellPreview(const CheckResult &result, int maxChars) {
+    QString text = OneLineCellText(ResponseCellUnicode(result, CharsForCell(maxChars)));
     if (text.size() > maxChars)
-        text.truncate(maxChars);
+        text.truncate(text.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : maxChars);
     return text;
 }
 
@@ -137,7 +137,8 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const {
             // The view shows it only where the column cuts the name.
             if (index.column() == kDomainColumn)
                 return LiteralRichText(OneLineCellText(DomainCellText(row.result)));
-            if (index.column() == kResponseColumn && !row.result.strReceived.isEmpty())
+            // Only over an answer the cell shows: a late answer after TIMEOUT is in the view.
+            if (index.column() == kResponseColumn && !row.cells[kResponseColumn].isEmpty())
                 return AnswerToolTip(
                     DecodeAnswer(row.result.strReceived, DomainCellText(row.result)));
             return QVariant();
@@ -165,8 +166,9 @@ void ResultListModel::AppendRow(const CheckResult &result) {
 
     Row row;
     row.result = result;
-    // The list text of the answer lives on only in its cell; the answer itself is kept once,
-    // as received, and without the slack its buffer may have grown while it was read.
+    // The answer is kept once, as received, and without the slack its buffer may have grown
+    // while it was read; its cell is made from it in Unicode, and the list's code page 932
+    // text (the companion's --as-listed) is not kept.
     row.result.strResponse = QByteArray();
     if (row.result.strReceived.capacity() > row.result.strReceived.size())
         row.result.strReceived.squeeze();
@@ -177,7 +179,7 @@ void ResultListModel::AppendRow(const CheckResult &result) {
     if (row.cells[2].size() > kMaxCellChars)
         row.cells[2] = row.cells[2].left(kMaxCellChars / 2) + QChar(0x2026) +
                        row.cells[2].right(kMaxCellChars / 2);
-    row.cells[kResponseColumn] = ResponseCellPreview(cells.at(kResponseColumn), kMaxCellChars);
+    row.cells[kResponseColumn] = ResponseCellPreview(result, kMaxCellChars);
 
     beginInsertRows(QModelIndex(), n, n);
     m_rows.push_back(std::move(row));

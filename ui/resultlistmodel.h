@@ -56,9 +56,9 @@ private:
 // or answer holds.
 QString OneLineCellText(QString text);
 
-// The answer cell: the list text of the answer decoded from code page 932, one line as
-// OneLineCellText makes it, cut to at most maxChars characters.
-QString ResponseCellPreview(const QByteArray &cp932, int maxChars);
+// The answer cell: the answer in Unicode as ResponseCellUnicode gives it, one line as
+// OneLineCellText makes it, cut to at most maxChars characters (never inside a surrogate pair).
+QString ResponseCellPreview(const CheckResult &result, int maxChars);
 
 // The tooltip of the answer cell, as rich text that shows the answer literally: at most the
 // first 20 lines, each cut to 120 characters, and a note on how to see the rest when anything

@@ -31,6 +31,7 @@ CheckResult SampleRow(const char *domain, int verdict, const QString &answer, QT
     result.nResult = verdict;
     result.strDomain = QByteArray(domain);
     result.strResponse = Cp932FromUnicode(answer);
+    result.strReceived = answer.toUtf8();
     result.stTime = QDateTime(QDate(2005, 5, 20), time);
     return result;
 }

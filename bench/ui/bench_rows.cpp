@@ -1,14 +1,17 @@
 // What rows with 1 MiB answers cost the window: memory per row, and the time to scroll and
 // repaint the list once it holds a thousand of them.
 //
-//   bench_ui_rows [--rows N] [--frames N] [--accessible]
+//   bench_ui_rows [--rows N] [--frames N] [--accessible] [--umlauts]
 //
 // Each row is handed to the window as a check of a taken .com name hands it over: a record of
 // 1 MiB as received (its domain line, then "Name Server:" lines to the end), the same text once
 // more as the list text (two buffers, as the checker builds them), and the record's fields read
 // from it (ReadRecordFields). Every answer differs from the others, so that nothing is shared
-// between rows. Memory is the heap in use (glibc's mallinfo2: arena and mmapped blocks) and the
-// resident set, each before the rows and after them, once the records handed over are gone.
+// between rows. With --umlauts the names are .de names and every line of their UTF-8 answers
+// holds umlauts, so that no answer is ASCII; the list text is then the code page 932
+// re-encoding a check makes of it. Memory is the heap in use (glibc's mallinfo2: arena and mmapped
+// blocks) and the resident set, each before the rows and after them, once the records handed over
+// are gone.
 //
 // A frame is one step of scrolling (a row, a page, or a row with the list scrolled sideways to
 // the answers' far end) followed by a synchronous repaint of everything the list shows, or a
@@ -28,6 +31,7 @@
 
 #include "check/checkresult.h"
 #include "check/checkrules.h"
+#include "text/codepage.h"
 #include "ui/domaincheckdlg.h"
 #include "ui/resultlistview.h"
 
@@ -35,16 +39,22 @@ namespace {
 
 constexpr qsizetype kAnswerBytes = 1 << 20;
 
+bool g_umlauts = false;
+
 CheckResult TakenRow(int i) {
+    const QByteArray tld = g_umlauts ? "de" : "com";
     CheckResult result;
     result.nResult = RESULT_MATCH;
     result.nAttempts = 1;
-    result.strDomain = "taken-" + QByteArray::number(i) + ".com";
+    result.strDomain = "taken-" + QByteArray::number(i) + '.' + tld;
     result.stTime = QDateTime::currentDateTime();
-    QByteArray answer = "   Domain Name: TAKEN-" + QByteArray::number(i) + ".COM\r\n";
+    QByteArray answer =
+        "   Domain Name: TAKEN-" + QByteArray::number(i) + '.' + tld.toUpper() + "\r\n";
     answer.reserve(kAnswerBytes);
     // A name server of its own on every line: the record lists each of them.
-    const QByteArray host = ".TAKEN-" + QByteArray::number(i) + ".NET\r\n";
+    const QByteArray host =
+        ".TAKEN-" + QByteArray::number(i) +
+        (g_umlauts ? QStringLiteral(u".MÜLLER-STRAẞE.DE").toUtf8() : QByteArray(".NET")) + "\r\n";
     for (int n = 0;; ++n) {
         const QByteArray line = "   Name Server: NS" + QByteArray::number(n) + host;
         if (answer.size() + line.size() > kAnswerBytes)
@@ -53,13 +63,14 @@ CheckResult TakenRow(int i) {
     }
     answer += QByteArray(kAnswerBytes - answer.size(), 'x');
     result.strReceived = answer;
-    result.strResponse = QByteArray(answer.constData(), answer.size());  // a buffer of its own
+    result.strResponse = g_umlauts ? RecodeUtf8Response(answer, QString::fromLatin1(tld))
+                                   : QByteArray(answer.constData(), answer.size());
     // The record's fields, read from the answer as a check reads them.
     WhoisOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = answer;
-    result.record = ReadRecordFields(outcome, AnswerSource::Whois, QStringLiteral("com"), true,
-                                     result.stTime.date());
+    result.record = ReadRecordFields(outcome, AnswerSource::Whois, QString::fromLatin1(tld),
+                                     !g_umlauts, result.stTime.date());
     return result;
 }
 
@@ -114,6 +125,7 @@ int main(int argc, char *argv[]) {
     const int rows = std::max(1, Arg(app.arguments(), "--rows", QStringLiteral("1000")).toInt());
     const int frames = std::max(1, Arg(app.arguments(), "--frames", QStringLiteral("200")).toInt());
     QTextStream out(stdout);
+    g_umlauts = app.arguments().contains(QStringLiteral("--umlauts"));
 
     PlanOverrides servers;  // nothing is checked; the rows are handed in
     servers.servers.append({QString::fromLatin1(kComNetOverrideKey), "127.0.0.1", 9});

@@ -1,6 +1,10 @@
 #include <QTest>
 
+#include "check/checkrules.h"
 #include "check/rowtext.h"
+#include "text/codepage.h"
+
+Q_DECLARE_METATYPE(AnswerSource)
 
 class TestRowText : public QObject {
     Q_OBJECT
@@ -12,6 +16,8 @@ private slots:
     void cells_data();
     void cells();
     void domainCellShowsTypedTextWhenCodePageLacksIt();
+    void answerConvertedAsTheCheckConvertsIt_data();
+    void answerConvertedAsTheCheckConvertsIt();
 };
 
 void TestRowText::number_data() {
@@ -85,6 +91,67 @@ void TestRowText::domainCellShowsTypedTextWhenCodePageLacksIt() {
     r.strDomain = "?.com";
     r.strTypedDomain = QString::fromUtf8("\U0001F600.com");
     QCOMPARE(DomainCellText(r), QString::fromUtf8("\U0001F600.com"));
+}
+
+// The window shows the converted list text exactly where the check converted the answer.
+void TestRowText::answerConvertedAsTheCheckConvertsIt_data() {
+    QTest::addColumn<QByteArray>("sent");  // empty: a record made without a plan
+    QTest::addColumn<QByteArray>("domain");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<AnswerSource>("source");
+    QTest::addColumn<bool>("converted");
+
+    const auto whois = AnswerSource::Whois;
+    const int match = RESULT_MATCH;
+    QTest::newRow("taken .jp") << QByteArray("x.jp") << QByteArray("x.jp") << match << whois
+                               << true;
+    QTest::newRow("taken .co.jp, sent in capitals")
+        << QByteArray("X.CO.JP") << QByteArray("X.CO.JP") << match << whois << true;
+    QTest::newRow("taken Japanese name, sent in IDNA form")
+        << QByteArray("xn--r8jz45g.jp") << Cp932FromUnicode(QStringLiteral(u"例え.jp")) << match
+        << whois << true;
+    QTest::newRow("free .jp") << QByteArray("x.jp") << QByteArray("x.jp") << int(RESULT_NO_MATCH)
+                              << whois << false;
+    QTest::newRow("taken .jp over RDAP")
+        << QByteArray("x.jp") << QByteArray("x.jp") << match << AnswerSource::Rdap << false;
+    QTest::newRow("taken .com") << QByteArray("x.com") << QByteArray("x.com") << match << whois
+                                << false;
+    QTest::newRow("taken .jpn.com")
+        << QByteArray("x.jpn.com") << QByteArray("x.jpn.com") << match << whois << false;
+    QTest::newRow("without a plan, taken .ne.jp")
+        << QByteArray() << QByteArray("x.ne.jp") << match << whois << true;
+    QTest::newRow("without a plan, taken .net")
+        << QByteArray() << QByteArray("x.net") << match << whois << false;
+}
+
+void TestRowText::answerConvertedAsTheCheckConvertsIt() {
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, domain);
+    QFETCH(int, verdict);
+    QFETCH(AnswerSource, source);
+    QFETCH(bool, converted);
+
+    WhoisOutcome outcome;
+    outcome.nResult = verdict;
+    outcome.received = "[Domain Name] X\n[Status] Active\n";
+    outcome.bConnected = true;
+    CheckResult result;
+    if (sent.isEmpty()) {
+        result = FinishCheckResult(domain, outcome, 1);
+    } else {
+        CheckPlan plan;
+        plan.typed = plan.shown = Cp932ToUnicode(domain);
+        plan.sent = sent;
+        plan.tld = plan.publicSuffix =
+            QString::fromLatin1(sent.mid(sent.lastIndexOf('.') + 1)).toLower();
+        result = FinishCheckResult(plan, outcome, 1, source);
+    }
+    QCOMPARE(result.strResponse != outcome.received, converted);
+    QCOMPARE(ListsAnswerConverted(result), converted);
+    const QString cell = ResponseCellUnicode(result, 100);
+    QCOMPARE(cell, converted ? QStringLiteral("[Domain Name] X  [Status] Active  ")
+                             : QString::fromLatin1(outcome.received));
+    QCOMPARE(ResponseCellUnicode(result, 3), cell.left(3));
 }
 
 QTEST_GUILESS_MAIN(TestRowText)

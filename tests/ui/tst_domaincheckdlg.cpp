@@ -56,6 +56,7 @@ CheckResult Result(const QByteArray &domain, int verdict, const QByteArray &resp
     result.nResult = verdict;
     result.strDomain = domain;
     result.strResponse = response;
+    result.strReceived = response;
     result.stTime = QDateTime(QDate(2005, 5, 20), QTime(7, 9, 4));
     return result;
 }

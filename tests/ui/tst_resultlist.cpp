@@ -28,6 +28,7 @@
 #include <QToolTip>
 
 #include "check/checkresult.h"
+#include "check/checkrules.h"
 #include "check/rowformat.h"
 #include "check/rowtext.h"
 #include "support/testoverrides.h"
@@ -143,6 +144,8 @@ private slots:
     void answerViewsStayOpenTogether();
     void answerCellKeepsWhatItCanShow_data();
     void answerCellKeepsWhatItCanShow();
+    void answerShownWhole_data();
+    void answerShownWhole();
     void answerToolTip_data();
     void answerToolTip();
     void verdictToolTipGivesReason_data();
@@ -328,6 +331,12 @@ void TestResultList::answerCellKeepsWhatItCanShow_data() {
         << Cp932FromUnicode(kanji) << kanji.left(ResultListModel::kMaxCellChars);
     QTest::newRow("only line breaks")
         << QByteArray(3000, '\n') << QString(ResultListModel::kMaxCellChars, QChar(0x23CE));
+    // One unit of UTF-16, then characters of two: the cell ends before the pair it cannot
+    // hold whole.
+    const QString emoji =
+        QStringLiteral("a") + QString(1500, u'x').replace(u'x', QStringLiteral(u"\U0001F600"));
+    QTest::newRow("emoji, cut between characters")
+        << emoji.toUtf8() << emoji.left(ResultListModel::kMaxCellChars - 1);
 }
 
 void TestResultList::answerCellKeepsWhatItCanShow() {
@@ -341,6 +350,92 @@ void TestResultList::answerCellKeepsWhatItCanShow() {
     // The row keeps the answer once, as received; the list text lives on only in its cell.
     QCOMPARE(dlg.m_modelResult->result(0).strReceived, response);
     QVERIFY(dlg.m_modelResult->result(0).strResponse.isEmpty());
+}
+
+// Rows as a check finishes them: the cell, its tooltip and the answer view show the characters
+// the registry sent, while a taken .jp name's answer keeps its conversion to one line, and the
+// list's code page 932 text (the companion's --as-listed) stays what it was.
+void TestResultList::answerShownWhole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("part");  // shown whole in the cell, the tooltip and the view
+    QTest::addColumn<QString>("listed");
+
+    QTest::newRow("taken .de, UTF-8") << QStringLiteral("mueller-strasse.de") << int(RESULT_MATCH)
+                                      << QStringLiteral(
+                                             u"Domain: mueller-strasse.de\nStatus: connect\n"
+                                             u"Registrar: Müller Straße GmbH\n")
+                                             .toUtf8()
+                                      << QStringLiteral(
+                                             u"Domain: mueller-strasse.de⏎Status: connect⏎"
+                                             u"Registrar: Müller Straße GmbH⏎")
+                                      << QStringLiteral(u"Registrar: Müller Straße GmbH")
+                                      << QStringLiteral(
+                                             u"Domain: mueller-strasse.de\nStatus: connect\n"
+                                             u"Registrar: M?ller Stra?e GmbH\n");
+    QTest::newRow("free .com, characters beyond code page 932")
+        << QStringLiteral("feldarin.com") << int(RESULT_NO_MATCH)
+        << QStringLiteral(u"No match for \"FELDARIN.COM\". \U00020BB7野家 \U0001F600 —\n").toUtf8()
+        << QStringLiteral(u"No match for \"FELDARIN.COM\". \U00020BB7野家 \U0001F600 —⏎")
+        << QStringLiteral(u"\U00020BB7野家 \U0001F600 —")
+        << QStringLiteral(u"No match for \"FELDARIN.COM\". ?野家 ? ―\n");
+
+    const QString record =
+        QStringLiteral(u"[Domain Name] FELDARIN.JP\n[登録者名] 株式会社フェルダリン\n");
+    const QString converted =
+        QStringLiteral(u"[Domain Name] FELDARIN.JP  [登録者名] 株式会社フェルダリン  ");
+    QStringEncoder jis("ISO-2022-JP");
+    if (jis.isValid()) {
+        QTest::newRow("taken .jp, ISO-2022-JP: converted to one line")
+            << QStringLiteral("feldarin.jp") << int(RESULT_MATCH) << QByteArray(jis.encode(record))
+            << converted << QStringLiteral(u"株式会社フェルダリン") << converted;
+    }
+    QTest::newRow("taken .co.jp, UTF-8: converted to one line")
+        << QStringLiteral("feldarin.co.jp") << int(RESULT_MATCH) << record.toUtf8() << converted
+        << QStringLiteral(u"株式会社フェルダリン") << converted;
+    QTest::newRow("free .jp, UTF-8: lines kept")
+        << QStringLiteral("feldarin.jp") << int(RESULT_NO_MATCH)
+        << QStringLiteral(u"No match!!\n検索結果はありません\n").toUtf8()
+        << QStringLiteral(u"No match!!⏎検索結果はありません⏎")
+        << QStringLiteral(u"検索結果はありません")
+        << QStringLiteral(u"No match!!\n検索結果はありません\n");
+}
+
+void TestResultList::answerShownWhole() {
+    QFETCH(QString, name);
+    QFETCH(int, verdict);
+    QFETCH(QByteArray, received);
+    QFETCH(QString, cell);
+    QFETCH(QString, part);
+    QFETCH(QString, listed);
+
+    CheckPlan plan;
+    plan.typed = plan.shown = name;
+    plan.sent = name.toLatin1();
+    plan.tld = plan.publicSuffix = name.mid(name.lastIndexOf(u'.') + 1);
+    WhoisOutcome outcome;
+    outcome.nResult = verdict;
+    outcome.received = received;
+    outcome.bConnected = true;
+    const CheckResult result = FinishCheckResult(plan, outcome, 1, AnswerSource::Whois);
+    QCOMPARE(MakeOutputRow(1, result, ResponseText::AsListed).response, listed);
+
+    CDomainCheckDlg dlg(LoopbackOnly());
+    dlg.AddResultRow(result);
+    const QModelIndex index = dlg.m_modelResult->index(0, 4);
+    QCOMPARE(index.data().toString(), cell);
+    // What the list showed before: the code page 932 text, one line. The .jp registry's
+    // answers show as they did; others lose nothing now.
+    QCOMPARE(cell == OneLineCellText(listed), plan.tld == QLatin1String("jp"));
+    QVERIFY(PlainOf(index.data(Qt::ToolTipRole)).contains(part));
+    QPointer<CAnswerDlg> view = dlg.OnShowAnswer(0);
+    QVERIFY(view);
+    QVERIFY(view->answerView()->toPlainText().contains(part));
+    // What is saved and copied is the answer as received, as before.
+    QVERIFY(MakeOutputRow(1, dlg.m_modelResult->result(0)).response.contains(part));
+    view->close();
 }
 
 void TestResultList::answerToolTip_data() {
