@@ -633,10 +633,22 @@ void TestCliWatch::readOnlyListRead() {
     // A write is refused with the reason, and nothing changes.
     const Run add =
         run({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("other.com")});
-    QVERIFY2(add.exitCode != 0 && add.err.contains("it may only be read here"),
-             add.err.constData());
+    QVERIFY(add.exitCode != 0);
+    QCOMPARE(add.err, "feldarin-cli: watch list file " + QFile::encodeName(db) +
+                          ": it may only be read here (it or its folder is read-only)\n");
     QCOMPARE(FileBytes(db), before);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    // Where it may be written again, a good add and list after the failed add report no error.
+    const Run goodAdd = RunCli({QStringLiteral("watch"), QStringLiteral("add"),
+                                QStringLiteral("other.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(goodAdd.exitCode, 0);
+    QCOMPARE(goodAdd.err, QByteArray());
+    const Run goodList =
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(goodList.exitCode, 0);
+    QCOMPARE(goodList.err, QByteArray());
+    QCOMPARE(Lines(goodList.out).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)
