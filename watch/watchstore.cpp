@@ -203,6 +203,12 @@ bool IsDamageError(const QSqlError &error) {
     return code == 11 || code == 26;
 }
 
+// Whether the query's last step failed: a row that cannot be read ends the rows as the last
+// one does, and only the error tells them apart.
+bool StepFailed(const QSqlQuery &query) {
+    return query.lastError().type() != QSqlError::NoError;
+}
+
 // The kind of a failure SQLite reported, by its primary result code.
 ErrorKind KindOf(const QSqlError &error) {
     switch (error.nativeErrorCode().toInt() & 0xff) {
@@ -927,7 +933,10 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
         find.addBindValue(request);
         if (!find.exec())
             return failQuery(find);
-        if (find.next()) {
+        const bool watched = find.next();
+        if (!watched && StepFailed(find))
+            return failQuery(find);
+        if (watched) {
             const qint64 id = find.value(0).toLongLong();
             qint64 interval = find.value(1).toLongLong();
             const QString note = name.note.value_or(find.value(2).toString());
@@ -1023,7 +1032,7 @@ std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii,
     if (!query.exec())
         return failQuery(query), std::nullopt;
     if (!query.next())
-        return std::nullopt;
+        return StepFailed(query) ? (failQuery(query), std::nullopt) : std::nullopt;
     return ReadWatchedName(query);
 }
 
@@ -1041,6 +1050,8 @@ QList<WatchedName> WatchStore::list(const QDateTime &now) const {
         return failQuery(query), names;
     while (query.next())
         names.append(ReadWatchedName(query));
+    if (StepFailed(query))
+        return failQuery(query), QList<WatchedName>();
     return names;
 }
 
@@ -1110,7 +1121,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         if (!probe.exec())
             return failQuery(probe);
         found = probe.next();
-        return true;
+        return found || !StepFailed(probe) || failQuery(probe);
     };
     // A run with nothing to do reads the due index and the table of names and writes nothing:
     // no lock, and no reading of the whole file before a first write.
@@ -1153,6 +1164,8 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         claims.append(WatchClaim{select.value(0).toLongLong(), select.value(1).toString(),
                                  select.value(2).toString().toLatin1(), token});
     }
+    if (StepFailed(select))
+        return failQuery(select), QList<WatchClaim>();
     select.finish();
     QSqlQuery update(db);
     if (!update.prepare(Sql("UPDATE names SET claim_until = ?, claim_token = ? WHERE id = ?")))
@@ -1223,8 +1236,11 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
             *dropped = why;
         return QList<WatchEvent>();
     };
-    if (!query.next())
+    if (!query.next()) {
+        if (StepFailed(query))
+            return failQuery(query), std::nullopt;
         return drop(Dropped::Removed);  // removed while it was checked
+    }
     // Given back, or taken by another run after its lease ran out: that run's check counts.
     if (query.value(10).isNull() || query.value(10).toLongLong() != claim.token)
         return drop(Dropped::NotHeld);
@@ -1253,6 +1269,8 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
             return failQuery(query), std::nullopt;
         if (query.next() && query.value(1).toByteArray() == check.received)
             answerId = query.value(0);
+        if (StepFailed(query))
+            return failQuery(query), std::nullopt;
         query.finish();
         if (answerId.isNull()) {
             if (!query.prepare(Sql("INSERT INTO answers(name_id, received) VALUES(?, ?)")))
@@ -1391,6 +1409,8 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
         entry.answerKept = !query.value(16).isNull();
         entries.append(entry);
     }
+    if (StepFailed(query))
+        return failQuery(query), QList<WatchHistoryEntry>();
     return entries;
 }
 
@@ -1405,7 +1425,11 @@ QByteArray WatchStore::answer(qint64 checkId) const {
     query.addBindValue(checkId);
     if (!query.exec())
         return failQuery(query), QByteArray();
-    return query.next() ? query.value(0).toByteArray() : QByteArray();
+    if (query.next())
+        return query.value(0).toByteArray();
+    if (StepFailed(query))
+        failQuery(query);
+    return QByteArray();
 }
 
 QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
@@ -1440,6 +1464,8 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
         stored.shown = query.value(11).toBool();
         events.append(stored);
     }
+    if (StepFailed(query))
+        return failQuery(query), QList<WatchStoredEvent>();
     return events;
 }
 

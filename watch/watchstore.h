@@ -96,23 +96,23 @@ public:
         enum class Kind {
             None,
             NotOpen,
-            Missing,       // the file does not exist
-            NotAFile,      // a folder or some other thing where the file is to be
-            CannotMake,    // the file or its folder cannot be made
-            ReadOnly,      // it or its folder is read-only, or it was opened only to be read
-            NotSqlite,     // not an SQLite database
-            OtherProgram,  // an SQLite database of another program's
-            Newer,         // a watch list of a newer schema
-            CutShort,      // shorter than its header says
-            BadHeader,     // a header that no SQLite file has
-            NoSchemaVersion,
-            TableMissing,   // argument: the table
-            Unreadable,     // it cannot be read (library says why)
-            Damaged,        // SQLite or its integrity check found damaged pages
-            NoRequestForm,  // a name to watch without the form its request carries
-            DiskFull,
-            Busy,    // another process kept it locked longer than the wait
-            Failed,  // any other failure of SQLite or of the file system
+            Missing,          // the file does not exist
+            NotAFile,         // a folder or some other thing where the file is to be
+            CannotMake,       // the file or its folder cannot be made
+            ReadOnly,         // it or its folder is read-only, or it was opened only to be read
+            NotSqlite,        // not an SQLite database
+            OtherProgram,     // an SQLite database of another program's
+            Newer,            // a watch list of a newer schema
+            CutShort,         // shorter than its header says
+            BadHeader,        // a header that no SQLite file has
+            NoSchemaVersion,  // a watch list's mark without the schema's version
+            TableMissing,     // argument: the table
+            Unreadable,       // it cannot be read (library says why)
+            Damaged,          // SQLite or its integrity check found damaged pages
+            NoRequestForm,    // a name to watch without the form its request carries
+            DiskFull,         // SQLite could not make the file larger
+            Busy,             // another process kept it locked longer than the wait
+            Failed,           // any other failure of SQLite or of the file system
         };
         Kind kind = Kind::None;
         QString argument;
@@ -122,6 +122,7 @@ public:
         // The damage that refuses the list, at its opening or later.
         bool isDamage() const { return kind >= Kind::CutShort && kind <= Kind::Damaged; }
     };
+
     enum class Claiming { DueOnly, All };
     // Why record() wrote nothing for a check: the name was removed meanwhile, or the claim that
     // took it is no longer held (given back, or its lease ran out and another run took it).
