@@ -638,11 +638,14 @@ WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
 WatchStore::FileCheck WatchStore::checkWholeFile(const QString &path) {
     FileCheck result;
     WithOwnConnection(path, ReadOnlyOptions(), [&](QSqlDatabase &db) {
-        if (db.isOpen())
+        if (db.isOpen()) {
             result = QuickCheckWhole(db);
-        else
-            result.failure = db.lastError().text(), result.failureKind = KindOf(db.lastError()),
-            result.library = db.lastError().databaseText();
+        } else {
+            const QSqlError error = db.lastError();
+            result.failure = error.text();
+            result.failureKind = KindOf(error);
+            result.library = error.databaseText();
+        }
     });
     return result;
 }
