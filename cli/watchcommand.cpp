@@ -614,6 +614,8 @@ int RunWatchCommand(const QStringList &arguments) {
         }
         for (const WatchHistoryEntry &entry : store.history(sent))
             out += FormatWatchHistoryRow(options.format, entry);
+        if (store.error().isError())
+            return Refuse(store);  // a history that cannot be read is not an empty one
     }
     if (!Write(stdout, out) || std::fflush(stdout) != 0)
         return kExitFailed;

@@ -286,6 +286,7 @@ void CWatchListDlg::FitColumns(QTreeView *view) {
 }
 
 void CWatchListDlg::Refresh() {
+    m_failure = WatchStore::Error();
     // The events first: they say which names changed.
     FillEvents();
     FillNames();
@@ -293,7 +294,9 @@ void CWatchListDlg::Refresh() {
 }
 
 void CWatchListDlg::OnNameChecked(const QByteArray &requestAscii) {
+    m_failure = WatchStore::Error();
     const std::optional<WatchedName> checked = m_store.find(requestAscii);
+    NoteFailure(m_store.error());
     const QDateTime horizon = m_clock().addDays(-kEventDays);
     QDateTime since = horizon;
     if (m_modelEvents->rowCount() > 0) {
@@ -305,7 +308,9 @@ void CWatchListDlg::OnNameChecked(const QByteArray &requestAscii) {
         since = std::max(horizon, newest.addSecs(-kEventOverlapSeconds));
     }
     // The names of events new to the list, some perhaps checked by another process.
-    QSet<QByteArray> concerned = ShowEvents(m_store.events(since), true);
+    const QList<WatchStoredEvent> events = m_store.events(since);
+    NoteFailure(m_store.error());
+    QSet<QByteArray> concerned = ShowEvents(events, true);
     concerned.remove(requestAscii);
 
     bool whole =
@@ -315,6 +320,7 @@ void CWatchListDlg::OnNameChecked(const QByteArray &requestAscii) {
         names.append(*checked);
     for (auto it = concerned.cbegin(); !whole && it != concerned.cend(); ++it) {
         std::optional<WatchedName> name = m_store.find(*it);
+        NoteFailure(m_store.error());
         whole = !name || m_modelNames->rowOf(*it) < 0;
         if (name)
             names.append(std::move(*name));
@@ -344,6 +350,7 @@ QByteArray CWatchListDlg::CurrentRequest() const {
 
 void CWatchListDlg::FillNames() {
     QList<WatchedName> names = m_store.list();
+    NoteFailure(m_store.error());
     QList<WatchNameRow> rows;
     rows.reserve(names.size());
     for (WatchedName &name : names) {
@@ -361,16 +368,26 @@ void CWatchListDlg::FillNames() {
 
 void CWatchListDlg::ShowStatus() {
     m_btnRemove->setEnabled(m_listNames->selectionModel()->hasSelection());
-    m_labelStatus->setText(m_store.errorString().isEmpty()
-                               ? tr("%n 件", nullptr, m_modelNames->rowCount())
-                               : m_store.errorString());
+    // A list refused stays refused until it is opened again.
+    const WatchStore::Error &failure = m_store.refusal().isError() ? m_store.refusal() : m_failure;
+    m_labelStatus->setText(failure.isError() ? failure.text
+                                             : tr("%n 件", nullptr, m_modelNames->rowCount()));
+}
+
+void CWatchListDlg::NoteFailure(const WatchStore::Error &error) {
+    if (!error.isError() || m_failure.isError())
+        return;
+    m_failure = error;
+    ShowStatus();
 }
 
 void CWatchListDlg::FillHistory() {
     const QByteArray request = CurrentRequest();
     QList<WatchHistoryEntry> entries;
-    if (!request.isEmpty())
+    if (!request.isEmpty()) {
         entries = m_store.history(request);
+        NoteFailure(m_store.error());
+    }
     if (request != m_historyRequest) {
         // Another name's checks: from the top.
         m_historyRequest = request;
@@ -385,7 +402,9 @@ void CWatchListDlg::FillHistory() {
 }
 
 void CWatchListDlg::FillEvents() {
-    ShowEvents(m_store.events(m_clock().addDays(-kEventDays)), false);
+    const QList<WatchStoredEvent> events = m_store.events(m_clock().addDays(-kEventDays));
+    NoteFailure(m_store.error());
+    ShowEvents(events, false);
 }
 
 QSet<QByteArray> CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events, bool merge) {
@@ -429,8 +448,10 @@ QSet<QByteArray> CWatchListDlg::ShowEvents(const QList<WatchStoredEvent> &events
     const auto place = KeepPlace(m_listEvents, *m_modelEvents);
     const bool wasReset = m_modelEvents->setRows(std::move(rows));
     RestorePlace(m_listEvents, *m_modelEvents, place, wasReset);
-    if (!shownNow.isEmpty() && isVisible())
+    if (!shownNow.isEmpty() && isVisible()) {
         m_store.markShown(shownNow);
+        NoteFailure(m_store.error());
+    }
     return concerned;
 }
 
@@ -473,9 +494,11 @@ void CWatchListDlg::OnRemove() {
 
 void CWatchListDlg::RemoveNames(const QList<QByteArray> &requests) {
     m_store.remove(requests);
+    const WatchStore::Error removal = m_store.error();
     for (const QByteArray &request : std::as_const(requests))
         m_changedNames.remove(request);
     Refresh();
+    NoteFailure(removal);  // told even when the lists were read again without one
 }
 
 void CWatchListDlg::OnCheckNow() {

@@ -75,6 +75,8 @@ private:
     // new to the list concern.
     QSet<QByteArray> ShowEvents(const QList<WatchStoredEvent> &events, bool merge);
     void ShowStatus();
+    // Keeps the failure of the store's last call, if any, for the status to show.
+    void NoteFailure(const WatchStore::Error &error);
     QByteArray CurrentRequest() const;
     void RemoveNames(const QList<QByteArray> &requests);
     // Widens the columns of view to what they show.
@@ -99,4 +101,7 @@ private:
     // The names those events concern.
     QSet<QByteArray> m_changedNames;
     QPointer<QMessageBox> m_removeQuestion;
+    // The first failure of the store's calls since the lists were last read: a call that fails
+    // is told until they are read again, and a reading that succeeds clears it.
+    WatchStore::Error m_failure;
 };

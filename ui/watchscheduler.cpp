@@ -95,7 +95,8 @@ void WatchScheduler::CheckRefused() {
     if (m_refusalTold || m_store.openError() == WatchStore::OpenError::None)
         return;
     m_refusalTold = true;
-    emit listRefused(m_store.errorString());
+    // The refusal's own words: a call since (a claim given back) may have gone well.
+    emit listRefused(m_store.refusal().text);
 }
 
 void WatchScheduler::LookSoon() {

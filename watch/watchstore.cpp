@@ -195,17 +195,76 @@ QString ReadOnlyOptions() {
     return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
 }
 
+using ErrorKind = WatchStore::Error::Kind;
+
 // SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
 bool IsDamageError(const QSqlError &error) {
     const int code = error.nativeErrorCode().toInt() & 0xff;
     return code == 11 || code == 26;
 }
 
-// What the first bytes of a file and a read-only look say about it.
+// Whether the query's last step failed: a row that cannot be read ends the rows as the last
+// one does, and only the error tells them apart.
+bool StepFailed(const QSqlQuery &query) {
+    return query.lastError().type() != QSqlError::NoError;
+}
+
+// The kind of a failure SQLite reported, by its primary result code.
+ErrorKind KindOf(const QSqlError &error) {
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+        case 5:  // SQLITE_BUSY
+        case 6:  // SQLITE_LOCKED
+            return ErrorKind::Busy;
+        case 8:  // SQLITE_READONLY
+            return ErrorKind::ReadOnly;
+        case 11:  // SQLITE_CORRUPT
+        case 26:  // SQLITE_NOTADB
+            return ErrorKind::Damaged;
+        case 13:  // SQLITE_FULL
+            return ErrorKind::DiskFull;
+        default:
+            return ErrorKind::Failed;
+    }
+}
+
+// What the first bytes of a file and a read-only look say about it: the kind of file, and
+// for one refused the kind of error and the clause that says why, in English.
 struct Inspection {
     enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
     QString reason;
+    ErrorKind error = ErrorKind::Damaged;
+    QString library;
+    QString argument;
 };
+
+Inspection CutShort() {
+    return {Inspection::Corrupt, QStringLiteral("it is cut short"), ErrorKind::CutShort, {}, {}};
+}
+
+Inspection OtherProgram() {
+    return {Inspection::NotOurs,
+            QStringLiteral("it belongs to another program"),
+            ErrorKind::OtherProgram,
+            {},
+            {}};
+}
+
+Inspection NewerList() {
+    return {Inspection::Newer,
+            QStringLiteral("it was written by a newer FELDARIN"),
+            ErrorKind::Newer,
+            {},
+            {}};
+}
+
+// A file that cannot be read: `library` says why.
+Inspection Unreadable(const QString &text, const QString &library) {
+    return {Inspection::Corrupt,
+            QStringLiteral("it cannot be read (%1)").arg(text),
+            ErrorKind::Unreadable,
+            library,
+            {}};
+}
 
 quint32 HeaderU32(const QByteArray &header, int offset) {
     return qFromBigEndian<quint32>(header.constData() + offset);
@@ -218,21 +277,29 @@ std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSiz
     const QByteArray magic(kSqliteMagic, sizeof kSqliteMagic);
     if (!header.startsWith(magic)) {
         if (magic.startsWith(header))
-            return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
-        return Inspection{Inspection::NotOurs, QStringLiteral("it is not an SQLite database")};
+            return CutShort();
+        return Inspection{Inspection::NotOurs,
+                          QStringLiteral("it is not an SQLite database"),
+                          ErrorKind::NotSqlite,
+                          {},
+                          {}};
     }
     if (header.size() < kHeaderSize)
-        return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
+        return CutShort();
     const quint32 rawPageSize = qFromBigEndian<quint16>(header.constData() + 16);
     const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)))
-        return Inspection{Inspection::Corrupt, QStringLiteral("its header is damaged")};
+        return Inspection{Inspection::Corrupt,
+                          QStringLiteral("its header is damaged"),
+                          ErrorKind::BadHeader,
+                          {},
+                          {}};
     // The page count in the header is valid when its version stamp matches the change counter.
     // Pages not yet copied back from a write-ahead log may be missing from the file itself.
     const quint32 pageCount = HeaderU32(header, 28);
     if (!mayBeInLog && HeaderU32(header, 92) == HeaderU32(header, 24) &&
         fileSize < qint64(pageCount) * pageSize)
-        return Inspection{Inspection::Corrupt, QStringLiteral("it is cut short")};
+        return CutShort();
 
     const qint32 applicationId = qint32(HeaderU32(header, 68));
     const qint32 userVersion = qint32(HeaderU32(header, 60));
@@ -241,11 +308,11 @@ std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSiz
     // connection to a database in WAL mode may leave its -shm file behind). A watch list is
     // created in rollback mode, so one with no id in WAL mode is someone else's.
     if (applicationId != 0 && applicationId != kWatchApplicationId)
-        return Inspection{Inspection::NotOurs, QStringLiteral("it belongs to another program")};
+        return OtherProgram();
     if (applicationId == 0 && walMode)
-        return Inspection{Inspection::NotOurs, QStringLiteral("it belongs to another program")};
+        return OtherProgram();
     if (applicationId == kWatchApplicationId && userVersion > kWatchSchemaVersion)
-        return Inspection{Inspection::Newer, QStringLiteral("it was written by a newer FELDARIN")};
+        return NewerList();
     return std::nullopt;
 }
 
@@ -268,8 +335,7 @@ Inspection InspectReadOnly(const QString &path, bool inUse) {
     const QString options = inUse ? ReadOnlyOptions() : ImmutableOptions();
     WithOwnConnection(name, options, [&](QSqlDatabase &db) {
         const auto damaged = [&](const QSqlError &error) {
-            result = {Inspection::Corrupt,
-                      QStringLiteral("it cannot be read (%1)").arg(error.text())};
+            result = Unreadable(error.text(), error.databaseText());
         };
         if (!db.isOpen()) {
             damaged(db.lastError());
@@ -295,20 +361,27 @@ Inspection InspectReadOnly(const QString &path, bool inUse) {
             if (!read) {
                 damaged(query.lastError());
             } else if (applicationId == 0 && userVersion == 0 && tables.isEmpty()) {
-                result = {Inspection::Empty, QString()};
+                result = {Inspection::Empty, {}, ErrorKind::None, {}, {}};
             } else if (applicationId != kWatchApplicationId) {
-                result = {Inspection::NotOurs, QStringLiteral("it belongs to another program")};
+                result = OtherProgram();
             } else if (userVersion > kWatchSchemaVersion) {
-                result = {Inspection::Newer, QStringLiteral("it was written by a newer FELDARIN")};
+                result = NewerList();
             } else if (userVersion < 1) {
-                result = {Inspection::Corrupt, QStringLiteral("it has no schema version")};
+                result = {Inspection::Corrupt,
+                          QStringLiteral("it has no schema version"),
+                          ErrorKind::NoSchemaVersion,
+                          {},
+                          {}};
             } else {
-                result = {Inspection::Ours, QString()};
+                result = {Inspection::Ours, {}, ErrorKind::None, {}, {}};
                 for (const char *table : kTables) {
                     if (!tables.contains(QLatin1String(table)))
                         result = {
                             Inspection::Corrupt,
-                            QStringLiteral("its table %1 is missing").arg(QLatin1String(table))};
+                            QStringLiteral("its table %1 is missing").arg(QLatin1String(table)),
+                            ErrorKind::TableMissing,
+                            {},
+                            QLatin1String(table)};
                 }
                 if (result.kind == Inspection::Ours) {
                     // The list itself, which every command reads: its table and indexes are
@@ -317,9 +390,12 @@ Inspection InspectReadOnly(const QString &path, bool inUse) {
                     if (!query.exec(Sql("PRAGMA quick_check(names)")) || !query.next()) {
                         damaged(query.lastError());
                     } else if (query.value(0).toString() != QLatin1String("ok")) {
-                        result = {
-                            Inspection::Corrupt,
-                            QStringLiteral("it is damaged (%1)").arg(query.value(0).toString())};
+                        const QString words = query.value(0).toString();
+                        result = {Inspection::Corrupt,
+                                  QStringLiteral("it is damaged (%1)").arg(words),
+                                  ErrorKind::Damaged,
+                                  words,
+                                  {}};
                     }
                 }
             }
@@ -382,7 +458,7 @@ Inspection InspectFile(const QString &path) {
             return result;
     }
     if (!error.isEmpty())
-        return {Inspection::Corrupt, QStringLiteral("it cannot be read (%1)").arg(error)};
+        return Unreadable(error, error);
     return InspectReadOnly(path, true);
 }
 
@@ -391,8 +467,7 @@ Inspection InspectFile(const QString &path) {
 Inspection InspectImmutable(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {Inspection::Corrupt,
-                QStringLiteral("it cannot be read (%1)").arg(file.errorString())};
+        return Unreadable(file.errorString(), file.errorString());
     const QByteArray header = file.read(kHeaderSize);
     const qint64 size = file.size();
     file.close();
@@ -445,26 +520,41 @@ bool WriteSchema(QSqlQuery &query) {
            query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion));
 }
 
+// Why a new list could not be made: the companion's clause, its kind and SQLite's or the
+// system's words.
+struct MakeFailure {
+    QString text;
+    ErrorKind kind = ErrorKind::None;
+    QString library;
+};
+
+MakeFailure MakeFailureOf(const QSqlError &error) {
+    const ErrorKind kind = KindOf(error);
+    return {error.text(), kind == ErrorKind::Failed ? ErrorKind::CannotMake : kind,
+            error.databaseText()};
+}
+
 // Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
-// mode with nothing beside it. Empty when done, else why not.
-QString MakeListFile(const QString &path) {
-    QString error;
+// mode with nothing beside it. Kind::None when done, else why not.
+MakeFailure MakeListFile(const QString &path) {
+    MakeFailure failure;
     WithOwnConnection(path, QString(), [&](QSqlDatabase &db) {
         if (!db.isOpen()) {
-            error = db.lastError().text();
+            failure = MakeFailureOf(db.lastError());
         } else {
             QSqlQuery query(db);
             // The switch to WAL mode last: a list without its marks is never in WAL mode.
             if (!query.exec(Sql("BEGIN IMMEDIATE")) || !WriteSchema(query) ||
                 !query.exec(Sql("COMMIT")) || !query.exec(Sql("PRAGMA journal_mode=WAL")) ||
                 !query.next())
-                error = query.lastError().text();
+                failure = MakeFailureOf(query.lastError());
             else if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) !=
                      0)
-                error = QStringLiteral("it cannot be put in WAL mode");
+                failure = {
+                    QStringLiteral("it cannot be put in WAL mode"), ErrorKind::CannotMake, {}};
         }
     });
-    return error;
+    return failure;
 }
 
 }  // namespace
@@ -488,19 +578,33 @@ QString WatchStore::defaultPath() {
     return folder + QStringLiteral("/watch.sqlite");
 }
 
-bool WatchStore::fail(const QString &what) const {
-    m_error = QStringLiteral("watch list file %1: %2").arg(QDir::toNativeSeparators(m_path), what);
+bool WatchStore::fail(Error::Kind kind, const QString &what, const QString &library,
+                      const QString &argument) const {
+    m_error.kind = kind == Error::Kind::None ? Error::Kind::Failed : kind;
+    m_error.argument = argument;
+    m_error.library = library;
+    m_error.text =
+        QStringLiteral("watch list file %1: %2").arg(QDir::toNativeSeparators(m_path), what);
+    return false;
+}
+
+bool WatchStore::refuse(OpenError why) const {
+    m_openError = why;
+    m_refusal = m_error;
     return false;
 }
 
 bool WatchStore::failQuery(const QSqlQuery &query) const {
     const QSqlError error = query.lastError();
-    return IsDamageError(error) ? failDamaged(error.text()) : fail(error.text());
+    // The companion's sentence keeps Qt's words after SQLite's; the library's are SQLite's.
+    return IsDamageError(error) ? failDamaged(error.text(), error.databaseText())
+                                : fail(KindOf(error), error.text(), error.databaseText());
 }
 
-bool WatchStore::failDamaged(const QString &detail) const {
-    m_openError = OpenError::Corrupt;
-    return fail(QStringLiteral("it is damaged (%1); it was left as it is").arg(detail));
+bool WatchStore::failDamaged(const QString &detail, const QString &library) const {
+    fail(Error::Kind::Damaged,
+         QStringLiteral("it is damaged (%1); it was left as it is").arg(detail), library);
+    return refuse(OpenError::Corrupt);
 }
 
 namespace {
@@ -517,13 +621,15 @@ WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
             result.damage = error.text();
         } else {
             result.failure = error.text();
+            result.failureKind = KindOf(error);
         }
+        result.library = error.databaseText();
         return result;
     }
     result.done = true;
     const QString text = query.value(0).toString();
     if (text != QLatin1String("ok"))
-        result.damage = text;
+        result.damage = result.library = text;
     return result;
 }
 
@@ -532,42 +638,54 @@ WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
 WatchStore::FileCheck WatchStore::checkWholeFile(const QString &path) {
     FileCheck result;
     WithOwnConnection(path, ReadOnlyOptions(), [&](QSqlDatabase &db) {
-        if (db.isOpen())
+        if (db.isOpen()) {
             result = QuickCheckWhole(db);
-        else
-            result.failure = db.lastError().text();
+        } else {
+            const QSqlError error = db.lastError();
+            result.failure = error.text();
+            result.failureKind = KindOf(error);
+            result.library = error.databaseText();
+        }
     });
     return result;
 }
 
 void WatchStore::acceptFileCheck(const FileCheck &check) {
+    begin();
+    takeFileCheck(check);
+}
+
+void WatchStore::takeFileCheck(const FileCheck &check) {
     if (!isOpen() || m_verified || !check.done)
         return;  // not looked at: the first write looks itself
     if (check.damage.isEmpty()) {
         m_verified = true;
         return;
     }
-    failDamaged(check.damage);
+    failDamaged(check.damage, check.library);
     close();
 }
 
 bool WatchStore::failNotOpen() const {
-    // A list refused already keeps the reason it was refused for.
-    return m_openError == OpenError::None ? fail(QStringLiteral("not open")) : false;
+    // A list refused already fails with the reason it was refused for.
+    if (m_openError == OpenError::None)
+        return fail(Error::Kind::NotOpen, QStringLiteral("not open"));
+    m_error = m_refusal;
+    return false;
 }
 
 bool WatchStore::prepareWrite() {
     if (!isOpen())
         return failNotOpen();
     if (m_readOnly)
-        return fail(QStringLiteral("it may only be read here"));
+        return fail(Error::Kind::ReadOnly, QStringLiteral("it may only be read here"));
     if (!m_verified) {
         // Every page is read once, before the first write of this opening: a damaged file is
         // refused before anything is written to it.
         const FileCheck check = QuickCheckWhole(QSqlDatabase::database(m_connection, false));
         if (!check.done)
-            return fail(check.failure);
-        acceptFileCheck(check);
+            return fail(check.failureKind, check.failure, check.library);
+        takeFileCheck(check);
         if (!m_verified)
             return false;
     }
@@ -589,51 +707,54 @@ bool WatchStore::switchToWal() {
     if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
         return failQuery(query);
     if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("it cannot be put in WAL mode"));
+        return fail(Error::Kind::Failed, QStringLiteral("it cannot be put in WAL mode"));
     m_walPending = false;
     return true;
 }
 
 bool WatchStore::openForReading(const QString &path) {
     close();
+    begin();
     m_path = path;
-    m_error.clear();
     m_openError = OpenError::None;
+    m_refusal = Error();
     const QFileInfo info(path);
     if (!info.exists()) {
-        m_openError = OpenError::CannotOpen;
-        return fail(QStringLiteral("it does not exist"));
+        fail(Error::Kind::Missing, QStringLiteral("it does not exist"));
+        return refuse(OpenError::CannotOpen);
     }
     if (MayWrite(path))
         return open(path);
     if (!info.isFile()) {
-        m_openError = OpenError::CannotOpen;
-        return fail(QStringLiteral("it is not a file"));
+        fail(Error::Kind::NotAFile, QStringLiteral("it is not a file"));
+        return refuse(OpenError::CannotOpen);
     }
-    const Inspection inspection =
-        info.size() == 0 ? Inspection{Inspection::Empty, QString()} : InspectImmutable(path);
+    const Inspection inspection = info.size() == 0
+                                      ? Inspection{Inspection::Empty, {}, ErrorKind::None, {}, {}}
+                                      : InspectImmutable(path);
     switch (inspection.kind) {
         case Inspection::Ours:
             break;
         case Inspection::Empty:
             // Nothing written yet, and nothing may be: an empty list.
-            m_openError = OpenError::CannotOpen;
-            return fail(QStringLiteral("it is empty and may only be read"));
+            fail(Error::Kind::ReadOnly, QStringLiteral("it is empty and may only be read"));
+            return refuse(OpenError::CannotOpen);
         case Inspection::NotOurs:
         case Inspection::Newer:
         case Inspection::Corrupt:
-            m_openError = inspection.kind == Inspection::NotOurs ? OpenError::NotOurs
+            fail(inspection.error, inspection.reason + QStringLiteral("; it was left as it is"),
+                 inspection.library, inspection.argument);
+            return refuse(inspection.kind == Inspection::NotOurs ? OpenError::NotOurs
                           : inspection.kind == Inspection::Newer ? OpenError::Newer
-                                                                 : OpenError::Corrupt;
-            return fail(inspection.reason + QStringLiteral("; it was left as it is"));
+                                                                 : OpenError::Corrupt);
     }
     m_connection = NewConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, m_connection);
     db.setDatabaseName(ImmutableUri(path));
     db.setConnectOptions(ImmutableOptions());
     if (!db.open()) {
-        m_openError = OpenError::CannotOpen;
-        fail(db.lastError().text());
+        fail(KindOf(db.lastError()), db.lastError().text(), db.lastError().databaseText());
+        refuse(OpenError::CannotOpen);
         close();
         return false;
     }
@@ -643,14 +764,15 @@ bool WatchStore::openForReading(const QString &path) {
 
 bool WatchStore::open(const QString &path) {
     close();
+    begin();
     m_path = path;
-    m_error.clear();
     m_openError = OpenError::None;
+    m_refusal = Error();
     bool made = false;
     if (!QFileInfo::exists(path)) {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            m_openError = OpenError::CannotOpen;
-            return fail(QStringLiteral("its folder cannot be made"));
+            fail(Error::Kind::CannotMake, QStringLiteral("its folder cannot be made"));
+            return refuse(OpenError::CannotOpen);
         }
         // Made whole beside it, then moved into place unless another process has made one
         // meanwhile: no process ever sees a half-made list, and none replaces another's.
@@ -659,26 +781,33 @@ bool WatchStore::open(const QString &path) {
                 .arg(path)
                 .arg(QCoreApplication::applicationPid())
                 .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-        QString error = MakeListFile(fresh);
-        if (error.isEmpty())
+        MakeFailure failure = MakeListFile(fresh);
+        if (failure.kind == ErrorKind::None) {
+            QString error;
             made = MoveNoReplace(fresh, path, &error) == MoveResult::Moved;
+            if (!made)
+                failure = {error, ErrorKind::CannotMake, error};
+        }
         for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
                                       QStringLiteral("-shm")})
             QFile::remove(fresh + suffix);
         if (!made && !QFileInfo::exists(path)) {
-            m_openError = OpenError::CannotOpen;
-            return fail(error.isEmpty() ? QStringLiteral("it cannot be made") : error);
+            fail(failure.kind == ErrorKind::None ? ErrorKind::CannotMake : failure.kind,
+                 failure.text.isEmpty() ? QStringLiteral("it cannot be made") : failure.text,
+                 failure.library);
+            return refuse(OpenError::CannotOpen);
         }
     }
     const QFileInfo info(path);
     bool create = false;
     if (!info.isFile()) {
-        m_openError = OpenError::CannotOpen;
-        return fail(QStringLiteral("it is not a file"));
+        fail(Error::Kind::NotAFile, QStringLiteral("it is not a file"));
+        return refuse(OpenError::CannotOpen);
     }
     if (!MayWrite(path)) {
-        m_openError = OpenError::CannotOpen;
-        return fail(QStringLiteral("it may only be read here (it or its folder is read-only)"));
+        fail(Error::Kind::ReadOnly,
+             QStringLiteral("it may only be read here (it or its folder is read-only)"));
+        return refuse(OpenError::CannotOpen);
     }
     // An empty file (made by hand, or left by a crash while a list was made in place) is made
     // a list where it is.
@@ -686,9 +815,10 @@ bool WatchStore::open(const QString &path) {
         create = true;
     if (!create) {
         const Inspection inspection = InspectFile(path);
-        const auto refuse = [&](OpenError error) {
-            m_openError = error;
-            return fail(inspection.reason + QStringLiteral("; it was left as it is"));
+        const auto refuseAs = [&](OpenError error) {
+            fail(inspection.error, inspection.reason + QStringLiteral("; it was left as it is"),
+                 inspection.library, inspection.argument);
+            return refuse(error);
         };
         switch (inspection.kind) {
             case Inspection::Ours:
@@ -697,16 +827,16 @@ bool WatchStore::open(const QString &path) {
                 create = true;
                 break;
             case Inspection::NotOurs:
-                return refuse(OpenError::NotOurs);
+                return refuseAs(OpenError::NotOurs);
             case Inspection::Newer:
-                return refuse(OpenError::Newer);
+                return refuseAs(OpenError::Newer);
             case Inspection::Corrupt:
-                return refuse(OpenError::Corrupt);
+                return refuseAs(OpenError::Corrupt);
         }
     }
     if (!openReadWrite(create)) {
         if (m_openError == OpenError::None)
-            m_openError = OpenError::CannotOpen;
+            refuse(OpenError::CannotOpen);
         close();
         return false;
     }
@@ -721,7 +851,7 @@ bool WatchStore::openReadWrite(bool create) {
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open())
-        return fail(db.lastError().text());
+        return fail(KindOf(db.lastError()), db.lastError().text(), db.lastError().databaseText());
     QSqlQuery query(db);
     if (!query.exec(Sql("PRAGMA foreign_keys=ON")))
         return failQuery(query);
@@ -739,8 +869,9 @@ bool WatchStore::openReadWrite(bool create) {
         const qint64 objects = query.value(0).toLongLong();
         if (applicationId != kWatchApplicationId || objects == 0) {
             if (applicationId != 0 || objects != 0) {
-                m_openError = OpenError::NotOurs;
-                return fail(QStringLiteral("it belongs to another program; it was left as it is"));
+                fail(Error::Kind::OtherProgram,
+                     QStringLiteral("it belongs to another program; it was left as it is"));
+                return refuse(OpenError::NotOurs);
             }
             if (!WriteSchema(query))
                 return failQuery(query);
@@ -777,12 +908,14 @@ void WatchStore::close() {
 }
 
 bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
+    begin();
     if (!prepareWrite())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     for (const WatchAddition &name : names) {
         if (name.requestAscii.isEmpty())
-            return fail(QStringLiteral("a name to watch has no request form"));
+            return fail(Error::Kind::NoRequestForm,
+                        QStringLiteral("a name to watch has no request form"));
     }
     WriteTransaction transaction(db);
     if (!transaction.isOpen())
@@ -803,7 +936,10 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
         find.addBindValue(request);
         if (!find.exec())
             return failQuery(find);
-        if (find.next()) {
+        const bool watched = find.next();
+        if (!watched && StepFailed(find))
+            return failQuery(find);
+        if (watched) {
             const qint64 id = find.value(0).toLongLong();
             qint64 interval = find.value(1).toLongLong();
             const QString note = name.note.value_or(find.value(2).toString());
@@ -841,6 +977,7 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
 }
 
 int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
+    begin();
     return writeEach("DELETE FROM names WHERE request = ?", requestsAscii.size(),
                      [&](QSqlQuery &query, qsizetype i) {
                          query.addBindValue(QString::fromLatin1(requestsAscii.at(i)));
@@ -886,6 +1023,7 @@ WatchedName ReadWatchedName(const QSqlQuery &query) {
 
 std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii,
                                             const QDateTime &now) const {
+    begin();
     if (!isOpen())
         return failNotOpen(), std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -897,11 +1035,12 @@ std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii,
     if (!query.exec())
         return failQuery(query), std::nullopt;
     if (!query.next())
-        return std::nullopt;
+        return StepFailed(query) ? (failQuery(query), std::nullopt) : std::nullopt;
     return ReadWatchedName(query);
 }
 
 QList<WatchedName> WatchStore::list(const QDateTime &now) const {
+    begin();
     QList<WatchedName> names;
     if (!isOpen())
         return failNotOpen(), names;
@@ -914,10 +1053,13 @@ QList<WatchedName> WatchStore::list(const QDateTime &now) const {
         return failQuery(query), names;
     while (query.next())
         names.append(ReadWatchedName(query));
+    if (StepFailed(query))
+        return failQuery(query), QList<WatchedName>();
     return names;
 }
 
 QDateTime WatchStore::nextDue(const QDateTime &now) const {
+    begin();
     if (!isOpen())
         return failNotOpen(), QDateTime();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -945,6 +1087,7 @@ const char kHeldSelect[] =
 
 QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming what,
                                     qint64 leaseSeconds, WatchHeld *held) {
+    begin();
     QList<WatchClaim> claims;
     if (held)
         *held = WatchHeld();
@@ -981,7 +1124,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         if (!probe.exec())
             return failQuery(probe);
         found = probe.next();
-        return true;
+        return found || !StepFailed(probe) || failQuery(probe);
     };
     // A run with nothing to do reads the due index and the table of names and writes nothing:
     // no lock, and no reading of the whole file before a first write.
@@ -1024,6 +1167,8 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         claims.append(WatchClaim{select.value(0).toLongLong(), select.value(1).toString(),
                                  select.value(2).toString().toLatin1(), token});
     }
+    if (StepFailed(select))
+        return failQuery(select), QList<WatchClaim>();
     select.finish();
     QSqlQuery update(db);
     if (!update.prepare(Sql("UPDATE names SET claim_until = ?, claim_token = ? WHERE id = ?")))
@@ -1041,6 +1186,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
 }
 
 bool WatchStore::renew(const QList<WatchClaim> &claims, const QDateTime &now, qint64 leaseSeconds) {
+    begin();
     return writeEach("UPDATE names SET claim_until = ? WHERE id = ? AND claim_token = ?",
                      claims.size(), [&](QSqlQuery &query, qsizetype i) {
                          query.addBindValue(Ms(now) + leaseSeconds * 1000);
@@ -1050,6 +1196,7 @@ bool WatchStore::renew(const QList<WatchClaim> &claims, const QDateTime &now, qi
 }
 
 bool WatchStore::release(const WatchClaim &claim) {
+    begin();
     if (!prepareWrite())
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -1066,6 +1213,7 @@ bool WatchStore::release(const WatchClaim &claim) {
 std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
                                                     const WatchCheck &check, const QDateTime &now,
                                                     Dropped *dropped) {
+    begin();
     if (dropped)
         *dropped = Dropped::No;
     if (!prepareWrite())
@@ -1091,8 +1239,11 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
             *dropped = why;
         return QList<WatchEvent>();
     };
-    if (!query.next())
+    if (!query.next()) {
+        if (StepFailed(query))
+            return failQuery(query), std::nullopt;
         return drop(Dropped::Removed);  // removed while it was checked
+    }
     // Given back, or taken by another run after its lease ran out: that run's check counts.
     if (query.value(10).isNull() || query.value(10).toLongLong() != claim.token)
         return drop(Dropped::NotHeld);
@@ -1121,6 +1272,8 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
             return failQuery(query), std::nullopt;
         if (query.next() && query.value(1).toByteArray() == check.received)
             answerId = query.value(0);
+        if (StepFailed(query))
+            return failQuery(query), std::nullopt;
         query.finish();
         if (answerId.isNull()) {
             if (!query.prepare(Sql("INSERT INTO answers(name_id, received) VALUES(?, ?)")))
@@ -1222,6 +1375,7 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
 }
 
 QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int limit) const {
+    begin();
     QList<WatchHistoryEntry> entries;
     if (!isOpen())
         return failNotOpen(), entries;
@@ -1258,10 +1412,13 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
         entry.answerKept = !query.value(16).isNull();
         entries.append(entry);
     }
+    if (StepFailed(query))
+        return failQuery(query), QList<WatchHistoryEntry>();
     return entries;
 }
 
 QByteArray WatchStore::answer(qint64 checkId) const {
+    begin();
     if (!isOpen())
         return failNotOpen(), QByteArray();
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -1271,10 +1428,15 @@ QByteArray WatchStore::answer(qint64 checkId) const {
     query.addBindValue(checkId);
     if (!query.exec())
         return failQuery(query), QByteArray();
-    return query.next() ? query.value(0).toByteArray() : QByteArray();
+    if (query.next())
+        return query.value(0).toByteArray();
+    if (StepFailed(query))
+        failQuery(query);
+    return QByteArray();
 }
 
 QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
+    begin();
     QList<WatchStoredEvent> events;
     if (!isOpen())
         return failNotOpen(), events;
@@ -1305,10 +1467,13 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
         stored.shown = query.value(11).toBool();
         events.append(stored);
     }
+    if (StepFailed(query))
+        return failQuery(query), QList<WatchStoredEvent>();
     return events;
 }
 
 bool WatchStore::markShown(const QList<qint64> &eventIds) {
+    begin();
     return writeEach("UPDATE events SET shown = 1 WHERE id = ?", eventIds.size(),
                      [&](QSqlQuery &query, qsizetype i) { query.addBindValue(eventIds.at(i)); }) >=
            0;

@@ -88,6 +88,41 @@ struct WatchStoredEvent {
 class WatchStore {
 public:
     enum class OpenError { None, NotOurs, Newer, Corrupt, CannotOpen };
+
+    // Why one call failed. The kind names the program's sentence, which a front end renders in
+    // its language; library is what SQLite or the system said, in its own words, for the front
+    // end to put in parentheses after it; text is the companion's English sentence.
+    struct Error {
+        enum class Kind {
+            None,
+            NotOpen,
+            Missing,          // the file does not exist
+            NotAFile,         // a folder or some other thing where the file is to be
+            CannotMake,       // the file or its folder cannot be made
+            ReadOnly,         // it or its folder is read-only, or it was opened only to be read
+            NotSqlite,        // not an SQLite database
+            OtherProgram,     // an SQLite database of another program's
+            Newer,            // a watch list of a newer schema
+            CutShort,         // shorter than its header says
+            BadHeader,        // a header that no SQLite file has
+            NoSchemaVersion,  // a watch list's mark without the schema's version
+            TableMissing,     // argument: the table
+            Unreadable,       // it cannot be read (library says why)
+            Damaged,          // SQLite or its integrity check found damaged pages
+            NoRequestForm,    // a name to watch without the form its request carries
+            DiskFull,         // SQLite could not make the file larger
+            Busy,             // another process kept it locked longer than the wait
+            Failed,           // any other failure of SQLite or of the file system
+        };
+        Kind kind = Kind::None;
+        QString argument;
+        QString library;
+        QString text;  // "watch list file PATH: ..."
+        bool isError() const { return kind != Kind::None; }
+        // The damage that refuses the list, at its opening or later.
+        bool isDamage() const { return kind >= Kind::CutShort && kind <= Kind::Damaged; }
+    };
+
     enum class Claiming { DueOnly, All };
     // Why record() wrote nothing for a check: the name was removed meanwhile, or the claim that
     // took it is no longer held (given back, or its lease ran out and another run took it).
@@ -124,6 +159,8 @@ public:
         bool done = false;  // false: it could not be read (failure says why)
         QString damage;     // empty when the file is sound
         QString failure;
+        Error::Kind failureKind = Error::Kind::None;
+        QString library;  // SQLite's own words for the damage or the failure
     };
     static FileCheck checkWholeFile(const QString &path);
     // Takes a check of this list's file made since it was opened: sound, the first write needs
@@ -134,8 +171,15 @@ public:
     bool isOpen() const { return !m_connection.isEmpty(); }
     // Why the list was refused, at its opening or later.
     OpenError openError() const { return m_openError; }
-    // Why the last call failed, in a sentence naming the file.
-    QString errorString() const { return m_error; }
+    // Why the list was refused; Kind::None while it is not.
+    const Error &refusal() const { return m_refusal; }
+    // Why the last call failed; Kind::None when it did not. Every call but the accessors
+    // starts with none: a failure belongs to the call that met it. A call on a list refused
+    // fails with the refusal.
+    const Error &error() const { return m_error; }
+    // The last call's error in the companion's English sentence, naming the file; empty when
+    // it did not fail.
+    QString errorString() const { return m_error.text; }
     QString path() const { return m_path; }
 
     // Adds the names, all or none; a name already watched gets the interval and note given.
@@ -193,16 +237,24 @@ private:
     // transaction; the rows changed, -1 on failure (nothing written).
     int writeEach(const char *sql, qsizetype count,
                   const std::function<void(class QSqlQuery &, qsizetype)> &bind);
-    bool fail(const QString &what) const;
+    // Clears the error of the call before: each public call starts with this.
+    void begin() const { m_error = Error(); }
+    bool fail(Error::Kind kind, const QString &what, const QString &library = QString(),
+              const QString &argument = QString()) const;
     bool failQuery(const class QSqlQuery &query) const;
     bool failNotOpen() const;
-    // Marks the list refused as damaged, with SQLite's or quick_check's words.
-    bool failDamaged(const QString &detail) const;
+    // Marks the list refused for the error that fail() just set.
+    bool refuse(OpenError why) const;
+    // Marks the list refused as damaged, with SQLite's or quick_check's words (`detail`: as
+    // the companion writes them; `library`: SQLite's own).
+    bool failDamaged(const QString &detail, const QString &library) const;
+    void takeFileCheck(const FileCheck &check);
 
     QString m_path;
     QString m_connection;
     mutable OpenError m_openError = OpenError::None;
-    mutable QString m_error;
+    mutable Error m_refusal;
+    mutable Error m_error;
     bool m_verified = false;
     bool m_walPending = false;  // in rollback-journal mode until its first write
     bool m_readOnly = false;

@@ -214,6 +214,8 @@ private slots:
     void refreshKeepsPlace_data();
     void refreshKeepsPlace();
     void addFromContextMenu();
+    void goodAddAfterFailedOneTold();
+    void failedRemoveTold();
     void dueNameCheckedInBackground();
     void noBackgroundCheckDuringCheck();
     void checkUnderWayGivenBackAtCheck();
@@ -726,6 +728,76 @@ void TestWatchList::addFromContextMenu() {
         QCOMPARE(name.intervalSeconds, kWatchDefaultIntervalSeconds);
         QVERIFY(!name.lastChecked.isValid());
     }
+}
+
+// A failed add (the disk full) is told; the good add after it, and the dialog that lists the
+// names then, tell no failure.
+void TestWatchList::goodAddAfterFailedOneTold() {
+    QStringList messages;
+    CDomainCheckDlg::s_messageBox = [&](QWidget *, const QString &text) { messages.append(text); };
+    Registry registry;
+    QVERIFY(registry.Start());
+    CDomainCheckDlg dlg(registry.config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    for (int n = 0; n < 300; ++n)
+        dlg.AddResultRow(Row(QStringLiteral("name-%1.com").arg(n), RESULT_NO_MATCH));
+    dlg.m_listResult->FlushNewRows();
+    dlg.m_listResult->selectAll();
+    // The file may not grow past the pages it has, as on a full disk.
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA max_page_count=1")));
+    dlg.OnWatchAdd();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QLatin1String("database or disk is full")),
+             qPrintable(messages[0]));
+    QVERIFY(dlg.watchStore()->list().isEmpty());
+
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA max_page_count=1073741823")));
+    dlg.m_listResult->clearSelection();
+    dlg.m_listResult->selectionModel()->select(
+        dlg.m_modelResult->index(7, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dlg.OnWatchAdd();
+    QCOMPARE(messages.size(), 1);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(watch);
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    QCOMPARE(Column(watch->m_listNames, 0), QStringList{"name-7.com"});
+    QCOMPARE(StatusText(watch), QStringLiteral("1 件"));
+}
+
+// A remove that fails is told in the dialog's status, though the lists are read again after it;
+// the remove that goes well after it tells the count.
+void TestWatchList::failedRemoveTold() {
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.add({Name("shop.com"), Name("blog.net")}, QDateTime::currentDateTimeUtc()));
+    }
+    CDomainCheckDlg dlg(Registry().config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    const auto removeConfirmed = [&](const char *name) {
+        watch->m_listNames->clearSelection();
+        SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, QLatin1String(name)));
+        watch->OnRemove();
+        QMessageBox *box = watch->removeQuestion();
+        if (box)
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        return box != nullptr;
+    };
+    // SQLite refuses every write, as to a file made read-only under it.
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA query_only=1")));
+    QVERIFY(removeConfirmed("shop.com"));
+    QVERIFY2(StatusText(watch).contains(QLatin1String("attempt to write a readonly database")),
+             qPrintable(StatusText(watch)));
+    QCOMPARE(Column(watch->m_listNames, 0), (QStringList{"blog.net", "shop.com"}));
+
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA query_only=0")));
+    QVERIFY(removeConfirmed("shop.com"));
+    QCOMPARE(Column(watch->m_listNames, 0), QStringList{"blog.net"});
+    QCOMPARE(StatusText(watch), QStringLiteral("1 件"));
 }
 
 void TestWatchList::dueNameCheckedInBackground() {

@@ -78,6 +78,7 @@ private slots:
     void usageErrors();
     void foreignFileLeftAlone();
     void damagedHistoryLeftAlone();
+    void unreadableHistoryTold();
     void watchAfterDashesIsAName();
     void helpCoversWatch();
     void headerRows_data();
@@ -458,6 +459,52 @@ void TestCliWatch::foreignFileLeftAlone() {
 }
 
 // A list damaged outside its table of names is read, and refused at its first write.
+// A history whose older checks cannot be read is told as such, never written as a shorter one.
+void TestCliWatch::unreadableHistoryTold() {
+    const QString db = freshPath();
+    {
+        WatchStore store;
+        QVERIFY(store.open(db));
+        QVERIFY(
+            store.add({WatchAddition{QStringLiteral("shop.com"), "shop.com", {}, {}}}, WatchT0()));
+        // Checks enough for many pages of their table.
+        for (int i = 0; i < 100; ++i) {
+            const QDateTime now = WatchT0().addSecs(i * 60);
+            const QList<WatchClaim> claims = store.claim(now, 1, WatchStore::Claiming::All);
+            QCOMPARE(claims.size(), 1);
+            WatchCheck check = Taken(i, Fields(QStringLiteral("2027-08-13T04:00:00Z"))).check;
+            check.reason = QString(300, QLatin1Char('r'));
+            QVERIFY(store.record(claims[0], check, now));
+        }
+    }
+    QVERIFY(ExecuteAll(db, {QStringLiteral("PRAGMA journal_mode=DELETE")}));
+    // The page of the oldest checks overwritten: the table of names and the last check, which
+    // the list shows, stay readable.
+    const qint64 page =
+        QueryValue(db, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'checks'"
+                                      " AND path = '/000/'"))
+            .toLongLong();
+    const qint64 pageSize = QueryValue(db, QStringLiteral("PRAGMA page_size")).toLongLong();
+    QByteArray bytes = FileBytes(db);
+    QVERIFY(page >= 2 && pageSize >= 512 && bytes.size() >= page * pageSize);
+    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, '\xa5'));
+    QVERIFY(WriteFileBytes(db, bytes));
+    const QStringList onList{QStringLiteral("--watch-db"), db};
+    QCOMPARE(RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("list")} + onList).exitCode,
+             0);
+
+    const Run history = RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("history"),
+                                           QStringLiteral("shop.com")} +
+                               onList);
+    QCOMPARE(history.exitCode, 2);
+    QCOMPARE(history.out, QByteArray());
+    QVERIFY2(history.err.startsWith("feldarin-cli: watch list file " + QFile::encodeName(db) +
+                                    ": it is damaged (") &&
+                 history.err.endsWith("; it was left as it is\n"),
+             history.err.constData());
+    QCOMPARE(FileBytes(db), bytes);
+}
+
 void TestCliWatch::damagedHistoryLeftAlone() {
     const QString db = freshPath();
     QVERIFY(WriteListWithDamagedAnswers(db, 20));
@@ -633,10 +680,22 @@ void TestCliWatch::readOnlyListRead() {
     // A write is refused with the reason, and nothing changes.
     const Run add =
         run({QStringLiteral("watch"), QStringLiteral("add"), QStringLiteral("other.com")});
-    QVERIFY2(add.exitCode != 0 && add.err.contains("it may only be read here"),
-             add.err.constData());
+    QVERIFY(add.exitCode != 0);
+    QCOMPARE(add.err, "feldarin-cli: watch list file " + QFile::encodeName(db) +
+                          ": it may only be read here (it or its folder is read-only)\n");
     QCOMPARE(FileBytes(db), before);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    // Where it may be written again, a good add and list after the failed add report no error.
+    const Run goodAdd = RunCli({QStringLiteral("watch"), QStringLiteral("add"),
+                                QStringLiteral("other.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(goodAdd.exitCode, 0);
+    QCOMPARE(goodAdd.err, QByteArray());
+    const Run goodList =
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(goodList.exitCode, 0);
+    QCOMPARE(goodList.err, QByteArray());
+    QCOMPARE(Lines(goodList.out).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)

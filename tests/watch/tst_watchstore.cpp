@@ -1,3 +1,8 @@
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,6 +15,9 @@
 
 Q_DECLARE_METATYPE(WatchStore::OpenError)
 Q_DECLARE_METATYPE(WatchStore::Dropped)
+Q_DECLARE_METATYPE(WatchStore::Error::Kind)
+
+using ErrorKind = WatchStore::Error::Kind;
 
 namespace {
 
@@ -47,6 +55,11 @@ private slots:
     void creates();
     void refuses_data();
     void refuses();
+    void errorsBelongToOneCall();
+    void errorKinds_data();
+    void errorKinds();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
     void damagedHistoryRefusedAtFirstWrite_data();
     void damagedHistoryRefusedAtFirstWrite();
     void fileCheckedApart();
@@ -136,36 +149,39 @@ void TestWatchStore::refuses_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<WatchStore::OpenError>("error");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<ErrorKind>("errorKind");
 
     QTest::newRow("a text file") << QStringLiteral("text") << WatchStore::OpenError::NotOurs
-                                 << QStringLiteral("not an SQLite database");
+                                 << QStringLiteral("not an SQLite database")
+                                 << ErrorKind::NotSqlite;
     QTest::newRow("another program's database")
         << QStringLiteral("foreign") << WatchStore::OpenError::NotOurs
-        << QStringLiteral("another program");
+        << QStringLiteral("another program") << ErrorKind::OtherProgram;
     QTest::newRow("a database without an id")
         << QStringLiteral("anonymous") << WatchStore::OpenError::NotOurs
-        << QStringLiteral("another program");
+        << QStringLiteral("another program") << ErrorKind::OtherProgram;
     QTest::newRow("another program's database in WAL mode")
         << QStringLiteral("foreign-wal") << WatchStore::OpenError::NotOurs
-        << QStringLiteral("another program");
+        << QStringLiteral("another program") << ErrorKind::OtherProgram;
     QTest::newRow("a newer watch list") << QStringLiteral("newer") << WatchStore::OpenError::Newer
-                                        << QStringLiteral("newer FELDARIN");
+                                        << QStringLiteral("newer FELDARIN") << ErrorKind::Newer;
     QTest::newRow("a watch list cut short")
         << QStringLiteral("truncated") << WatchStore::OpenError::Corrupt
-        << QStringLiteral("cut short");
+        << QStringLiteral("cut short") << ErrorKind::CutShort;
     QTest::newRow("a header alone") << QStringLiteral("header") << WatchStore::OpenError::Corrupt
-                                    << QStringLiteral("cut short");
+                                    << QStringLiteral("cut short") << ErrorKind::CutShort;
     QTest::newRow("a damaged header")
         << QStringLiteral("bad-header") << WatchStore::OpenError::Corrupt
-        << QStringLiteral("header is damaged");
+        << QStringLiteral("header is damaged") << ErrorKind::BadHeader;
     QTest::newRow("damaged pages") << QStringLiteral("bad-pages") << WatchStore::OpenError::Corrupt
-                                   << QStringLiteral("damaged");
+                                   << QStringLiteral("damaged") << ErrorKind::Damaged;
 }
 
 void TestWatchStore::refuses() {
     QFETCH(QString, kind);
     QFETCH(WatchStore::OpenError, error);
     QFETCH(QString, reason);
+    QFETCH(ErrorKind, errorKind);
 
     const QString path = freshPath();
     // A real watch list with a few pages, for the kinds that damage one.
@@ -220,10 +236,250 @@ void TestWatchStore::refuses() {
                  qPrintable(store.errorString()));
         QVERIFY2(store.errorString().contains(QLatin1String("left as it is")),
                  qPrintable(store.errorString()));
+        QCOMPARE(store.error().kind, errorKind);
+        QCOMPARE(store.refusal().kind, errorKind);
+        QCOMPARE(store.error().isDamage(), error == WatchStore::OpenError::Corrupt);
+        // Every later call fails with the refusal.
         QVERIFY(!store.add({Name("example.com")}, WatchT0()));
+        QCOMPARE(store.error().kind, errorKind);
+        QCOMPARE(store.errorString(), store.refusal().text);
     }
     QCOMPARE(FileBytes(path), before);
     QCOMPARE(SideFiles(path), QStringList());
+}
+
+// A failure belongs to the call that met it: the good calls after it report none, in the
+// store as in the companion's and the window's messages built on it.
+void TestWatchStore::errorsBelongToOneCall() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    QVERIFY(store.add({Name("a.com")}, WatchT0()));
+    // A full disk: the file may not grow past the pages it has.
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA max_page_count=1")));
+    QList<WatchAddition> many;
+    for (int i = 0; i < 200; ++i)
+        many.append(Name(QByteArray("name-" + QByteArray::number(i) + ".com").constData(),
+                         std::nullopt, QString(100, QLatin1Char('n'))));
+    QVERIFY(!store.add(many, WatchT0()));
+    QCOMPARE(store.error().kind, ErrorKind::DiskFull);
+    QVERIFY(!store.errorString().isEmpty());
+
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA max_page_count=1073741823")));
+    QVERIFY2(store.add({Name("b.com")}, WatchT0()), qPrintable(store.errorString()));
+    QCOMPARE(store.error().kind, ErrorKind::None);
+    QCOMPARE(store.errorString(), QString());
+    QCOMPARE(store.list().size(), 2);  // all or none: nothing of the failed call
+    QCOMPARE(store.errorString(), QString());
+
+    // A call refused before it reaches the file, then reads and writes that go well.
+    QVERIFY(!store.add({WatchAddition{QStringLiteral("x"), QByteArray(), {}, {}}}, WatchT0()));
+    QCOMPARE(store.error().kind, ErrorKind::NoRequestForm);
+    QVERIFY(!store.find("never.com"));  // not watched is no failure
+    QCOMPARE(store.error().kind, ErrorKind::None);
+    QVERIFY(!store.add({WatchAddition{QStringLiteral("x"), QByteArray(), {}, {}}}, WatchT0()));
+    const QList<WatchClaim> claims = store.claim(WatchT0(), 10);
+    QCOMPARE(claims.size(), 2);
+    QCOMPARE(store.errorString(), QString());
+    QVERIFY(!store.add({WatchAddition{QStringLiteral("x"), QByteArray(), {}, {}}}, WatchT0()));
+    QVERIFY(store.record(claims[0], TakenCheck(WatchT0()), WatchT0()));
+    QCOMPARE(store.errorString(), QString());
+    QVERIFY(!store.add({WatchAddition{QStringLiteral("x"), QByteArray(), {}, {}}}, WatchT0()));
+    QCOMPARE(store.history(claims[0].requestAscii).size(), 1);
+    QCOMPARE(store.errorString(), QString());
+    // None of them refused the list.
+    QCOMPARE(store.openError(), WatchStore::OpenError::None);
+    QCOMPARE(store.refusal().kind, ErrorKind::None);
+}
+
+void TestWatchStore::errorKinds_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<ErrorKind>("kind");
+    // The companion's English after "watch list file PATH: "; empty where SQLite's own words
+    // (the column `library`) come first.
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("a missing file, to be read")
+        << QStringLiteral("missing") << ErrorKind::Missing << QStringLiteral("it does not exist")
+        << QString() << true;
+    QTest::newRow("a folder where the file is")
+        << QStringLiteral("folder") << ErrorKind::NotAFile << QStringLiteral("it is not a file")
+        << QString() << true;
+    QTest::newRow("a folder that cannot be made")
+        << QStringLiteral("under-file") << ErrorKind::CannotMake
+        << QStringLiteral("its folder cannot be made") << QString() << true;
+    QTest::newRow("a list without its schema version")
+        << QStringLiteral("no-version") << ErrorKind::NoSchemaVersion
+        << QStringLiteral("it has no schema version; it was left as it is") << QString() << true;
+    QTest::newRow("a list without one of its tables")
+        << QStringLiteral("no-table") << ErrorKind::TableMissing
+        << QStringLiteral("its table events is missing; it was left as it is") << QString() << true;
+    QTest::newRow("a full disk") << QStringLiteral("full") << ErrorKind::DiskFull << QString()
+                                 << QStringLiteral("database or disk is full") << false;
+    QTest::newRow("a list SQLite may not write")
+        << QStringLiteral("query-only") << ErrorKind::ReadOnly << QString()
+        << QStringLiteral("attempt to write a readonly database") << false;
+    QTest::newRow("a name without its request form")
+        << QStringLiteral("no-request") << ErrorKind::NoRequestForm
+        << QStringLiteral("a name to watch has no request form") << QString() << false;
+    QTest::newRow("a list never opened") << QStringLiteral("never-opened") << ErrorKind::NotOpen
+                                         << QStringLiteral("not open") << QString() << false;
+}
+
+void TestWatchStore::errorKinds() {
+    QFETCH(QString, how);
+    QFETCH(ErrorKind, kind);
+    QFETCH(QString, clause);
+    QFETCH(QString, library);
+    QFETCH(bool, refused);
+
+    QString path = freshPath();
+    WatchStore store;
+    const auto makeList = [&] {
+        WatchStore maker;
+        return maker.open(path) && maker.add({Name("a.com")}, WatchT0());
+    };
+    bool ok = true;
+    if (how == QLatin1String("missing")) {
+        ok = store.openForReading(path);
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        ok = store.open(path);
+    } else if (how == QLatin1String("under-file")) {
+        QVERIFY(WriteFileBytes(path, "a file"));
+        path += QStringLiteral("/sub/watch.sqlite");
+        ok = store.open(path);
+    } else if (how == QLatin1String("no-version")) {
+        QVERIFY(makeList());
+        QVERIFY(ExecuteAll(path, {QStringLiteral("PRAGMA user_version=0")}));
+        ok = store.open(path);
+    } else if (how == QLatin1String("no-table")) {
+        QVERIFY(makeList());
+        QVERIFY(ExecuteAll(path, {QStringLiteral("DROP TABLE events")}));
+        ok = store.open(path);
+    } else if (how == QLatin1String("never-opened")) {
+        ok = !store.list().isEmpty();
+        path.clear();
+    } else {
+        QVERIFY(store.open(path));
+        QVERIFY(store.add({Name("a.com")}, WatchT0()));
+        if (how == QLatin1String("full")) {
+            QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA max_page_count=1")));
+            ok = store.add({Name("b.com", std::nullopt, QString(20000, QLatin1Char('n')))},
+                           WatchT0());
+        } else if (how == QLatin1String("query-only")) {
+            QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA query_only=1")));
+            ok = store.add({Name("b.com")}, WatchT0());
+        } else {
+            ok = store.add({Name("b.com"), WatchAddition{QStringLiteral("x"), {}, {}, {}}},
+                           WatchT0());
+        }
+    }
+    QVERIFY(!ok);
+    const WatchStore::Error error = store.error();
+    QCOMPARE(error.kind, kind);
+    QCOMPARE(error.library, library);
+    const QString prefix =
+        QStringLiteral("watch list file %1: ").arg(QDir::toNativeSeparators(path));
+    if (!clause.isEmpty())
+        QCOMPARE(error.text, prefix + clause);
+    else
+        QVERIFY2(error.text.startsWith(prefix + library), qPrintable(error.text));
+    QCOMPARE(store.errorString(), error.text);
+    QCOMPARE(error.argument,
+             kind == ErrorKind::TableMissing ? QStringLiteral("events") : QString());
+    QCOMPARE(store.refusal().kind, refused ? kind : ErrorKind::None);
+    QCOMPARE(store.openError() != WatchStore::OpenError::None, refused);
+}
+
+namespace {
+
+// Runs `call` in a child process in which the folder is read-only, as a user is to another
+// user's folder: a read-only mount of its own where it runs as root (whom file modes do not
+// stop), the folder's mode otherwise. The error the call met; nullopt when the child could not
+// be made so.
+std::optional<WatchStore::Error> InReadOnlyFolder(const QString &folder,
+                                                  const std::function<WatchStore::Error()> &call) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    const QByteArray encoded = QFile::encodeName(folder);
+    const bool root = ::geteuid() == 0;
+    if (!root && ::chmod(encoded.constData(), 0555) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (root &&
+            (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount(encoded.constData(), encoded.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+             ::mount(nullptr, encoded.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                     nullptr) != 0))
+            ::_exit(77);
+        const WatchStore::Error error = call();
+        const QByteArray text = error.text.toUtf8();
+        const ssize_t written = ::write(pipeFds[1], text.constData(), size_t(text.size()));
+        ::_exit(written == text.size() ? int(error.kind) : 78);
+    }
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; pid > 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    if (!root)
+        ::chmod(encoded.constData(), 0755);
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) >= 77)
+        return std::nullopt;
+    WatchStore::Error error;
+    error.kind = ErrorKind(WEXITSTATUS(status));
+    error.text = QString::fromUtf8(text);
+    return error;
+}
+
+}  // namespace
+
+void TestWatchStore::readOnlyFolder_data() {
+    QTest::addColumn<bool>("forReading");
+    QTest::addColumn<QString>("clause");
+    QTest::newRow("opened to write")
+        << false << QStringLiteral("it may only be read here (it or its folder is read-only)");
+    QTest::newRow("opened to read, then written")
+        << true << QStringLiteral("it may only be read here");
+}
+
+// A list the user may not write to: opened to write, it is refused; opened to read, it reads
+// and every write fails, both as ReadOnly.
+void TestWatchStore::readOnlyFolder() {
+    QFETCH(bool, forReading);
+    QFETCH(QString, clause);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("watch.sqlite"));
+    {
+        WatchStore maker;
+        QVERIFY(maker.open(path));
+        QVERIFY(maker.add({Name("a.com")}, WatchT0()));
+    }
+    const std::optional<WatchStore::Error> error =
+        InReadOnlyFolder(folder.path(), [&]() -> WatchStore::Error {
+            WatchStore store;
+            if (!forReading)
+                return store.open(path) ? WatchStore::Error() : store.error();
+            if (!store.openForReading(path) || !store.isReadOnly() || store.list().size() != 1)
+                return WatchStore::Error();
+            store.add({Name("b.com")}, WatchT0());
+            return store.error();
+        });
+    if (!error)
+        QSKIP("no read-only folder can be made here");
+    QCOMPARE(error->kind, ErrorKind::ReadOnly);
+    QCOMPARE(error->text,
+             QStringLiteral("watch list file %1: %2").arg(QDir::toNativeSeparators(path), clause));
 }
 
 // Damage outside the table of names is found by the reading of the whole file that comes
@@ -275,6 +531,9 @@ void TestWatchStore::damagedHistoryRefusedAtFirstWrite() {
                      store.errorString().contains(QLatin1String("left as it is")),
                  qPrintable(store.errorString()));
         QVERIFY(!store.isOpen());
+        QCOMPARE(store.error().kind, ErrorKind::Damaged);
+        QVERIFY(!store.error().library.isEmpty());  // quick_check's own words
+        QVERIFY(store.errorString().contains(store.error().library));
         QVERIFY(!store.add({Name("later.com")}, WatchT0()));
         // Later calls keep saying why, for the window's dialog to show.
         QVERIFY(store.list().isEmpty());

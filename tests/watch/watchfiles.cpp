@@ -34,6 +34,20 @@ QVariant QueryValue(const QString &path, const QString &sql) {
     return value;
 }
 
+bool ExecuteOnOpenList(const QString &sql) {
+    QStringList open;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        // The store's connections, by the name it gives them.
+        if (name.startsWith(QLatin1String("feldarin-watch-")) &&
+            QSqlDatabase::database(name, false).isOpen())
+            open.append(name);
+    }
+    if (open.size() != 1)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(open.first(), false));
+    return query.exec(sql);
+}
+
 bool ExecuteAll(const QString &path, const QStringList &statements) {
     const QString name = ConnectionName();
     bool ok = true;

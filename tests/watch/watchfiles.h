@@ -16,6 +16,10 @@ QByteArray FileBytes(const QString &path);
 bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 // The files SQLite keeps beside a database that exist now.
 QStringList SideFiles(const QString &path);
+// Runs `sql` on the connection of the one watch list open in this process (false when there
+// is not exactly one), as SQLite's limits are set: PRAGMA max_page_count=1 keeps the file at
+// the pages it has, as a full disk does.
+bool ExecuteOnOpenList(const QString &sql);
 
 // A watch list of `names` names (name-0.com …), each checked once at WatchT0() with an answer
 // of its own, whose answers' table then has its first page overwritten: the table of names is
