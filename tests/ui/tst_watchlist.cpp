@@ -737,7 +737,7 @@ void TestWatchList::goodAddAfterFailedOneTold() {
     CDomainCheckDlg::s_messageBox = [&](QWidget *, const QString &text) { messages.append(text); };
     Registry registry;
     QVERIFY(registry.Start());
-    CDomainCheckDlg dlg(registry.config);
+    CDomainCheckDlg dlg(registry.servers, registry.config);
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     for (int n = 0; n < 300; ++n)
@@ -773,7 +773,7 @@ void TestWatchList::failedRemoveTold() {
         QVERIFY(store.open(m_path));
         QVERIFY(store.add({Name("shop.com"), Name("blog.net")}, QDateTime::currentDateTimeUtc()));
     }
-    CDomainCheckDlg dlg(Registry().config);
+    CDomainCheckDlg dlg{PlanOverrides()};
     QVERIFY(dlg.OpenWatchList(m_path));
     dlg.watchScheduler()->setHeld(true);
     CWatchListDlg *watch = dlg.OnWatchList();
