@@ -41,6 +41,6 @@ bool ConfineToOverrides(CheckPlan &plan, const PlanOverrides &overrides) {
                      plan.steps.end());
     if (!plan.steps.isEmpty())
         return true;
-    plan.reason = QStringLiteral("no server given for this name");
+    plan.reason = ErrorReason(ReasonCode::NoServerGiven);
     return false;
 }

@@ -55,7 +55,7 @@ CheckResult TakenRow(int i) {
     result.strReceived = answer;
     result.strResponse = QByteArray(answer.constData(), answer.size());  // a buffer of its own
     // The record's fields, read from the answer as a check reads them.
-    WhoisOutcome outcome;
+    LookupOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = answer;
     result.record = ReadRecordFields(outcome, AnswerSource::Whois, QStringLiteral("com"), true,

@@ -71,7 +71,7 @@ void TestServerOverrides::confine() {
 
     QCOMPARE(ConfineToOverrides(plan, overrides), steps > 0);
     QCOMPARE(plan.steps.size(), steps);
-    QCOMPARE(plan.reason, reason);
+    QCOMPARE(plan.reason.text(), reason);
     QCOMPARE(plan.isRejected(), steps == 0);
 }
 
