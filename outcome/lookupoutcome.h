@@ -8,7 +8,7 @@
 
 // How one look-up ended, over either protocol: the transports emit it, the checks read it.
 struct LookupOutcome {
-    CheckVerdict nResult = RESULT_ERROR;
+    LookupVerdict nResult = RESULT_ERROR;
     ErrorReason reason;   // why, after RESULT_ERROR and RESULT_TIMEOUT; null otherwise
     QByteArray received;  // the answer as received: zero bytes dropped, at most the cap
     // After an RDAP record (RESULT_MATCH): its JSON body as the service sent it, which the

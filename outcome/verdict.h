@@ -2,7 +2,7 @@
 
 // The verdict on a name, and how one look-up (WHOIS or RDAP) ended. The values are the
 // program's fixed result codes, kept in saved lists and in CheckResult::nResult as plain ints.
-enum CheckVerdict : int {
+enum LookupVerdict : int {
     RESULT_ERROR = 0,
     RESULT_TIMEOUT = 100,
     RESULT_MATCH = 200,     // the server returned a record: the name is taken
@@ -10,12 +10,12 @@ enum CheckVerdict : int {
 };
 
 // The verdict of a stored result code; anything unknown is RESULT_ERROR, never a verdict.
-constexpr CheckVerdict CheckVerdictOfResult(int nResult) {
+constexpr LookupVerdict LookupVerdictOfResult(int nResult) {
     switch (nResult) {
         case RESULT_TIMEOUT:
         case RESULT_MATCH:
         case RESULT_NO_MATCH:
-            return static_cast<CheckVerdict>(nResult);
+            return static_cast<LookupVerdict>(nResult);
         default:
             return RESULT_ERROR;
     }

@@ -211,7 +211,7 @@ void RdapLookup::OnFinished() {
                            m_body, m_ascii, reply->url()));
 }
 
-void RdapLookup::Fail(ErrorReason reason, CheckVerdict nResult) {
+void RdapLookup::Fail(ErrorReason reason, LookupVerdict nResult) {
     LookupOutcome outcome;
     outcome.nResult = nResult;
     outcome.reason = std::move(reason);

@@ -62,7 +62,7 @@ private:
     void FollowRedirect();
     void OnFinished();
     void Decide(const LookupOutcome &outcome);
-    void Fail(ErrorReason reason, CheckVerdict nResult = RESULT_ERROR);
+    void Fail(ErrorReason reason, LookupVerdict nResult = RESULT_ERROR);
     void ReleaseReply();
     void Begin(const QUrl &base, const QByteArray &ascii, ErrorReason reason);
 

@@ -208,7 +208,7 @@ void WhoisTransaction::Drain() {
 // The first outcome wins; whatever the socket reports afterwards is ignored. The report goes
 // out from the event loop, so that finished() never comes from inside start() or from inside
 // a signal of the socket, and its receiver may start, abort or delete this object.
-void WhoisTransaction::Decide(CheckVerdict result, ErrorReason reason) {
+void WhoisTransaction::Decide(LookupVerdict result, ErrorReason reason) {
     if (m_decided)
         return;
     m_decided = true;

@@ -63,7 +63,7 @@ private:
     void OnClosed();
     void OnError(QAbstractSocket::SocketError error);
     void Drain();
-    void Decide(CheckVerdict result, ErrorReason reason);
+    void Decide(LookupVerdict result, ErrorReason reason);
     void ReleaseSocket();
     void Begin();
 

@@ -776,7 +776,7 @@ WhoisVerdict Error(ErrorReason reason, bool rateLimited = false) {
     return verdict;
 }
 
-WhoisVerdict Decided(CheckVerdict result) {
+WhoisVerdict Decided(LookupVerdict result) {
     WhoisVerdict verdict;
     verdict.nResult = result;
     return verdict;
@@ -802,7 +802,7 @@ WhoisVerdict JudgeClassic(const QByteArray &answer, const WhoisRules &rules,
                           const QByteArray &asciiName) {
     WhoisVerdict verdict;
     verdict.nResult =
-        CheckVerdictOfResult(ClassifyResponse(answer, rules.classic, &verdict.reason, asciiName));
+        LookupVerdictOfResult(ClassifyResponse(answer, rules.classic, &verdict.reason, asciiName));
     // Neither a record nor "No match": a rate-limit notice is told apart for the lanes that
     // slow down.
     if (verdict.nResult == RESULT_ERROR && verdict.reason.code == ReasonCode::NotRecord &&

@@ -8,8 +8,8 @@
 
 // The verdict on one WHOIS answer, and whether it was the server's rate-limit notice.
 struct WhoisVerdict {
-    CheckVerdict nResult = RESULT_ERROR;  // RESULT_MATCH, RESULT_NO_MATCH or RESULT_ERROR
-    ErrorReason reason;                   // why, after RESULT_ERROR; null otherwise
+    LookupVerdict nResult = RESULT_ERROR;  // RESULT_MATCH, RESULT_NO_MATCH or RESULT_ERROR
+    ErrorReason reason;                    // why, after RESULT_ERROR; null otherwise
     bool bRateLimited = false;
 };
 

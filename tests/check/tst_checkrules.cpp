@@ -92,7 +92,7 @@ void TestCheckRules::stepAttemptRule() {
     QFETCH(bool, another);
 
     LookupOutcome outcome;
-    outcome.nResult = CheckVerdictOfResult(result);
+    outcome.nResult = LookupVerdictOfResult(result);
     outcome.bRateLimited = rateLimited;
     QCOMPARE(WantsAnotherStepAttempt(protocol, outcome, attempts, maxAttempts, retryRateLimited),
              another);
@@ -138,7 +138,7 @@ void TestCheckRules::finishedRecord() {
     QFETCH(QString, shown);
 
     LookupOutcome outcome;
-    outcome.nResult = CheckVerdictOfResult(result);
+    outcome.nResult = LookupVerdictOfResult(result);
     outcome.received = received;
     outcome.reason = reason;
     outcome.bConnected = true;
@@ -285,7 +285,7 @@ void TestCheckRules::recordFields() {
     QFETCH(QString, drop);
 
     LookupOutcome outcome;
-    outcome.nResult = CheckVerdictOfResult(verdict);
+    outcome.nResult = LookupVerdictOfResult(verdict);
     outcome.received = received;
     if (source == AnswerSource::Rdap) {
         // The text beside the JSON says otherwise: it must not be read.

@@ -23,7 +23,7 @@ LanePauseRules FastRules() {
 
 LookupOutcome Outcome(int result, const QByteArray &received, bool rateLimited) {
     LookupOutcome outcome;
-    outcome.nResult = CheckVerdictOfResult(result);
+    outcome.nResult = LookupVerdictOfResult(result);
     outcome.received = received;
     outcome.bConnected = !received.isEmpty();
     outcome.bRateLimited = rateLimited;

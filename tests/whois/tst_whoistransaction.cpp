@@ -259,7 +259,7 @@ LookupOutcome TestWhoisTransaction::Run(WhoisTransaction &transaction, const QBy
     transaction.start(Endpoint(place), name, tld);
     // A report from inside start(), or none at all, is an outcome no case expects.
     LookupOutcome wrong;
-    wrong.nResult = static_cast<CheckVerdict>(-1);
+    wrong.nResult = static_cast<LookupVerdict>(-1);
     if (!spy.isEmpty()) {
         wrong.reason =
             ErrorReason(ReasonCode::NetworkError, {QStringLiteral("reported from inside start()")});
