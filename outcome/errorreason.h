@@ -95,8 +95,7 @@
     X(NoRdapForReplacedServer, "no_rdap_for_replaced_server",                                      \
       "no RDAP service named for a name whose WHOIS server was replaced", "")                      \
     X(NoServerGiven, "no_server_given", "no server given for this name", "")                       \
-    X(InputLineTooLong, "input_line_too_long", "name too long",                                    \
-      "(a line of the input too long to be a name)")                                               \
+    X(InputLineTooLong, "input_line_too_long", "name too long", "") /* an input line too long */   \
     /* The check */                                                                                \
     X(WindowClosed, "window_closed", "check ended: the window was closed", "")                     \
     X(CheckAborted, "check_aborted", "check aborted", "")                                          \

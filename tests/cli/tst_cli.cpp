@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "outcome/errorreason.h"
 #include "support/fakewhoisserver.h"
 
 namespace {
@@ -374,8 +375,13 @@ void TstCli::exitStatus() {
             gotVerdicts.last() == QLatin1String("TIMEOUT")) {
             QCOMPARE(row.value(QLatin1String("response")).toString(), QString());
             QVERIFY2(!reason.isEmpty(), line.constData());
+            // Its stable code beside the English.
+            QVERIFY2(ReasonCodeFromName(row.value(QLatin1String("reasonCode")).toString()) !=
+                         ReasonCode::None,
+                     line.constData());
         } else {
             QCOMPARE(reason, QString());
+            QVERIFY(!row.contains(QLatin1String("reasonCode")));
         }
     }
     QCOMPARE(gotVerdicts, verdicts);

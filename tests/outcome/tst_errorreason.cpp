@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -10,6 +11,8 @@ private slots:
     void english();
     void everyCodeHasARow();
     void names();
+    void documented_data();
+    void documented();
 };
 
 namespace {
@@ -168,6 +171,26 @@ void TestErrorReason::names() {
     QVERIFY(ReasonCodeName(ReasonCode::None).isEmpty());
     QCOMPARE(ReasonCodeFromName(u"no_such_code"), ReasonCode::None);
     QCOMPARE(ReasonCodeFromName(u""), ReasonCode::None);
+}
+
+// Scripts learn the codes from the man page and the README: each lists every one.
+void TestErrorReason::documented_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("mark");  // how a code is written there
+    QTest::newRow("man page") << QStringLiteral("cli/feldarin-cli.1")
+                              << QStringLiteral("\n.B %1\n");
+    QTest::newRow("README") << QStringLiteral("README.md") << QStringLiteral("`%1`");
+}
+
+void TestErrorReason::documented() {
+    QFETCH(QString, file);
+    QFETCH(QString, mark);
+    QFile document(QStringLiteral(FELDARIN_SOURCE_DIR "/") + file);
+    QVERIFY2(document.open(QIODevice::ReadOnly), qPrintable(document.fileName()));
+    const QString text = QString::fromUtf8(document.readAll());
+    for (const ReasonCodeInfo &info : ReasonCodeCatalogue())
+        QVERIFY2(text.contains(mark.arg(QLatin1String(info.name))), info.name);
+    QVERIFY(text.contains(QLatin1String("reasonCode")));
 }
 
 QTEST_GUILESS_MAIN(TestErrorReason)
