@@ -5,8 +5,9 @@
 #include <QMetaType>
 #include <QString>
 
+#include "outcome/errorreason.h"
+#include "outcome/verdict.h"
 #include "record/recordfields.h"
-#include "whois/whoisresult.h"
 
 // The protocol whose answer decided a name.
 enum class AnswerSource { Whois, Rdap };
@@ -24,8 +25,12 @@ struct CheckResult {
     // The name as typed, kept only when code page 932 cannot hold it; strDomain then carries
     // '?' in place of the missing characters and the row shows this text instead.
     QString strTypedDomain;
-    // Why the check ended in RESULT_ERROR or RESULT_TIMEOUT; empty after MATCH and NO MATCH.
+    // Why the check ended in RESULT_ERROR or RESULT_TIMEOUT, in the companion's English; empty
+    // after MATCH and NO MATCH.
     QString strReason;
+    // The same reason as a code with its arguments, for a front end to render in its language;
+    // null after MATCH and NO MATCH, and in a row read back from a store that keeps texts only.
+    ErrorReason reason;
     // What the user should know of a name that was checked all the same (a label that mixes
     // scripts, as a look-alike of another name does); empty for most names.
     QString strWarning;
@@ -40,6 +45,12 @@ struct CheckResult {
     // What the record says (dates, registrar, statuses, name servers, DNSSEC, when the name may
     // drop), read once when the check finished; empty but after MATCH.
     RecordFields record;
+
+    // Sets both forms of the reason.
+    void setReason(ErrorReason why) {
+        strReason = why.text();
+        reason = std::move(why);
+    }
 };
 
 Q_DECLARE_METATYPE(CheckResult)

@@ -18,7 +18,7 @@ bool WantsAnotherAttempt(int nResult, int nAttempts, int maxAttempts) {
     return !IsSettled(nResult) && nAttempts < maxAttempts;
 }
 
-bool WantsAnotherStepAttempt(PlanProtocol protocol, const WhoisOutcome &outcome, int nAttempts,
+bool WantsAnotherStepAttempt(PlanProtocol protocol, const LookupOutcome &outcome, int nAttempts,
                              int maxAttempts, bool retryRateLimited) {
     if (outcome.bRateLimited)
         return retryRateLimited && !IsSettled(outcome.nResult) && nAttempts < maxAttempts;
@@ -26,12 +26,12 @@ bool WantsAnotherStepAttempt(PlanProtocol protocol, const WhoisOutcome &outcome,
            WantsAnotherAttempt(outcome.nResult, nAttempts, maxAttempts);
 }
 
-CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last, int nAttempts) {
+CheckResult FinishCheckResult(const QByteArray &domain, const LookupOutcome &last, int nAttempts) {
     CheckResult result;
     result.nResult = last.nResult;
     result.strDomain = domain;
     result.nAttempts = nAttempts;
-    result.strReason = last.strReason;
+    result.setReason(last.reason);
     result.strReceived = last.received;
     if (IsSettled(last.nResult)) {
         result.strResponse = RecodeUtf8Response(last.received, Cp932ToUnicode(domain));
@@ -43,13 +43,13 @@ CheckResult FinishCheckResult(const QByteArray &domain, const WhoisOutcome &last
     return result;
 }
 
-CheckResult RejectedCheckResult(const QByteArray &domain, const QString &reason) {
-    WhoisOutcome rejected;
-    rejected.strReason = reason;
+CheckResult RejectedCheckResult(const QByteArray &domain, ErrorReason reason) {
+    LookupOutcome rejected;
+    rejected.reason = std::move(reason);
     return FinishCheckResult(domain, rejected, 0);
 }
 
-RecordFields ReadRecordFields(const WhoisOutcome &last, AnswerSource source, const QString &tld,
+RecordFields ReadRecordFields(const LookupOutcome &last, AnswerSource source, const QString &tld,
                               bool gtld, QDate today) {
     // An RDAP record's fields come from its JSON; its WHOIS-style text is for the eye only.
     RecordFields fields = source == AnswerSource::Rdap
@@ -59,7 +59,7 @@ RecordFields ReadRecordFields(const WhoisOutcome &last, AnswerSource source, con
     return fields;
 }
 
-CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, int nAttempts,
+CheckResult FinishCheckResult(const CheckPlan &plan, const LookupOutcome &last, int nAttempts,
                               AnswerSource source) {
     // Most names are ASCII, which code page 932 holds as it is: no converter is opened then.
     const bool ascii = std::all_of(plan.shown.cbegin(), plan.shown.cend(),
@@ -75,7 +75,7 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
     result.strSent = plan.sent;
     result.strWarning = plan.warning;
     result.nAttempts = nAttempts;
-    result.strReason = last.strReason;
+    result.setReason(last.reason);
     result.strReceived = last.received;
     result.source = source;
     if (IsSettled(last.nResult)) {
@@ -92,8 +92,8 @@ CheckResult FinishCheckResult(const CheckPlan &plan, const WhoisOutcome &last, i
 }
 
 CheckResult RejectedCheckResult(const CheckPlan &plan) {
-    WhoisOutcome rejected;
-    rejected.strReason = plan.reason;
+    LookupOutcome rejected;
+    rejected.reason = plan.reason;
     CheckResult result = FinishCheckResult(plan, rejected, 0, AnswerSource::Whois);
     // The row of a name that never left shows it as typed, whatever the code page holds.
     result.strTypedDomain = plan.shown;

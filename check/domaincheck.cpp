@@ -80,14 +80,14 @@ CheckResult DomainChecker::CheckPlanned(const CheckPlan &plan) {
     loop.exec();
     if (!alive) {
         result = CheckResult();
-        result.strReason = QStringLiteral("check ended: the window was closed");
+        result.setReason(ErrorReason(ReasonCode::WindowClosed));
         return result;
     }
     m_running = outerJob;
     m_loop = outerLoop;
     delete job;
     if (!done) {
-        result.strReason = QStringLiteral("check aborted");
+        result.setReason(ErrorReason(ReasonCode::CheckAborted));
         return result;
     }
     emit resultReady(result);

@@ -26,7 +26,7 @@ void NameCheckJob::start() {
     abort();
     m_running = true;
     m_attempts = 0;
-    m_firstOutcome = WhoisOutcome();
+    m_firstOutcome = LookupOutcome();
     m_move = PlanMove::Finish;
     m_pauses = std::make_shared<NamePauses>();
     // The plan's name goes out as it is: only a host name in its ASCII form may, so that nothing
@@ -46,11 +46,11 @@ void NameCheckJob::start() {
                 if (generation != m_generation || !m_running)
                     return;
                 CheckPlan plan = m_plan;
-                if (plan.reason.isEmpty() && !plan.steps.isEmpty())
-                    plan.reason = QStringLiteral("name rejected: not a valid host name");
-                if (plan.reason.isEmpty())
-                    plan.reason = QStringLiteral("the registry of .%1 offers no look-up service")
-                                      .arg(plan.tld);
+                if (plan.reason.isNull() && !plan.steps.isEmpty())
+                    plan.reason = ErrorReason(ReasonCode::NameInvalid);
+                if (plan.reason.isNull())
+                    plan.reason =
+                        ErrorReason(ReasonCode::NoLookupService, {QLatin1Char('.') + plan.tld});
                 Finish(RejectedCheckResult(plan));
             },
             Qt::QueuedConnection);
@@ -104,10 +104,9 @@ void NameCheckJob::WhenRoom(const QByteArray &lane, std::function<void()> send) 
 
 void NameCheckJob::EndPaused(int pauseSeconds) {
     // The lane's pause would take the name past the time it may spend paused: no verdict.
-    WhoisOutcome paused;
+    LookupOutcome paused;
     paused.nResult = RESULT_ERROR;
-    paused.strReason =
-        QStringLiteral("rate limited: the server asks to wait %1 s").arg(pauseSeconds);
+    paused.reason = ErrorReason(ReasonCode::ServerPause, {QString::number(pauseSeconds)});
     paused.bRateLimited = true;
     const AnswerSource source = m_plan.steps.at(m_step).protocol == PlanProtocol::Rdap
                                     ? AnswerSource::Rdap
@@ -115,7 +114,7 @@ void NameCheckJob::EndPaused(int pauseSeconds) {
     Finish(FinishCheckResult(m_plan, paused, m_attempts, source));
 }
 
-void NameCheckJob::Release(const WhoisOutcome *outcome) {
+void NameCheckJob::Release(const LookupOutcome *outcome) {
     if (m_heldLane.isEmpty())
         return;
     const QByteArray lane = std::move(m_heldLane);
@@ -139,7 +138,7 @@ void NameCheckJob::AttemptWhois() {
     });
 }
 
-void NameCheckJob::OnWhoisOutcome(const WhoisOutcome &outcome) {
+void NameCheckJob::OnWhoisOutcome(const LookupOutcome &outcome) {
     Release(&outcome);
     if (!m_running)
         return;
@@ -163,7 +162,7 @@ void NameCheckJob::LookUpRdap() {
              [this] { m_rdap->start(m_plan.steps.at(m_step).rdapBase, m_plan.sent); });
 }
 
-void NameCheckJob::OnRdapOutcome(const WhoisOutcome &outcome) {
+void NameCheckJob::OnRdapOutcome(const LookupOutcome &outcome) {
     Release(&outcome);
     if (!m_running)
         return;
@@ -181,7 +180,7 @@ void NameCheckJob::OnRdapOutcome(const WhoisOutcome &outcome) {
     EndStep(outcome, m_stepConnected);
 }
 
-void NameCheckJob::EndStep(const WhoisOutcome &last, bool anyConnected) {
+void NameCheckJob::EndStep(const LookupOutcome &last, bool anyConnected) {
     const PlanProtocol protocol = m_plan.steps.at(m_step).protocol;
     const AnswerSource source =
         protocol == PlanProtocol::Rdap ? AnswerSource::Rdap : AnswerSource::Whois;
@@ -190,9 +189,10 @@ void NameCheckJob::EndStep(const WhoisOutcome &last, bool anyConnected) {
         // each protocol said.
         CheckResult result = FinishCheckResult(m_plan, last, m_attempts, source);
         if (!IsSettled(last.nResult)) {
-            const QString first =
-                m_move == PlanMove::Confirm ? UnconfirmedNotFoundText() : m_firstOutcome.strReason;
-            result.strReason = StepsReason(m_plan.steps.at(0).protocol, first, last.strReason);
+            ErrorReason first =
+                m_move == PlanMove::Confirm ? UnconfirmedNotFoundPart() : m_firstOutcome.reason;
+            result.setReason(
+                StepsReason(m_plan.steps.at(0).protocol, std::move(first), last.reason));
         }
         Finish(result);
         return;
@@ -205,9 +205,9 @@ void NameCheckJob::EndStep(const WhoisOutcome &last, bool anyConnected) {
             RunStep(m_step + 1);
             return;
         case PlanMove::Unconfirmed: {
-            WhoisOutcome unconfirmed = last;
+            LookupOutcome unconfirmed = last;
             unconfirmed.nResult = RESULT_ERROR;
-            unconfirmed.strReason = UnconfirmedNotFoundReason();
+            unconfirmed.reason = UnconfirmedNotFoundReason();
             Finish(FinishCheckResult(m_plan, unconfirmed, m_attempts, source));
             return;
         }

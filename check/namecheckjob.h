@@ -67,12 +67,12 @@ private:
     void RunStep(int index);
     void WhenRoom(const QByteArray &lane, std::function<void()> send);
     void EndPaused(int pauseSeconds);
-    void Release(const WhoisOutcome *outcome = nullptr);
+    void Release(const LookupOutcome *outcome = nullptr);
     void AttemptWhois();
-    void OnWhoisOutcome(const WhoisOutcome &outcome);
+    void OnWhoisOutcome(const LookupOutcome &outcome);
     void LookUpRdap();
-    void OnRdapOutcome(const WhoisOutcome &outcome);
-    void EndStep(const WhoisOutcome &last, bool anyConnected);
+    void OnRdapOutcome(const LookupOutcome &outcome);
+    void EndStep(const LookupOutcome &last, bool anyConnected);
     void Finish(const CheckResult &result);
 
     const CheckPlan m_plan;
@@ -87,7 +87,7 @@ private:
     int m_attempts = 0;      // over every step: WHOIS attempts and RDAP requests sent
     int m_stepAttempts = 0;  // attempts of the running step
     bool m_stepConnected = false;
-    WhoisOutcome m_firstOutcome;  // the last outcome of the first step, once a second runs
+    LookupOutcome m_firstOutcome;  // the last outcome of the first step, once a second runs
     PlanMove m_move = PlanMove::Finish;
     QByteArray m_heldLane;                 // the lane whose room is held, empty when none
     std::shared_ptr<NamePauses> m_pauses;  // what the name has spent paused

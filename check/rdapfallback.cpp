@@ -2,8 +2,9 @@
 
 #include "check/checkrules.h"
 
-QString BothProtocolsReason(const QString &whoisReason, const QString &rdapReason) {
-    return QStringLiteral("WHOIS: %1; RDAP: %2").arg(whoisReason, rdapReason);
+ErrorReason BothProtocolsReason(ErrorReason whoisReason, ErrorReason rdapReason) {
+    return ErrorReason::twoSteps(ReasonCode::WhoisThenRdap, std::move(whoisReason),
+                                 std::move(rdapReason));
 }
 
 PlanMove MoveAfterStep(const CheckPlan &plan, int stepIndex, int nResult, bool anyConnected) {
@@ -22,18 +23,21 @@ PlanMove MoveAfterStep(const CheckPlan &plan, int stepIndex, int nResult, bool a
     return PlanMove::Finish;
 }
 
-QString StepsReason(PlanProtocol first, const QString &firstReason, const QString &secondReason) {
+ErrorReason StepsReason(PlanProtocol first, ErrorReason firstReason, ErrorReason secondReason) {
     if (first == PlanProtocol::Whois)
-        return BothProtocolsReason(firstReason, secondReason);
-    return QStringLiteral("RDAP: %1; WHOIS: %2").arg(firstReason, secondReason);
+        return BothProtocolsReason(std::move(firstReason), std::move(secondReason));
+    return ErrorReason::twoSteps(ReasonCode::RdapThenWhois, std::move(firstReason),
+                                 std::move(secondReason));
+}
+
+ErrorReason UnconfirmedNotFoundPart() {
+    return ErrorReason(ReasonCode::RdapNotFoundToConfirm);
 }
 
 QString UnconfirmedNotFoundText() {
-    return QStringLiteral(
-        "not found, which this registry's RDAP service also says of some "
-        "registered names");
+    return UnconfirmedNotFoundPart().text();
 }
 
-QString UnconfirmedNotFoundReason() {
-    return QStringLiteral("RDAP: %1; no WHOIS server to confirm it").arg(UnconfirmedNotFoundText());
+ErrorReason UnconfirmedNotFoundReason() {
+    return ErrorReason(ReasonCode::UnconfirmedNotFound);
 }

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "outcome/verdict.h"
 #include "registry/checkplan.h"
-#include "whois/whoisresult.h"
 
 // When a second protocol takes over from the first, shared by both front ends through
 // NameCheckJob.
@@ -16,7 +16,7 @@
 // verdict.
 
 // The reason of an ERROR when both protocols were asked: "WHOIS: ...; RDAP: ...".
-QString BothProtocolsReason(const QString &whoisReason, const QString &rdapReason);
+ErrorReason BothProtocolsReason(ErrorReason whoisReason, ErrorReason rdapReason);
 
 // What follows the last outcome of step stepIndex of plan (see CheckPlan):
 // - Fallback: every attempt of the first step failed before any answer could come
@@ -29,9 +29,11 @@ PlanMove MoveAfterStep(const CheckPlan &plan, int stepIndex, int nResult, bool a
 
 // The reason of a name both protocols were asked about, in the order they were asked:
 // "RDAP: ...; WHOIS: ..." (BothProtocolsReason for WHOIS first).
-QString StepsReason(PlanProtocol first, const QString &firstReason, const QString &secondReason);
+ErrorReason StepsReason(PlanProtocol first, ErrorReason firstReason, ErrorReason secondReason);
 
 // The reason of an RDAP 404 that needed confirmation and found none.
-QString UnconfirmedNotFoundReason();
-// The part of a reason that stands for an RDAP 404 still to be confirmed over WHOIS.
+ErrorReason UnconfirmedNotFoundReason();
+// The part of a reason that stands for an RDAP 404 still to be confirmed over WHOIS, and its
+// English text.
+ErrorReason UnconfirmedNotFoundPart();
 QString UnconfirmedNotFoundText();

@@ -154,8 +154,10 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
     else if (settled)
         row.response = DecodeAnswer(result.strReceived, row.domain);
     row.attempts = result.nAttempts;
-    if (!settled)
+    if (!settled) {
         row.reason = result.strReason;
+        row.reasonCode = ReasonCodeName(result.reason.code);
+    }
     row.warning = result.strWarning;
     row.source = QString::fromLatin1(result.source == AnswerSource::Rdap ? "rdap" : "whois");
     row.record = result.record;
@@ -326,8 +328,10 @@ QByteArray FormatOutputRow(OutputFormat format, const OutputRow &row,
                    ",\"sent\":" + JsonString(row.sent.toUtf8()) +
                    ",\"verdict\":" + JsonString(verdict) + ",\"response\":" + JsonString(response) +
                    ",\"attempts\":" + QByteArray::number(row.attempts) +
-                   ",\"reason\":" + JsonString(reason) +
-                   ",\"source\":" + JsonString(row.source.toUtf8());
+                   ",\"reason\":" + JsonString(reason);
+            if (!row.reasonCode.isEmpty())
+                line += ",\"reasonCode\":" + JsonString(row.reasonCode.toUtf8());
+            line += ",\"source\":" + JsonString(row.source.toUtf8());
             if (!row.warning.isEmpty())
                 line += ",\"warning\":" + JsonString(row.warning.toUtf8());
             if (!row.record.isEmpty())

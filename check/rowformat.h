@@ -41,6 +41,9 @@ struct OutputRow {
     // What the user should know of a name checked all the same (mixed scripts); empty for
     // most rows.
     QString warning = {};
+    // The reason's stable code (errorreason.h); empty when there is no reason, or when the
+    // row was read back from a store that keeps the reason's text alone.
+    QString reasonCode = {};
 };
 
 // The record fields a TSV or CSV row may carry after its six cells, in the order named.

@@ -30,7 +30,7 @@ bool NamePauseFits(qint64 spentMs, qint64 pauseMs, qint64 maxMs) {
     return maxMs < 0 || pauseMs <= 0 || (pauseMs <= maxMs && spentMs <= maxMs - pauseMs);
 }
 
-LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome) {
+LaneAnswer LaneAnswerOf(const LookupOutcome &outcome) {
     if (outcome.bRateLimited)
         return LaneAnswer::LimitNotice;
     if (IsSettled(outcome.nResult) || !outcome.received.isEmpty())

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-struct WhoisOutcome;
+struct LookupOutcome;
 
 // What an exchange told a lane of its server's limits.
 enum class LaneAnswer {
@@ -49,7 +49,7 @@ bool NamePauseFits(qint64 spentMs, qint64 pauseMs, qint64 maxMs);
 
 // What a finished attempt tells its lane: a limit notice, an answer (a verdict, or bytes
 // received), or nothing.
-LaneAnswer LaneAnswerOf(const WhoisOutcome &outcome);
+LaneAnswer LaneAnswerOf(const LookupOutcome &outcome);
 
 // The lanes to the servers: hands out room for connections, at most `jobs` open at once to
 // each server and, with an interval, two starts to one server at least that far apart. After

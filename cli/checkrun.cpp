@@ -31,8 +31,8 @@ constexpr std::chrono::milliseconds kEndLimit(500);
 constexpr std::size_t kMaxRowsPerName = std::size(kSuffixes);
 
 // The record of a name cut short, which never leaves the program.
-CheckResult Rejected(const QByteArray &domain, const QString &shownName, const QString &reason) {
-    CheckResult result = RejectedCheckResult(domain, reason);
+CheckResult Rejected(const QByteArray &domain, const QString &shownName, ErrorReason reason) {
+    CheckResult result = RejectedCheckResult(domain, std::move(reason));
     result.strTypedDomain = shownName;
     return result;
 }
@@ -205,7 +205,7 @@ void CheckRun::AddTypedName(const QString &typed) {
 void CheckRun::AddLongLine(const QByteArray &firstBytes) {
     const QString name = LongLineName(firstBytes);
     Row &row = NewRow(name);
-    Settle(row, Rejected(Cp932FromUnicode(name), name, QStringLiteral("name too long")));
+    Settle(row, Rejected(Cp932FromUnicode(name), name, ErrorReason(ReasonCode::InputLineTooLong)));
 }
 
 CheckRun::Row &CheckRun::NewRow(const QString &name) {

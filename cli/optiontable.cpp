@@ -253,9 +253,10 @@ and
 or
 .B url
 and
-.BR confirm )
-and
-.BR reason .
+.BR confirm ),
+.B reason
+and, for a name that would not be sent,
+.BR reasonCode .
 The exit status is 1 when any name would not be sent.)m"),
     Valued(C, "bootstrap", "FILE", OptionValue::File,
            "Take the RDAP services from FILE, an RDAP bootstrap file for DNS as IANA publishes "

@@ -29,7 +29,7 @@ QByteArray FormatPlanRow(OutputFormat format, const CheckPlan &plan) {
     for (const PlanStep &step : plan.steps)
         steps.append(PlanStepText(step));
     const QByteArray route = steps.join(QLatin1String(" then ")).toUtf8();
-    const QByteArray reason = plan.reason.toUtf8();
+    const QByteArray reason = plan.reason.text().toUtf8();
 
     QByteArray line;
     switch (format) {
@@ -60,7 +60,10 @@ QByteArray FormatPlanRow(OutputFormat format, const CheckPlan &plan) {
                    ",\"sent\":" + JsonString(fields.at(1)) +
                    ",\"suffix\":" + JsonString(fields.at(2)) +
                    ",\"registry\":" + JsonString(fields.at(3)) + ",\"steps\":[" + list +
-                   "],\"reason\":" + JsonString(reason) + "}\n";
+                   "],\"reason\":" + JsonString(reason);
+            if (plan.isRejected())
+                line += ",\"reasonCode\":" + JsonString(ReasonCodeName(plan.reason.code).toUtf8());
+            line += "}\n";
             break;
         }
     }

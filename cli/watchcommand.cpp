@@ -140,7 +140,7 @@ QList<PlannedName> PlanNames(const QStringList &typed, const CliOptions &options
         for (const QString &full : NamesToCheck(text, suffixes)) {
             const CheckPlan plan =
                 PlanCheck(full, options.registries, options.overrides, options.protocol);
-            planned.append(PlannedName{plan.shown, plan.sent, plan.reason});
+            planned.append(PlannedName{plan.shown, plan.sent, plan.reason.text()});
         }
     }
     return planned;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "outcome/verdict.h"
 #include "whois/whoisclassify.h"
-#include "whois/whoisresult.h"
 #include "whois/whoisrules.h"
 #include "whois/whoisverdict.h"
 
@@ -20,6 +20,14 @@ bool OneCleanLine(const QString &reason) {
             return false;
     }
     return true;
+}
+
+// ClassifyResponse with the reason in English; a reason left from before must be replaced.
+int Classify(const QByteArray &answer, WhoisRegistry registry, QString *reason) {
+    ErrorReason why(ReasonCode::CheckAborted);
+    const int result = ClassifyResponse(answer, registry, &why);
+    *reason = why.text();
+    return result;
 }
 
 // A reason names what happened in a few words and quotes at most one line of the answer.
@@ -54,7 +62,7 @@ void CheckClassify(const QByteArray &answer) {
     for (const WhoisRegistry registry :
          {WhoisRegistry::None, WhoisRegistry::ComNet, WhoisRegistry::Jp}) {
         QString reason = QStringLiteral("stale");
-        const int result = ClassifyResponse(answer, registry, &reason);
+        const int result = Classify(answer, registry, &reason);
         if (result != RESULT_ERROR && result != RESULT_MATCH && result != RESULT_NO_MATCH)
             __builtin_trap();
         if (ClassifyResponse(answer, registry) != result)
@@ -79,11 +87,11 @@ void CheckClassify(const QByteArray &answer) {
         }
 
         QString shiftedReason;
-        if (!answer.isEmpty() && (ClassifyResponse(shifted, registry, &shiftedReason) != result ||
-                                  shiftedReason != reason))
+        if (!answer.isEmpty() &&
+            (Classify(shifted, registry, &shiftedReason) != result || shiftedReason != reason))
             __builtin_trap();
         QString freeReason;
-        const int freeResult = ClassifyResponse(free, registry, &freeReason);
+        const int freeResult = Classify(free, registry, &freeReason);
         if (freeResult != RESULT_NO_MATCH && !(freeResult == RESULT_ERROR && freeReason == kBoth))
             __builtin_trap();
     }
@@ -94,24 +102,25 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
     if (verdict.nResult != RESULT_ERROR && verdict.nResult != RESULT_MATCH &&
         verdict.nResult != RESULT_NO_MATCH)
         __builtin_trap();
-    if ((verdict.nResult == RESULT_ERROR) != !verdict.strReason.isEmpty())
+    if ((verdict.nResult == RESULT_ERROR) != !verdict.reason.text().isEmpty())
         __builtin_trap();
-    if (verdict.nResult == RESULT_ERROR && !ShortReason(verdict.strReason))
+    if (verdict.nResult == RESULT_ERROR && !ShortReason(verdict.reason.text()))
         __builtin_trap();
-    if (verdict.bRateLimited && (verdict.nResult != RESULT_ERROR ||
-                                 !verdict.strReason.startsWith(QLatin1String("rate limited: "))))
+    if (verdict.bRateLimited &&
+        (verdict.nResult != RESULT_ERROR ||
+         !verdict.reason.text().startsWith(QLatin1String("rate limited: "))))
         __builtin_trap();
     QString reason = QStringLiteral("stale");
     if (JudgeWhoisAnswer(answer, tld, name, &reason) != verdict.nResult ||
-        reason != verdict.strReason)
+        reason != verdict.reason.text())
         __builtin_trap();
 
     // Without the TLD's own rules (the generic and platform rules alone) a verdict keeps its
     // form: a reason after ERROR only, short and on one line.
     const WhoisVerdict carried = JudgeWhois(answer, tld, name, WhoisScope::CarryOver);
-    if ((carried.nResult == RESULT_ERROR) != !carried.strReason.isEmpty())
+    if ((carried.nResult == RESULT_ERROR) != !carried.reason.text().isEmpty())
         __builtin_trap();
-    if (carried.nResult == RESULT_ERROR && !ShortReason(carried.strReason))
+    if (carried.nResult == RESULT_ERROR && !ShortReason(carried.reason.text()))
         __builtin_trap();
 
     const WhoisRules &rules = WhoisRulesFor(tld);
@@ -120,10 +129,10 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
     // A limit, outage or refusal outweighs everything else; a not-found statement then never
     // makes the answer taken.
     const bool limit = verdict.nResult == RESULT_ERROR &&
-                       (verdict.strReason.startsWith(QLatin1String("rate limited: ")) ||
-                        verdict.strReason.startsWith(QLatin1String("unavailable: ")) ||
-                        verdict.strReason.startsWith(QLatin1String("refused: ")) ||
-                        verdict.strReason.startsWith(QLatin1String("the answer is binary")));
+                       (verdict.reason.text().startsWith(QLatin1String("rate limited: ")) ||
+                        verdict.reason.text().startsWith(QLatin1String("unavailable: ")) ||
+                        verdict.reason.text().startsWith(QLatin1String("refused: ")) ||
+                        verdict.reason.text().startsWith(QLatin1String("the answer is binary")));
     // An answer that is not UTF-8 is decoded as a whole (code page 932, ISO-2022-JP): a UTF-8
     // line appended to it would not read as written.
     const bool utf8 = !answer.contains('\x1b') && QString::fromUtf8(answer).toUtf8() == answer;
@@ -137,11 +146,11 @@ void CheckVerdict(const QString &tld, const QByteArray &name, const QByteArray &
             if (free.nResult == RESULT_MATCH)
                 __builtin_trap();
             if (!limit && free.nResult != RESULT_NO_MATCH &&
-                !free.strReason.startsWith(QLatin1String("rate limited: ")) &&
-                !free.strReason.startsWith(QLatin1String("unavailable: ")) &&
-                !free.strReason.startsWith(QLatin1String("refused: ")) &&
-                !free.strReason.startsWith(QLatin1String("reserved")) &&
-                !free.strReason.startsWith(QLatin1String("the answer is binary")))
+                !free.reason.text().startsWith(QLatin1String("rate limited: ")) &&
+                !free.reason.text().startsWith(QLatin1String("unavailable: ")) &&
+                !free.reason.text().startsWith(QLatin1String("refused: ")) &&
+                !free.reason.text().startsWith(QLatin1String("reserved")) &&
+                !free.reason.text().startsWith(QLatin1String("the answer is binary")))
                 __builtin_trap();
         }
     } else if (!rules.ownNotFound) {

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "outcome/verdict.h"
 #include "rdap/rdapprotocol.h"
 #include "rdap/rdaptext.h"
 #include "whois/whoisclassify.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
@@ -44,36 +44,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray body =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
 
-    const WhoisOutcome record =
+    const LookupOutcome record =
         JudgeRdapAnswer(200, {}, "application/rdap+json", body, "example.com", kSource);
     if (!record.bConnected)
         __builtin_trap();
     if (record.nResult == RESULT_MATCH) {
         // The text of a record is a record by the WHOIS rules too, and never reads as free.
-        if (!record.strReason.isEmpty() || !CleanLines(record.received) ||
+        if (!record.reason.text().isEmpty() || !CleanLines(record.received) ||
             !record.received.startsWith("   Domain Name: EXAMPLE.COM\r\n") ||
             !record.received.endsWith(RdapSourceLine(kSource)) ||
             ClassifyResponse(record.received, WhoisRegistry::ComNet) != RESULT_MATCH)
             __builtin_trap();
-    } else if (record.nResult != RESULT_ERROR || !OneCleanLine(record.strReason) ||
+    } else if (record.nResult != RESULT_ERROR || !OneCleanLine(record.reason.text()) ||
                record.received != body) {
         __builtin_trap();
     }
 
     // A 404 is free or an error, never taken; free only for an empty body or a JSON object.
-    const WhoisOutcome missing =
+    const LookupOutcome missing =
         JudgeRdapAnswer(404, {}, body.left(100), body, "example.com", kSource);
     if (missing.nResult == RESULT_NO_MATCH) {
         if (!body.trimmed().isEmpty() && !QJsonDocument::fromJson(body).isObject())
             __builtin_trap();
-    } else if (missing.nResult != RESULT_ERROR || !OneCleanLine(missing.strReason) ||
+    } else if (missing.nResult != RESULT_ERROR || !OneCleanLine(missing.reason.text()) ||
                missing.bRateLimited) {
         __builtin_trap();
     }
     // Any other status decides before the body: 429 is a rate limit with a bounded wait.
-    const WhoisOutcome limited =
+    const LookupOutcome limited =
         JudgeRdapAnswer(429, body.left(200), {}, body, "example.com", kSource);
-    if (limited.nResult != RESULT_ERROR || !OneCleanLine(limited.strReason) ||
+    if (limited.nResult != RESULT_ERROR || !OneCleanLine(limited.reason.text()) ||
         !limited.bRateLimited || limited.nRetryAfterSeconds < -1 ||
         limited.nRetryAfterSeconds > kMaxRetryAfterSeconds)
         __builtin_trap();

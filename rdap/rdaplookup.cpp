@@ -8,22 +8,10 @@
 #include <algorithm>
 
 #include "rdap/rdapprotocol.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
 // 12000 -> "12 s", 600 -> "0.6 s".
-QString Seconds(int ms) {
-    return QString::number(ms / 1000.0, 'g', 4) + QLatin1String(" s");
-}
-
-QString Size(qsizetype bytes) {
-    constexpr qsizetype kMiB = qsizetype(1) << 20;
-    if (bytes >= kMiB && bytes % kMiB == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / kMiB);
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 // Errors of the exchange itself (connection, TLS, redirects, proxy), as opposed to an HTTP
 // status that the server did send.
 bool IsTransportError(QNetworkReply::NetworkError error) {
@@ -36,12 +24,12 @@ bool IsTransportError(QNetworkReply::NetworkError error) {
 
 RdapLookup::RdapLookup(RdapConfig config, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_network(network) {
-    qRegisterMetaType<WhoisOutcome>();
+    qRegisterMetaType<LookupOutcome>();
     m_deadline.setSingleShot(true);
     // As for WHOIS: an answer not complete in time is TIMEOUT, not ERROR.
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        Fail(QStringLiteral("no complete answer within %1")
-                 .arg(Seconds(m_config.connectTimeoutMs + m_config.answerTimeoutMs)),
+        Fail(ErrorReason(ReasonCode::RdapTimeout,
+                         {QString::number(m_config.connectTimeoutMs + m_config.answerTimeoutMs)}),
              RESULT_TIMEOUT);
     });
 }
@@ -58,15 +46,14 @@ void RdapLookup::start(const QUrl &base, const QByteArray &asciiName) {
                c == '-' || c == '.';
     });
     if (asciiName.isEmpty() || !hostBytes) {
-        Begin(QUrl(), QByteArray(), QStringLiteral("name rejected: not a valid host name"));
+        Begin(QUrl(), QByteArray(), ErrorReason(ReasonCode::NameInvalid));
         return;
     }
-    Begin(base, asciiName,
-          base.isEmpty() ? QStringLiteral("no RDAP service serves this name") : QString());
+    Begin(base, asciiName, base.isEmpty() ? ErrorReason(ReasonCode::NoRdapService) : ErrorReason());
 }
 
 // An empty base or name sends nothing: the reason is reported instead.
-void RdapLookup::Begin(const QUrl &base, const QByteArray &ascii, QString reason) {
+void RdapLookup::Begin(const QUrl &base, const QByteArray &ascii, ErrorReason reason) {
     abort();
     m_running = true;
     const quint64 generation = ++m_generation;
@@ -82,8 +69,8 @@ void RdapLookup::Begin(const QUrl &base, const QByteArray &ascii, QString reason
             m_ascii = ascii;
             m_requestUrl = url;
         } else {
-            reason = QStringLiteral("RDAP service refused, neither HTTPS nor loopback: %1")
-                         .arg(QString::fromLatin1(url.toEncoded()));
+            reason =
+                ErrorReason(ReasonCode::RdapUrlRefused, {QString::fromLatin1(url.toEncoded())});
         }
     }
     if (m_requestUrl.isEmpty()) {
@@ -92,9 +79,9 @@ void RdapLookup::Begin(const QUrl &base, const QByteArray &ascii, QString reason
         QTimer::singleShot(0, this, [this, generation, reason] {
             if (generation != m_generation || !m_running)
                 return;
-            WhoisOutcome outcome;
+            LookupOutcome outcome;
             outcome.nResult = RESULT_ERROR;
-            outcome.strReason = reason;
+            outcome.reason = reason;
             Decide(outcome);
         });
         return;
@@ -156,7 +143,7 @@ void RdapLookup::OnReadyRead() {
     const qsizetype room = m_config.maxBodyBytes + 1 - m_body.size();
     m_body += m_reply->read(room);
     if (m_body.size() > m_config.maxBodyBytes)
-        Fail(QStringLiteral("answer larger than %1").arg(Size(m_config.maxBodyBytes)));
+        Fail(ErrorReason(ReasonCode::AnswerTooLarge, {QString::number(m_config.maxBodyBytes)}));
 }
 
 void RdapLookup::OnMetaDataChanged() {
@@ -167,23 +154,22 @@ void RdapLookup::OnMetaDataChanged() {
     const qlonglong length =
         m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     if (known && length > m_config.maxBodyBytes)
-        Fail(QStringLiteral("answer larger than %1").arg(Size(m_config.maxBodyBytes)));
+        Fail(ErrorReason(ReasonCode::AnswerTooLarge, {QString::number(m_config.maxBodyBytes)}));
 }
 
 void RdapLookup::FollowRedirect() {
     const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (target.isEmpty()) {
-        Fail(QStringLiteral("redirect without a target"));
+        Fail(ErrorReason(ReasonCode::RedirectWithoutTarget));
         return;
     }
     const QUrl url = m_currentUrl.resolved(target);
     if (++m_redirects > m_config.maxRedirects) {
-        Fail(QStringLiteral("more than %1 redirects").arg(m_config.maxRedirects));
+        Fail(ErrorReason(ReasonCode::TooManyRedirects, {QString::number(m_config.maxRedirects)}));
         return;
     }
     if (!IsPermittedRdapRedirect(m_currentUrl, url)) {
-        Fail(QStringLiteral("redirect refused, not HTTPS: %1")
-                 .arg(QString::fromLatin1(url.toEncoded())));
+        Fail(ErrorReason(ReasonCode::RedirectRefused, {QString::fromLatin1(url.toEncoded())}));
         return;
     }
     ReleaseReply();
@@ -198,19 +184,19 @@ void RdapLookup::OnFinished() {
     const QNetworkReply::NetworkError error = reply->error();
     if (IsTransportError(error)) {
         if (m_sslErrors.isEmpty()) {
-            Fail(reply->errorString());
+            Fail(ErrorReason(ReasonCode::NetworkError, {reply->errorString()}));
             return;
         }
         QStringList texts;
         for (const QSslError &e : std::as_const(m_sslErrors))
             texts += e.errorString();
         texts.removeDuplicates();
-        Fail(QStringLiteral("TLS failure: %1").arg(texts.join(QLatin1String("; "))));
+        Fail(ErrorReason(ReasonCode::TlsFailure, {texts.join(QLatin1String("; "))}));
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        Fail(QStringLiteral("no HTTP answer"));
+        Fail(ErrorReason(ReasonCode::NoHttpAnswer));
         return;
     }
     const int code = status.toInt();
@@ -225,17 +211,17 @@ void RdapLookup::OnFinished() {
                            m_body, m_ascii, reply->url()));
 }
 
-void RdapLookup::Fail(const QString &reason, int nResult) {
-    WhoisOutcome outcome;
+void RdapLookup::Fail(ErrorReason reason, LookupVerdict nResult) {
+    LookupOutcome outcome;
     outcome.nResult = nResult;
-    outcome.strReason = reason;
+    outcome.reason = std::move(reason);
     outcome.received = m_body.left(m_config.maxBodyBytes);
     outcome.bConnected =
         m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     Decide(outcome);
 }
 
-void RdapLookup::Decide(const WhoisOutcome &outcome) {
+void RdapLookup::Decide(const LookupOutcome &outcome) {
     m_running = false;
     m_deadline.stop();
     ReleaseReply();

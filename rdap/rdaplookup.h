@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <optional>
 
+#include "outcome/lookupoutcome.h"
 #include "rdap/rdapconfig.h"
-#include "whois/whoistransaction.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -53,7 +53,7 @@ signals:
     // when the answer was not complete within the time limit; received is the answer text in
     // WHOIS style (UTF-8), or after an error the body as it came; after RESULT_MATCH rdapJson
     // is the record's JSON body; bConnected tells whether an HTTP answer came at all.
-    void finished(const WhoisOutcome &outcome);
+    void finished(const LookupOutcome &outcome);
 
 private:
     void OnReadyRead();
@@ -61,10 +61,10 @@ private:
     void SendRequest(const QUrl &url);
     void FollowRedirect();
     void OnFinished();
-    void Decide(const WhoisOutcome &outcome);
-    void Fail(const QString &reason, int nResult = RESULT_ERROR);
+    void Decide(const LookupOutcome &outcome);
+    void Fail(ErrorReason reason, LookupVerdict nResult = RESULT_ERROR);
     void ReleaseReply();
-    void Begin(const QUrl &base, const QByteArray &ascii, QString reason);
+    void Begin(const QUrl &base, const QByteArray &ascii, ErrorReason reason);
 
     RdapConfig m_config;
     QNetworkAccessManager *m_network = nullptr;

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "rdap/rdaptext.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
@@ -26,23 +25,23 @@ QString ServerText(const QString &text) {
     return clean.trimmed();
 }
 
-WhoisOutcome Error(const QString &reason, const QByteArray &body) {
-    WhoisOutcome outcome;
+LookupOutcome Error(ErrorReason reason, const QByteArray &body) {
+    LookupOutcome outcome;
     outcome.nResult = RESULT_ERROR;
-    outcome.strReason = reason;
+    outcome.reason = std::move(reason);
     outcome.received = body;
     outcome.bConnected = true;
     return outcome;
 }
 
 // "HTTP 500", with the title of an RDAP error object when the body is one.
-QString StatusReason(int httpStatus, const QByteArray &body) {
-    QString reason = QStringLiteral("HTTP %1").arg(httpStatus);
+ErrorReason StatusReason(int httpStatus, const QByteArray &body) {
     const QJsonObject error = QJsonDocument::fromJson(body).object();
     const QString title = ServerText(error.value(QLatin1String("title")).toString());
+    QStringList args{QString::number(httpStatus)};
     if (!title.isEmpty())
-        reason += QStringLiteral(" (%1)").arg(title);
-    return reason;
+        args.append(title);
+    return ErrorReason(ReasonCode::HttpStatus, args);
 }
 
 // A domain name as compared: its ACE form in lower case. QUrl::toAce gives nothing for a
@@ -61,7 +60,7 @@ QString ComparableName(const QString &name) {
 // and a web server's page say nothing about the name.
 struct NotFoundBody {
     bool notFound = false;
-    QString why;  // after !notFound, for the reason; empty: not an RDAP answer
+    ErrorReason why;  // after !notFound, for the reason; null: not an RDAP answer
 };
 
 bool SaysOutageOrLimit(const QJsonObject &object) {
@@ -100,9 +99,9 @@ NotFoundBody JudgeNotFoundBody(const QByteArray &body, const QByteArray &content
         if (code.isDouble() && code.toDouble() == 404) {
             judged.notFound = true;
         } else {
-            judged.why = QStringLiteral("404 with error code %1")
-                             .arg(code.isDouble() ? QString::number(code.toDouble())
-                                                  : ServerText(code.toVariant().toString()));
+            judged.why = ErrorReason(ReasonCode::ErrorCode404,
+                                     {code.isDouble() ? QString::number(code.toDouble())
+                                                      : ServerText(code.toVariant().toString())});
         }
         return judged;
     }
@@ -112,7 +111,7 @@ NotFoundBody JudgeNotFoundBody(const QByteArray &body, const QByteArray &content
     if (!rdap)
         return judged;
     if (SaysOutageOrLimit(object)) {
-        judged.why = QStringLiteral("404 with an outage or limit notice");
+        judged.why = ErrorReason(ReasonCode::Notice404);
         return judged;
     }
     judged.notFound = true;
@@ -280,31 +279,29 @@ bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to) {
     return toHttps || !fromHttps;
 }
 
-WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
-                             const QByteArray &contentType, const QByteArray &body,
-                             const QByteArray &asciiName, const QUrl &answeredUrl) {
+LookupOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
+                              const QByteArray &contentType, const QByteArray &body,
+                              const QByteArray &asciiName, const QUrl &answeredUrl) {
     if (httpStatus == 404) {
         const NotFoundBody judged = JudgeNotFoundBody(body, contentType);
         if (!judged.notFound) {
-            if (!judged.why.isEmpty())
+            if (!judged.why.isNull())
                 return Error(judged.why, body);
             const QString type = ServerText(QString::fromLatin1(contentType));
-            return Error(QStringLiteral("404 that is not an RDAP answer (%1)")
-                             .arg(type.isEmpty() ? QStringLiteral("no content type") : type),
-                         body);
+            return Error(ErrorReason(ReasonCode::NotRdap404, {type}), body);
         }
-        WhoisOutcome outcome;
+        LookupOutcome outcome;
         outcome.nResult = RESULT_NO_MATCH;
         outcome.received = NotFoundText(body, answeredUrl);
         outcome.bConnected = true;
         return outcome;
     }
     if (httpStatus == 429) {
-        QString reason = QStringLiteral("rate limited: HTTP 429");
         const QString after = ServerText(QString::fromLatin1(retryAfter));
-        if (!after.isEmpty())
-            reason += QStringLiteral(", Retry-After: %1").arg(after);
-        WhoisOutcome outcome = Error(reason, body);
+        LookupOutcome outcome =
+            Error(ErrorReason(ReasonCode::HttpRateLimited,
+                              after.isEmpty() ? QStringList() : QStringList{after}),
+                  body);
         outcome.bRateLimited = true;
         outcome.nRetryAfterSeconds =
             RdapRetryAfterSeconds(retryAfter, QDateTime::currentDateTimeUtc());
@@ -316,20 +313,18 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return Error(QStringLiteral("answer is not JSON: %1 at byte %2")
-                         .arg(parseError.errorString())
-                         .arg(parseError.offset),
+        return Error(ErrorReason(ReasonCode::NotJson,
+                                 {parseError.errorString(), QString::number(parseError.offset)}),
                      body);
     if (!document.isObject())
-        return Error(QStringLiteral("answer is not a JSON object"), body);
+        return Error(ErrorReason(ReasonCode::NotJsonObject), body);
 
     const QJsonObject object = document.object();
     const QJsonValue objectClass = object.value(QLatin1String("objectClassName"));
     if (objectClass.toString() != QLatin1String("domain"))
         return Error(objectClass.isString()
-                         ? QStringLiteral("answer describes \"%1\", not a domain")
-                               .arg(ServerText(objectClass.toString()))
-                         : QStringLiteral("answer names no objectClassName"),
+                         ? ErrorReason(ReasonCode::NotDomain, {ServerText(objectClass.toString())})
+                         : ErrorReason(ReasonCode::NoObjectClass),
                      body);
 
     const QString ldhName = object.value(QLatin1String("ldhName")).toString();
@@ -338,16 +333,17 @@ WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
     // The ldhName decides when there is one; unicodeName only stands in for a missing one.
     const QString &named = ldhName.isEmpty() ? unicodeName : ldhName;
     if (named.isEmpty() || ComparableName(named) != queried)
-        return Error(named.isEmpty() ? QStringLiteral("answer names no ldhName")
-                                     : QStringLiteral("answer is for \"%1\", not \"%2\"")
-                                           .arg(ServerText(named), QLatin1String(asciiName)),
+        return Error(named.isEmpty()
+                         ? ErrorReason(ReasonCode::NoLdhName)
+                         : ErrorReason(ReasonCode::OtherRdapName,
+                                       {ServerText(named), QString::fromLatin1(asciiName)}),
                      body);
 
     // The record's text names the domain in the form that was asked, whichever form the
     // service wrote.
     QJsonObject shown = object;
     shown.insert(QLatin1String("ldhName"), QString::fromLatin1(asciiName));
-    WhoisOutcome outcome;
+    LookupOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = RdapRecordText(shown, answeredUrl);
     outcome.rdapJson = body;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "whois/whoistransaction.h"
+#include "outcome/lookupoutcome.h"
 
 // {base}domain/{ascii}; a base without its closing slash gets one.
 QUrl RdapDomainUrl(const QUrl &base, const QByteArray &ascii);
@@ -33,9 +33,9 @@ bool IsPermittedRdapRedirect(const QUrl &from, const QUrl &to);
 //   retryAfter (see RdapRetryAfterSeconds);
 // - anything else: RESULT_ERROR with a reason, received holding the body as it came.
 // Both texts end in a line naming answeredUrl. bConnected is set: a server answered.
-WhoisOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
-                             const QByteArray &contentType, const QByteArray &body,
-                             const QByteArray &asciiName, const QUrl &answeredUrl);
+LookupOutcome JudgeRdapAnswer(int httpStatus, const QByteArray &retryAfter,
+                              const QByteArray &contentType, const QByteArray &body,
+                              const QByteArray &asciiName, const QUrl &answeredUrl);
 
 // Longest wait a Retry-After header is taken for, in seconds.
 inline constexpr int kMaxRetryAfterSeconds = 600;

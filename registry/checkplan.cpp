@@ -34,29 +34,44 @@ bool IsHostNameByte(char c) {
            c == '.';
 }
 
-// Why a name in its sent form must not go out; empty when it may.
-QString SentFormFault(const QByteArray &sent) {
+// Why a name in its sent form must not go out; null when it may.
+ErrorReason SentFormFault(const QByteArray &sent) {
     bool longLabel = false;
     qsizetype labelStart = 0;
     for (qsizetype i = 0; i <= sent.size(); ++i) {
         const char c = i < sent.size() ? sent.at(i) : '.';
         if (!IsHostNameByte(c))
-            return QStringLiteral("name rejected: not a valid host name");
+            return ErrorReason(ReasonCode::NameInvalid);
         if (c != '.')
             continue;
         // A registry answers "No match" for ".example.com" or "-shop.com", which would read as
         // free although nobody can register it.
         const qsizetype length = i - labelStart;
         if (length == 0 || sent.at(labelStart) == '-' || sent.at(i - 1) == '-')
-            return QStringLiteral("name rejected: not a valid host name");
+            return ErrorReason(ReasonCode::NameInvalid);
         longLabel = longLabel || length > kMaxLabelBytes;
         labelStart = i + 1;
     }
     if (longLabel)
-        return QStringLiteral("name rejected: a label longer than 63 bytes");
+        return ErrorReason(ReasonCode::LabelTooLong);
     if (sent.size() > kMaxNameBytes)
-        return QStringLiteral("name rejected: longer than 253 bytes");
-    return QString();
+        return ErrorReason(ReasonCode::NameTooLong, {QString::number(kMaxNameBytes)});
+    return ErrorReason();
+}
+
+// IDNA2008's refusal ("name rejected: ..."), under the code of the same limit on an ASCII name
+// where there is one.
+ErrorReason IdnaRefusal(const QString &error) {
+    const QString prefix = QStringLiteral("name rejected: ");
+    const QString why = error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+    const ErrorReason reasons[] = {
+        ErrorReason(ReasonCode::NameInvalid), ErrorReason(ReasonCode::LabelTooLong),
+        ErrorReason(ReasonCode::NameTooLong, {QString::number(kMaxNameBytes)})};
+    for (const ErrorReason &reason : reasons) {
+        if (reason.text() == error)
+            return reason;
+    }
+    return ErrorReason(ReasonCode::NameIdna, {why});
 }
 
 // The TLD as people read it, for a reason: its Unicode form.
@@ -127,7 +142,7 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     CheckPlan plan;
     plan.typed = typed;
     plan.shown = TrimTypedName(typed);
-    const auto reject = [&plan](QString reason) {
+    const auto reject = [&plan](ErrorReason reason) {
         plan.reason = std::move(reason);
         plan.steps.clear();
         return plan;
@@ -135,13 +150,13 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
 
     const QString name = DropRootDot(plan.shown);
     if (name.isEmpty())
-        return reject(QStringLiteral("name rejected: empty"));
+        return reject(ErrorReason(ReasonCode::NameEmpty));
     // A blank is named before control characters, so that a tab counts as the blank it looks
     // like.
     if (std::any_of(name.cbegin(), name.cend(), IsBlankInside))
-        return reject(QStringLiteral("name rejected: blank inside"));
+        return reject(ErrorReason(ReasonCode::NameBlank));
     if (std::any_of(name.cbegin(), name.cend(), IsControl))
-        return reject(QStringLiteral("name rejected: control character"));
+        return reject(ErrorReason(ReasonCode::NameControl));
 
     // An ASCII name goes out byte for byte as typed, once it passes the host name rules and
     // IDNA2008's; any other in the ASCII-compatible form registries index it by, after the
@@ -149,15 +164,15 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     // registry holds it, so its "No match" would read as free.
     const bool ascii = IsAscii(name);
     if (ascii) {
-        const QString fault = SentFormFault(name.toLatin1());
-        if (!fault.isEmpty())
+        const ErrorReason fault = SentFormFault(name.toLatin1());
+        if (!fault.isNull())
             return reject(fault);
     }
     const IdnaName idna = IdnaLookupName(name);
     if (!idna.isValid())
-        return reject(idna.error);
-    const QString fault = SentFormFault(idna.ascii);
-    if (!fault.isEmpty())
+        return reject(IdnaRefusal(idna.error));
+    const ErrorReason fault = SentFormFault(idna.ascii);
+    if (!fault.isNull())
         return reject(fault);
     plan.sent = idna.ascii;
     plan.warning = idna.warning;
@@ -171,7 +186,7 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
         // user wrote.
         const auto dot = std::find_if(name.crbegin(), name.crend(), IsLabelDot);
         const QString typedTld = name.right(dot - name.crbegin());
-        return reject(QStringLiteral("no such top-level domain: .") + typedTld);
+        return reject(ErrorReason(ReasonCode::NoSuchTld, {typedTld}));
     }
     plan.gtld = facts->type == QLatin1String("gtld");
 
@@ -181,17 +196,13 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     const bool jp = plan.tld == QLatin1String("jp");
     plan.registry = comNet ? QStringLiteral("com-net") : plan.tld;
     if (suffix.size() >= lower.size())
-        return reject(QStringLiteral("name rejected: a public suffix, not a name under one"));
+        return reject(ErrorReason(ReasonCode::PublicSuffix));
     // Only names one label below a public suffix are registered; the registry answers
     // "No match" for any deeper one ("www.example.com"), which would read as free.
     if (lower.lastIndexOf('.', lower.size() - suffix.size() - 2) >= 0) {
-        if (comNet)
-            return reject(
-                QStringLiteral("name rejected: only a name directly under .com or .net "
-                               "can be registered"));
-        return reject(QStringLiteral("name rejected: only a name directly under .") +
-                      QUrl::fromAce(suffix, QUrl::IgnoreIDNWhitelist) +
-                      QStringLiteral(" can be registered"));
+        return reject(
+            ErrorReason(ReasonCode::NotDirectlyUnder,
+                        {comNet ? plan.tld : QUrl::fromAce(suffix, QUrl::IgnoreIDNWhitelist)}));
     }
 
     const PlanOverrides::Server *server = nullptr;
@@ -243,8 +254,7 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
         plan.steps.append(*whois);
 
     if (plan.steps.isEmpty())
-        return reject(QStringLiteral("the registry of ") + ShownTld(plan.tld) +
-                      QStringLiteral(" offers no look-up service"));
+        return reject(ErrorReason(ReasonCode::NoLookupService, {ShownTld(plan.tld)}));
     if (protocol == CheckProtocol::Auto)
         return plan;
     const PlanProtocol kept =
@@ -255,14 +265,10 @@ CheckPlan PlanCheck(const QString &typed, const RegistryData &registries,
     if (!plan.steps.isEmpty())
         return plan;
     if (kept == PlanProtocol::Whois)
-        return reject(QStringLiteral("the ") + ShownTld(plan.tld) +
-                      QStringLiteral(" registry has no WHOIS server"));
+        return reject(ErrorReason(ReasonCode::TldNoWhois, {ShownTld(plan.tld)}));
     if (server)
-        return reject(
-            QStringLiteral("no RDAP service named for a name whose WHOIS server was "
-                           "replaced"));
-    return reject(QStringLiteral("the ") + ShownTld(plan.tld) +
-                  QStringLiteral(" registry has no RDAP service"));
+        return reject(ErrorReason(ReasonCode::NoRdapForReplacedServer));
+    return reject(ErrorReason(ReasonCode::TldNoRdap, {ShownTld(plan.tld)}));
 }
 
 QString OverrideSuffix(const QString &text, OverrideKind kind, const RegistryData &registries,
@@ -277,7 +283,7 @@ QString OverrideSuffix(const QString &text, OverrideKind kind, const RegistryDat
     const QByteArray ascii =
         IsAscii(suffix) ? suffix.toLatin1().toLower() : IdnaLookupName(suffix).ascii;
     const bool delegatedTld = !ascii.contains('.') && registries.find(QString::fromLatin1(ascii));
-    if (ascii.isEmpty() || !SentFormFault(ascii).isEmpty() ||
+    if (ascii.isEmpty() || !SentFormFault(ascii).isNull() ||
         !(delegatedTld || IsIcannPublicSuffix(ascii, false))) {
         if (error)
             *error = QStringLiteral("not a public suffix: ") + text;

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include "outcome/errorreason.h"
+
 // Which protocols a check may ask.
 enum class CheckProtocol {
     Whois,  // WHOIS only
@@ -41,11 +43,11 @@ struct CheckPlan {
     QString tld;           // its last label, ASCII form, lower case ("uk", "xn--p1ai")
     QString registry;      // who answers for it, for people: the suffix's registry name
     bool gtld = false;     // its TLD is a generic one (the registry table's type "gtld")
-    QString reason;        // why the name never leaves the program; no steps then
+    ErrorReason reason;    // why the name never leaves the program; no steps then
     QString warning;       // what the user should know of a name that is checked: mixed scripts
     QList<PlanStep> steps;
 
-    bool isRejected() const { return !reason.isEmpty(); }
+    bool isRejected() const { return !reason.isNull(); }
 };
 
 // What a user named for some public suffixes: `--server SUFFIX=HOST[:PORT]` and

@@ -715,8 +715,8 @@ void CDomainCheckDlg::OnWatchAdd() {
         // as the request carries it.
         const QString typed = DomainCellText(m_modelResult->result(row));
         const CheckPlan plan = m_checker.Plan(typed);
-        if (!plan.reason.isEmpty() || plan.sent.isEmpty()) {
-            refused.append(typed + QStringLiteral(": ") + plan.reason);
+        if (plan.isRejected() || plan.sent.isEmpty()) {
+            refused.append(typed + QStringLiteral(": ") + plan.reason.text());
             continue;
         }
         if (seen.contains(plan.sent))

@@ -4,9 +4,9 @@
 #include <QList>
 #include <cstring>
 
+#include "outcome/verdict.h"
 #include "text/answertext.h"
 #include "text/codepage.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
@@ -119,13 +119,13 @@ QString WhoisFirstLineExcerpt(QByteArrayView answer) {
     return QStringLiteral("only blank lines");
 }
 
-int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason,
+int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, ErrorReason *reason,
                      QByteArrayView asciiName) {
     if (reason)
-        reason->clear();
+        *reason = ErrorReason();
     if (answer.isEmpty()) {
         if (reason)
-            *reason = QStringLiteral("empty answer");
+            *reason = ErrorReason(ReasonCode::EmptyAnswer);
         return RESULT_ERROR;
     }
 
@@ -170,7 +170,7 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
     // would report a registered name as available.
     if (record && noMatch) {
         if (reason)
-            *reason = QStringLiteral("the answer holds both a record and a not-found line");
+            *reason = ErrorReason(ReasonCode::RecordAndNotFound);
         return RESULT_ERROR;
     }
     if (noMatch)
@@ -179,12 +179,11 @@ int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *
         return RESULT_MATCH;
     if (!otherName.isEmpty()) {
         if (reason) {
-            *reason =
-                QStringLiteral("the record is of another name: ") + WhoisReasonExcerpt(otherName);
+            *reason = ErrorReason(ReasonCode::OtherName, {WhoisReasonExcerpt(otherName)});
         }
         return RESULT_ERROR;
     }
     if (reason)
-        *reason = QStringLiteral("not a record: ") + WhoisFirstLineExcerpt(all);
+        *reason = ErrorReason(ReasonCode::NotRecord, {WhoisFirstLineExcerpt(all)});
     return RESULT_ERROR;
 }

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "outcome/errorreason.h"
 #include "whois/whoisserver.h"
 
 // Longest excerpt of an answer, in characters, that a reason quotes.
@@ -22,13 +23,13 @@ inline constexpr int kReasonExcerptChars = 120;
 //     or ISO-2022-JP;
 // - RESULT_ERROR "the answer holds both a record and a not-found line" when it has both;
 // - otherwise RESULT_ERROR: outage and rate-limit notices, a notice cut off before its record,
-//   and every other text that is not a record. *reason (when given) is then "not a record: "
-//   and the first non-blank line, cut to kReasonExcerptChars characters.
-// An empty answer is RESULT_ERROR too. *reason is cleared after MATCH and NO MATCH.
+//   and every other text that is not a record. *reason (when given) is then not_a_record with
+//   the first non-blank line, cut to kReasonExcerptChars characters.
+// An empty answer is RESULT_ERROR too. *reason is made null after MATCH and NO MATCH.
 // With asciiName given (ASCII, IDNA form), a .com/.net record must be of that name: a
 // "Domain Name:" line of another name is RESULT_ERROR "the record is of another name: X".
-int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry, QString *reason = nullptr,
-                     QByteArrayView asciiName = QByteArrayView());
+int ClassifyResponse(const QByteArray &answer, WhoisRegistry registry,
+                     ErrorReason *reason = nullptr, QByteArrayView asciiName = QByteArrayView());
 
 // One line of an answer as text for a reason: decoded from whatever the server sent, control
 // characters made blanks so that the reason stays one plain line, cut to

@@ -11,12 +11,6 @@
 namespace {
 
 // "10 s" for whole seconds, "300 ms" otherwise.
-QString Duration(int ms) {
-    if (ms % 1000 == 0)
-        return QStringLiteral("%1 s").arg(ms / 1000);
-    return QStringLiteral("%1 ms").arg(ms);
-}
-
 // Whether a stream that begins with kept and then data begins with a UTF-16 byte order mark.
 bool Utf16Stream(const QByteArray &kept, const char *data, qint64 size) {
     unsigned char first[2];
@@ -52,7 +46,7 @@ void KeepBytes(QByteArray &kept, const char *data, qint64 size, qsizetype cap) {
 
 WhoisTransaction::WhoisTransaction(WhoisConfig config, QObject *parent)
     : QObject(parent), m_config(std::move(config)) {
-    qRegisterMetaType<WhoisOutcome>();
+    qRegisterMetaType<LookupOutcome>();
 }
 
 void WhoisTransaction::timerEvent(QTimerEvent *event) {
@@ -62,14 +56,13 @@ void WhoisTransaction::timerEvent(QTimerEvent *event) {
     }
     m_deadline.stop();
     if (!m_answering) {
-        Decide(
-            RESULT_ERROR,
-            QStringLiteral("connect timed out after %1").arg(Duration(m_config.connectTimeoutMs)));
+        Decide(RESULT_ERROR, ErrorReason(ReasonCode::ConnectTimeout,
+                                         {QString::number(m_config.connectTimeoutMs)}));
         return;
     }
     Drain();
     Decide(RESULT_TIMEOUT,
-           QStringLiteral("no complete answer within %1").arg(Duration(m_config.answerTimeoutMs)));
+           ErrorReason(ReasonCode::AnswerTimeout, {QString::number(m_config.answerTimeoutMs)}));
 }
 
 WhoisTransaction::~WhoisTransaction() {
@@ -84,23 +77,23 @@ void WhoisTransaction::start(const WhoisEndpoint &endpoint, const QByteArray &as
     m_running = true;
     m_decided = false;
     m_readCount = 0;
-    m_outcome = WhoisOutcome();
+    m_outcome = LookupOutcome();
 
     // Only printable ASCII without blanks goes out: anything else could end the request line
     // early and smuggle in another.
     const bool printable = std::all_of(asciiName.cbegin(), asciiName.cend(),
                                        [](char c) { return c > 0x20 && c < 0x7F; });
     if (asciiName.isEmpty() || !printable) {
-        Decide(RESULT_ERROR, QStringLiteral("name rejected: not a valid host name"));
+        Decide(RESULT_ERROR, ErrorReason(ReasonCode::NameInvalid));
         return;
     }
     if (asciiName.size() > kMaxWhoisNameBytes) {
         Decide(RESULT_ERROR,
-               QStringLiteral("name rejected: longer than %1 bytes").arg(kMaxWhoisNameBytes));
+               ErrorReason(ReasonCode::NameTooLong, {QString::number(kMaxWhoisNameBytes)}));
         return;
     }
     if (endpoint.host.isEmpty()) {
-        Decide(RESULT_ERROR, QStringLiteral("no WHOIS server for this name"));
+        Decide(RESULT_ERROR, ErrorReason(ReasonCode::NoWhoisServer));
         return;
     }
     m_host = endpoint.host;
@@ -161,12 +154,12 @@ void WhoisTransaction::OnClosed() {
         return;
     Drain();
     if (m_outcome.received.isEmpty()) {
-        Decide(RESULT_ERROR, QStringLiteral("server closed without an answer"));
+        Decide(RESULT_ERROR, ErrorReason(ReasonCode::ClosedWithoutAnswer));
         return;
     }
     // The whole verdict, so that a rate-limit notice reaches the lanes that slow down.
     JudgeWhoisOutcome(m_outcome, m_tld, m_ascii);
-    Decide(m_outcome.nResult, m_outcome.strReason);
+    Decide(m_outcome.nResult, m_outcome.reason);
 }
 
 void WhoisTransaction::OnError(QAbstractSocket::SocketError error) {
@@ -181,19 +174,19 @@ void WhoisTransaction::OnError(QAbstractSocket::SocketError error) {
     switch (error) {
         case QAbstractSocket::HostNotFoundError:
             Decide(RESULT_ERROR,
-                   QStringLiteral("host not found: %1").arg(QString::fromLatin1(m_host)));
+                   ErrorReason(ReasonCode::HostNotFound, {QString::fromLatin1(m_host)}));
             break;
         case QAbstractSocket::ConnectionRefusedError:
-            Decide(RESULT_ERROR, QStringLiteral("connection refused"));
+            Decide(RESULT_ERROR, ErrorReason(ReasonCode::ConnectionRefused));
             break;
         case QAbstractSocket::SocketTimeoutError:
-            Decide(RESULT_ERROR, QStringLiteral("connect timed out after %1")
-                                     .arg(Duration(m_config.connectTimeoutMs)));
+            Decide(RESULT_ERROR, ErrorReason(ReasonCode::ConnectTimeout,
+                                             {QString::number(m_config.connectTimeoutMs)}));
             break;
         default:
-            Decide(RESULT_ERROR, (m_outcome.bConnected ? QStringLiteral("connection failed: %1")
-                                                       : QStringLiteral("cannot connect: %1"))
-                                     .arg(m_socket ? m_socket->errorString() : QString()));
+            Decide(RESULT_ERROR, ErrorReason(m_outcome.bConnected ? ReasonCode::ConnectionFailed
+                                                                  : ReasonCode::CannotConnect,
+                                             {m_socket ? m_socket->errorString() : QString()}));
             break;
     }
 }
@@ -215,14 +208,14 @@ void WhoisTransaction::Drain() {
 // The first outcome wins; whatever the socket reports afterwards is ignored. The report goes
 // out from the event loop, so that finished() never comes from inside start() or from inside
 // a signal of the socket, and its receiver may start, abort or delete this object.
-void WhoisTransaction::Decide(int result, const QString &reason) {
+void WhoisTransaction::Decide(LookupVerdict result, ErrorReason reason) {
     if (m_decided)
         return;
     m_decided = true;
     m_deadline.stop();
     ReleaseSocket();
     m_outcome.nResult = result;
-    m_outcome.strReason = reason;
+    m_outcome.reason = std::move(reason);
     const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
         this,
@@ -230,8 +223,8 @@ void WhoisTransaction::Decide(int result, const QString &reason) {
             if (generation != m_generation || !m_running)
                 return;
             m_running = false;
-            const WhoisOutcome outcome = std::move(m_outcome);
-            m_outcome = WhoisOutcome();
+            const LookupOutcome outcome = std::move(m_outcome);
+            m_outcome = LookupOutcome();
             emit finished(outcome);
         },
         Qt::QueuedConnection);

@@ -2,13 +2,12 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
-#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTcpSocket>
 
-#include "whois/whoisresult.h"
+#include "outcome/lookupoutcome.h"
 #include "whois/whoisserver.h"
 
 inline constexpr int kDefaultAnswerTimeoutMs = 2000;
@@ -21,25 +20,6 @@ struct WhoisConfig {
     int connectTimeoutMs = kDefaultConnectTimeoutMs;  // name resolution and connecting together
     qsizetype maxResponseBytes = qsizetype(1) << 20;
 };
-
-// How one WHOIS transaction ended.
-struct WhoisOutcome {
-    int nResult = RESULT_ERROR;
-    QString strReason;    // why, after RESULT_ERROR and RESULT_TIMEOUT; empty otherwise
-    QByteArray received;  // the answer as received: zero bytes dropped, at most the cap
-    // After an RDAP record (RESULT_MATCH): its JSON body as the service sent it, which the
-    // record's fields are read from; received holds the record written in WHOIS style.
-    QByteArray rdapJson;
-    // The TCP connection was made. False means the attempt failed before any answer could
-    // come: no server, a rejected name, host not found, refused, connect timed out.
-    bool bConnected = false;
-    // The server said it is limiting this client (a WHOIS notice, RDAP 429), and how long it
-    // asked to wait: -1 when it named no time.
-    bool bRateLimited = false;
-    int nRetryAfterSeconds = -1;
-};
-
-Q_DECLARE_METATYPE(WhoisOutcome)
 
 // One WHOIS exchange with one server on one socket: look up the host and connect (both
 // asynchronous, within connectTimeoutMs), send the request line, and take the answer until the
@@ -76,7 +56,7 @@ public:
     int readCount() const { return m_readCount; }
 
 signals:
-    void finished(const WhoisOutcome &outcome);
+    void finished(const LookupOutcome &outcome);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -87,7 +67,7 @@ private:
     void OnClosed();
     void OnError(QAbstractSocket::SocketError error);
     void Drain();
-    void Decide(int result, const QString &reason);
+    void Decide(LookupVerdict result, ErrorReason reason);
     void ReleaseSocket();
     void Begin();
 
@@ -102,7 +82,7 @@ private:
     QString m_tld;         // whose rules judge the answer
     QByteArray m_ascii;    // the name asked, as sent
     QByteArray m_request;  // its request line
-    WhoisOutcome m_outcome;
+    LookupOutcome m_outcome;
     quint64 m_generation = 0;  // tells a pending report of an aborted start from the current one
     int m_readCount = 0;
     bool m_running = false;

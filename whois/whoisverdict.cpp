@@ -8,18 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "outcome/verdict.h"
 #include "text/answertext.h"
 #include "whois/whoisclassify.h"
 #include "whois/whoisplatforms.h"
-#include "whois/whoisresult.h"
 #include "whois/whoisrules.h"
 
 namespace {
 
 using Sv = std::string_view;
 using namespace std::string_view_literals;
-
-const QString kNotRecordPrefix = QStringLiteral("not a record: ");
 
 // Bytes of a line put in the normal form; a longer line is prose, its rest is not read.
 constexpr qsizetype kLineMax = 320;
@@ -463,7 +461,7 @@ struct Scan {
     bool notFound = false;  // a not-found statement of the answer itself
     bool ownNotFound = false;
     QByteArrayView limitLine;
-    const char *limitKind = nullptr;  // "rate limited", "unavailable", "refused"
+    ReasonCode limitKind = ReasonCode::None;  // RateLimited, Unavailable or Refused
     QByteArrayView reservedLine;
     QString reservedKind;
     QByteArray otherName;  // the name a name label carries instead (a copy: lines are reused)
@@ -503,12 +501,12 @@ struct Judge {
             return;
         if (scan.limitLine.isEmpty()) {
             if (find(rules.rateLimited, text))
-                scan.limitKind = "rate limited";
+                scan.limitKind = ReasonCode::RateLimited;
             else if (find(rules.outage, text))
-                scan.limitKind = "unavailable";
+                scan.limitKind = ReasonCode::Unavailable;
             else if (find(rules.refused, text))
-                scan.limitKind = "refused";
-            if (scan.limitKind)
+                scan.limitKind = ReasonCode::Refused;
+            if (scan.limitKind != ReasonCode::None)
                 scan.limitLine = raw;
         }
         if (!scan.weakLimit && find(rules.weakRateLimited, text))
@@ -770,15 +768,15 @@ struct Judge {
     }
 };
 
-WhoisVerdict Error(const QString &reason, bool rateLimited = false) {
+WhoisVerdict Error(ErrorReason reason, bool rateLimited = false) {
     WhoisVerdict verdict;
     verdict.nResult = RESULT_ERROR;
-    verdict.strReason = reason;
+    verdict.reason = std::move(reason);
     verdict.bRateLimited = rateLimited;
     return verdict;
 }
 
-WhoisVerdict Decided(int result) {
+WhoisVerdict Decided(LookupVerdict result) {
     WhoisVerdict verdict;
     verdict.nResult = result;
     return verdict;
@@ -803,12 +801,13 @@ bool AnyLineHas(const QByteArray &answer, const QList<WhoisPhrase> &phrases) {
 WhoisVerdict JudgeClassic(const QByteArray &answer, const WhoisRules &rules,
                           const QByteArray &asciiName) {
     WhoisVerdict verdict;
-    verdict.nResult = ClassifyResponse(answer, rules.classic, &verdict.strReason, asciiName);
+    verdict.nResult =
+        LookupVerdictOfResult(ClassifyResponse(answer, rules.classic, &verdict.reason, asciiName));
     // Neither a record nor "No match": a rate-limit notice is told apart for the lanes that
     // slow down.
-    if (verdict.nResult == RESULT_ERROR && verdict.strReason.startsWith(kNotRecordPrefix) &&
+    if (verdict.nResult == RESULT_ERROR && verdict.reason.code == ReasonCode::NotRecord &&
         AnyLineHas(answer, rules.rateLimited)) {
-        verdict.strReason = QStringLiteral("rate limited: ") + WhoisFirstLineExcerpt(answer);
+        verdict.reason = ErrorReason(ReasonCode::RateLimited, {WhoisFirstLineExcerpt(answer)});
         verdict.bRateLimited = true;
     }
     return verdict;
@@ -879,7 +878,7 @@ bool MostlyControl(const QByteArray &answer) {
 WhoisVerdict JudgeWhois(const QByteArray &received, const QString &tld, const QByteArray &asciiName,
                         WhoisScope scope) {
     if (received.isEmpty())
-        return Error(QStringLiteral("empty answer"));
+        return Error(ErrorReason(ReasonCode::EmptyAnswer));
     // A UTF-16 answer (byte order mark first), or one in its registry's legacy charset, is read
     // as its UTF-8; looked at only when the quick pass saw more than ASCII and UTF-8.
     const bool utf16 =
@@ -891,8 +890,7 @@ WhoisVerdict JudgeWhois(const QByteArray &received, const QString &tld, const QB
     if (utf16 || bytes == Bytes::Decode)
         bytes = KindOfBytes(answer);
     if (bytes == Bytes::Binary)
-        return Error(
-            QStringLiteral("the answer is binary, not text (%1 bytes)").arg(answer.size()));
+        return Error(ErrorReason(ReasonCode::BinaryAnswer, {QString::number(answer.size())}));
     const WhoisRules &rules = scope == WhoisScope::Own ? WhoisRulesFor(tld) : GenericWhoisRules();
     if (rules.classic != WhoisRegistry::None)
         return JudgeClassic(answer, rules, asciiName);
@@ -916,51 +914,47 @@ WhoisVerdict JudgeWhois(const QByteArray &received, const QString &tld, const QB
     const Scan &scan = judge.scan;
 
     if (!scan.limitLine.isEmpty()) {
-        const bool limited = std::strcmp(scan.limitKind, "rate limited") == 0;
-        return Error(QString::fromLatin1(scan.limitKind) + QStringLiteral(": ") +
-                         WhoisReasonExcerpt(scan.limitLine),
-                     limited);
+        return Error(ErrorReason(scan.limitKind, {WhoisReasonExcerpt(scan.limitLine)}),
+                     scan.limitKind == ReasonCode::RateLimited);
     }
     // The registry's own status decides, whatever else the answer holds.
     if (scan.ownNotFound)
         return Decided(RESULT_NO_MATCH);
     if (!scan.reservedLine.isEmpty()) {
-        return Error(
-            QStringLiteral("%1: %2").arg(scan.reservedKind, WhoisReasonExcerpt(scan.reservedLine)));
+        return Error(ErrorReason(ReasonCode::Reserved,
+                                 {scan.reservedKind, WhoisReasonExcerpt(scan.reservedLine)}));
     }
     if (scan.paired && scan.evidence) {
         if (scan.notFound)
-            return Error(QStringLiteral("the answer holds both a record and a not-found line"));
+            return Error(ErrorReason(ReasonCode::RecordAndNotFound));
         return Decided(RESULT_MATCH);
     }
     // A not-found statement, alone or below "Domain: X" without registration fields.
     if (scan.notFound && !judge.own)
         return Decided(RESULT_NO_MATCH);
     if (!scan.paired && !scan.otherName.isEmpty()) {
-        return Error(QStringLiteral("the record is of another name: %1")
-                         .arg(WhoisReasonExcerpt(scan.otherName)));
+        return Error(ErrorReason(ReasonCode::OtherName, {WhoisReasonExcerpt(scan.otherName)}));
     }
     if (scan.weakLimit && !scan.paired)
-        return Error(QStringLiteral("rate limited: ") + WhoisFirstLineExcerpt(text), true);
+        return Error(ErrorReason(ReasonCode::RateLimited, {WhoisFirstLineExcerpt(text)}), true);
     // Looked at only here: an answer with a verdict is text enough.
     if (MostlyControl(answer)) {
-        return Error(
-            QStringLiteral("the answer is binary, not text (%1 bytes)").arg(answer.size()));
+        return Error(ErrorReason(ReasonCode::BinaryAnswer, {QString::number(answer.size())}));
     }
-    return Error(kNotRecordPrefix + WhoisFirstLineExcerpt(text));
+    return Error(ErrorReason(ReasonCode::NotRecord, {WhoisFirstLineExcerpt(text)}));
 }
 
 int JudgeWhoisAnswer(const QByteArray &answer, const QString &tld, const QByteArray &asciiName,
                      QString *reason, WhoisScope scope) {
     WhoisVerdict verdict = JudgeWhois(answer, tld, asciiName, scope);
     if (reason)
-        *reason = std::move(verdict.strReason);
+        *reason = verdict.reason.text();
     return verdict.nResult;
 }
 
-void JudgeWhoisOutcome(WhoisOutcome &outcome, const QString &tld, const QByteArray &asciiName) {
+void JudgeWhoisOutcome(LookupOutcome &outcome, const QString &tld, const QByteArray &asciiName) {
     WhoisVerdict verdict = JudgeWhois(outcome.received, tld, asciiName);
     outcome.nResult = verdict.nResult;
-    outcome.strReason = std::move(verdict.strReason);
+    outcome.reason = std::move(verdict.reason);
     outcome.bRateLimited = verdict.bRateLimited;
 }

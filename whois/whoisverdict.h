@@ -3,14 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include "whois/whoisresult.h"
+#include "outcome/lookupoutcome.h"
 #include "whois/whoisrules.h"
-#include "whois/whoistransaction.h"
 
 // The verdict on one WHOIS answer, and whether it was the server's rate-limit notice.
 struct WhoisVerdict {
-    int nResult = RESULT_ERROR;  // RESULT_MATCH, RESULT_NO_MATCH or RESULT_ERROR
-    QString strReason;           // why, after RESULT_ERROR; empty otherwise
+    LookupVerdict nResult = RESULT_ERROR;  // RESULT_MATCH, RESULT_NO_MATCH or RESULT_ERROR
+    ErrorReason reason;                    // why, after RESULT_ERROR; null otherwise
     bool bRateLimited = false;
 };
 
@@ -42,10 +41,11 @@ struct WhoisVerdict {
 WhoisVerdict JudgeWhois(const QByteArray &answer, const QString &tld, const QByteArray &asciiName,
                         WhoisScope scope = WhoisScope::Own);
 
-// The same verdict, with *reason (when given) saying why after an ERROR and cleared otherwise.
+// The same verdict, with *reason (when given) saying why in English after an ERROR and cleared
+// otherwise.
 int JudgeWhoisAnswer(const QByteArray &answer, const QString &tld, const QByteArray &asciiName,
                      QString *reason = nullptr, WhoisScope scope = WhoisScope::Own);
 
-// Judges outcome.received and sets nResult, strReason and bRateLimited; a WHOIS answer names
+// Judges outcome.received and sets nResult, reason and bRateLimited; a WHOIS answer names
 // no time to wait, so nRetryAfterSeconds is left as it is.
-void JudgeWhoisOutcome(WhoisOutcome &outcome, const QString &tld, const QByteArray &asciiName);
+void JudgeWhoisOutcome(LookupOutcome &outcome, const QString &tld, const QByteArray &asciiName);

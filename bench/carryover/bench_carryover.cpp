@@ -16,9 +16,9 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "outcome/verdict.h"
 #include "record/whoisfields.h"
 #include "text/answertext.h"
-#include "whois/whoisresult.h"
 #include "whois/whoisverdict.h"
 
 namespace {
@@ -193,7 +193,7 @@ Counts RunSet(const QString &dir, WhoisScope scope, bool list) {
         if (list && given != expected) {
             std::printf("  verdict %s: %s, expected %s (%s)\n",
                         qPrintable(fixture.value(QLatin1String("id")).toString()), NameOf(given),
-                        NameOf(expected), qPrintable(verdict.strReason));
+                        NameOf(expected), qPrintable(verdict.reason.text()));
         }
 
         const QJsonObject expectedFields = fixture.value(QLatin1String("fields")).toObject();

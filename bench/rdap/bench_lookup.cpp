@@ -23,9 +23,9 @@
 #include <memory>
 #include <vector>
 
+#include "outcome/verdict.h"
 #include "rdap/rdaplookup.h"
 #include "support/stats.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ double TimeOne(const RdapConfig &config, const QUrl &base, QNetworkAccessManager
     RdapLookup lookup(config, shared);
     QEventLoop loop;
     int result = -1;
-    QObject::connect(&lookup, &RdapLookup::finished, &loop, [&](const WhoisOutcome &outcome) {
+    QObject::connect(&lookup, &RdapLookup::finished, &loop, [&](const LookupOutcome &outcome) {
         result = outcome.nResult;
         loop.quit();
     });

@@ -10,13 +10,13 @@
 // One WHOIS transaction of its own, waited for in a nested event loop until it reports: the
 // exchange as the companion's lanes and the window's checks run it, without their scheduling.
 // For the benchmarks that link the core.
-inline WhoisOutcome RunWhoisTransaction(const WhoisConfig &config, const WhoisEndpoint &endpoint,
-                                        const QByteArray &asciiName, const QString &tld) {
+inline LookupOutcome RunWhoisTransaction(const WhoisConfig &config, const WhoisEndpoint &endpoint,
+                                         const QByteArray &asciiName, const QString &tld) {
     WhoisTransaction transaction(config);
     QEventLoop loop;
-    WhoisOutcome outcome;
+    LookupOutcome outcome;
     QObject::connect(&transaction, &WhoisTransaction::finished, &loop,
-                     [&](const WhoisOutcome &reported) {
+                     [&](const LookupOutcome &reported) {
                          outcome = reported;
                          loop.quit();
                      });

@@ -66,7 +66,7 @@ CheckResult TakenRow(int i) {
     result.strResponse = g_umlauts ? RecodeUtf8Response(answer, QString::fromLatin1(tld))
                                    : QByteArray(answer.constData(), answer.size());
     // The record's fields, read from the answer as a check reads them.
-    WhoisOutcome outcome;
+    LookupOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = answer;
     result.record = ReadRecordFields(outcome, AnswerSource::Whois, QString::fromLatin1(tld),

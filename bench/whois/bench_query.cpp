@@ -76,7 +76,7 @@ int CompareExchanges(int runs) {
             const Clock::time_point start = Clock::now();
             bool ok;
             if (queryTurn) {
-                const WhoisOutcome outcome = RunWhoisTransaction(config, endpoint, kName, tld);
+                const LookupOutcome outcome = RunWhoisTransaction(config, endpoint, kName, tld);
                 ok = outcome.nResult == RESULT_NO_MATCH;
                 queryAnswer = outcome.received;
             } else

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "outcome/verdict.h"
 #include "support/stats.h"
-#include "whois/whoisresult.h"
 #include "whois/whoisverdict.h"
 
 namespace {

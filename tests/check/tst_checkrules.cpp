@@ -91,8 +91,8 @@ void TestCheckRules::stepAttemptRule() {
     QFETCH(bool, retryRateLimited);
     QFETCH(bool, another);
 
-    WhoisOutcome outcome;
-    outcome.nResult = result;
+    LookupOutcome outcome;
+    outcome.nResult = LookupVerdictOfResult(result);
     outcome.bRateLimited = rateLimited;
     QCOMPARE(WantsAnotherStepAttempt(protocol, outcome, attempts, maxAttempts, retryRateLimited),
              another);
@@ -104,25 +104,28 @@ void TestCheckRules::finishedRecord_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("received");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<ErrorReason>("reason");
+    QTest::addColumn<QString>("reasonText");
     QTest::addColumn<QString>("shown");
 
     const QByteArray jisRecord = "[Domain Name] X.CO.JP\n[Registrant] \x1b$B;3ED\x1b(B\n";
     QTest::newRow("taken .co.jp, ISO-2022-JP: flattened and converted")
-        << QByteArray("x.co.jp") << int(RESULT_MATCH) << jisRecord << QString()
+        << QByteArray("x.co.jp") << int(RESULT_MATCH) << jisRecord << ErrorReason() << QString()
         << QString::fromUtf16(u"[Domain Name] X.CO.JP  [Registrant] 山田  ");
     const QByteArray utf8Free = QString::fromUtf16(u"No match!!\n検索\n").toUtf8();
     QTest::newRow("free .jp, UTF-8: re-encoded, not flattened")
-        << QByteArray("x.jp") << int(RESULT_NO_MATCH) << utf8Free << QString()
+        << QByteArray("x.jp") << int(RESULT_NO_MATCH) << utf8Free << ErrorReason() << QString()
         << QString::fromUtf16(u"No match!!\n検索\n");
     QTest::newRow("taken .com with escapes: as received")
-        << QByteArray("x.com") << int(RESULT_MATCH) << jisRecord << QString()
+        << QByteArray("x.com") << int(RESULT_MATCH) << jisRecord << ErrorReason() << QString()
         << QString::fromLatin1(jisRecord);
     QTest::newRow("ERROR: nothing shown, the notice kept")
         << QByteArray("x.com") << int(RESULT_ERROR) << QByteArray("Query rate limit exceeded\n")
+        << ErrorReason(ReasonCode::NotRecord, {QStringLiteral("Query rate limit exceeded")})
         << QStringLiteral("not a record: Query rate limit exceeded") << QString();
     QTest::newRow("TIMEOUT: nothing shown, the partial answer kept")
         << QByteArray("x.jp") << int(RESULT_TIMEOUT) << QByteArray("[ JPRS database ")
+        << ErrorReason(ReasonCode::AnswerTimeout, {QStringLiteral("2000")})
         << QStringLiteral("no complete answer within 2 s") << QString();
 }
 
@@ -130,13 +133,14 @@ void TestCheckRules::finishedRecord() {
     QFETCH(QByteArray, name);
     QFETCH(int, result);
     QFETCH(QByteArray, received);
-    QFETCH(QString, reason);
+    QFETCH(ErrorReason, reason);
+    QFETCH(QString, reasonText);
     QFETCH(QString, shown);
 
-    WhoisOutcome outcome;
-    outcome.nResult = result;
+    LookupOutcome outcome;
+    outcome.nResult = LookupVerdictOfResult(result);
     outcome.received = received;
-    outcome.strReason = reason;
+    outcome.reason = reason;
     outcome.bConnected = true;
     const QDateTime before = QDateTime::currentDateTime();
     const CheckResult record = FinishCheckResult(name, outcome, 3);
@@ -144,7 +148,8 @@ void TestCheckRules::finishedRecord() {
     QCOMPARE(record.nResult, result);
     QCOMPARE(record.strDomain, name);
     QCOMPARE(record.nAttempts, 3);
-    QCOMPARE(record.strReason, reason);
+    QCOMPARE(record.strReason, reasonText);
+    QVERIFY(record.reason == reason);
     QCOMPARE(record.strReceived, received);
     QCOMPARE(Cp932ToUnicode(record.strResponse), shown);
     QVERIFY(record.stTime >= before);
@@ -152,7 +157,7 @@ void TestCheckRules::finishedRecord() {
 
 void TestCheckRules::rejectedRecord() {
     const CheckResult record =
-        RejectedCheckResult("example.org", QStringLiteral("no WHOIS server for this name"));
+        RejectedCheckResult("example.org", ErrorReason(ReasonCode::NoWhoisServer));
     QCOMPARE(record.nResult, int(RESULT_ERROR));
     QCOMPARE(record.nAttempts, 0);
     QCOMPARE(record.strDomain, QByteArray("example.org"));
@@ -279,8 +284,8 @@ void TestCheckRules::recordFields() {
     QFETCH(QStringList, nameservers);
     QFETCH(QString, drop);
 
-    WhoisOutcome outcome;
-    outcome.nResult = verdict;
+    LookupOutcome outcome;
+    outcome.nResult = LookupVerdictOfResult(verdict);
     outcome.received = received;
     if (source == AnswerSource::Rdap) {
         // The text beside the JSON says otherwise: it must not be read.
@@ -289,7 +294,7 @@ void TestCheckRules::recordFields() {
     }
     outcome.bConnected = true;
     if (verdict == RESULT_ERROR)
-        outcome.strReason = QStringLiteral("not a record");
+        outcome.reason = ErrorReason(ReasonCode::NotRecord, {QStringLiteral("x")});
     const CheckResult result = FinishCheckResult(plan, outcome, 1, source);
     const RecordFields &record = result.record;
 

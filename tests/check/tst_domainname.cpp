@@ -219,7 +219,7 @@ void TestDomainName::planned() {
         const CheckPlan plan =
             PlanCheck(name, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
         got.append(plan.isRejected()
-                       ? plan.shown + QStringLiteral(" ! ") + plan.reason
+                       ? plan.shown + QStringLiteral(" ! ") + plan.reason.text()
                        : plan.shown + QStringLiteral(" -> ") + QString::fromLatin1(plan.sent) +
                              QStringLiteral(" @ ") + plan.publicSuffix);
     }

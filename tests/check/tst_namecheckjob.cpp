@@ -142,7 +142,7 @@ void TestNameCheckJob::plans_data() {
                QStringLiteral("; WHOIS: connection refused");
     QTest::newRow("supplemental 404 without a WHOIS server: unconfirmed")
         << true << Rdap::NotFound << true << Whois::None << error << 1 << R << 1 << 0
-        << UnconfirmedNotFoundReason();
+        << UnconfirmedNotFoundReason().text();
     QTest::newRow("supplemental record needs no confirmation")
         << true << Rdap::Record << true << Whois::Free << match << 1 << R << 1 << 0 << QString();
     QTest::newRow("WHOIS first refused: RDAP falls back and decides")
@@ -231,7 +231,7 @@ void TestNameCheckJob::rejectedPlanMakesNoAttempt() {
     FakeWhoisServer server;
     QVERIFY(server.start());
     CheckPlan plan = Plan(kName, {WhoisStep(server.endpoint())});
-    plan.reason = QStringLiteral("no such top-level domain: .xx");
+    plan.reason = ErrorReason(ReasonCode::NoSuchTld, {QStringLiteral("xx")});
     plan.shown = QStringLiteral("例.xx");
 
     ServerLanes lanes(1, 0);
@@ -241,7 +241,8 @@ void TestNameCheckJob::rejectedPlanMakesNoAttempt() {
     QVERIFY(!insideStart);
     QCOMPARE(result.nResult, int(RESULT_ERROR));
     QCOMPARE(result.nAttempts, 0);
-    QCOMPARE(result.strReason, plan.reason);
+    QCOMPARE(result.strReason, QStringLiteral("no such top-level domain: .xx"));
+    QVERIFY(result.reason == plan.reason);
     QCOMPARE(result.strTypedDomain, plan.shown);
     QVERIFY(result.strSent.isEmpty());
     QVERIFY(result.stTime.isValid());

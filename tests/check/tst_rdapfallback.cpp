@@ -80,15 +80,18 @@ void TestRdapFallback::moveAfterStep() {
 }
 
 void TestRdapFallback::reasons() {
-    QCOMPARE(BothProtocolsReason(QStringLiteral("connection refused"), QStringLiteral("HTTP 500")),
+    const ErrorReason refused(ReasonCode::ConnectionRefused);
+    const ErrorReason status(ReasonCode::HttpStatus, {QStringLiteral("500")});
+    QCOMPARE(BothProtocolsReason(refused, status).text(),
              QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500"));
-    QCOMPARE(StepsReason(PlanProtocol::Whois, QStringLiteral("connection refused"),
-                         QStringLiteral("HTTP 500")),
+    QCOMPARE(StepsReason(PlanProtocol::Whois, refused, status).text(),
              QStringLiteral("WHOIS: connection refused; RDAP: HTTP 500"));
-    QCOMPARE(StepsReason(PlanProtocol::Rdap, QStringLiteral("TLS failure: x"),
-                         QStringLiteral("connection refused")),
-             QStringLiteral("RDAP: TLS failure: x; WHOIS: connection refused"));
-    QVERIFY(UnconfirmedNotFoundReason().contains(UnconfirmedNotFoundText()));
+    const ErrorReason rdapFirst = StepsReason(
+        PlanProtocol::Rdap, ErrorReason(ReasonCode::TlsFailure, {QStringLiteral("x")}), refused);
+    QCOMPARE(rdapFirst.text(), QStringLiteral("RDAP: TLS failure: x; WHOIS: connection refused"));
+    QCOMPARE(rdapFirst.code, ReasonCode::RdapThenWhois);
+    QCOMPARE(rdapFirst.parts.value(1).code, ReasonCode::ConnectionRefused);
+    QVERIFY(UnconfirmedNotFoundReason().text().contains(UnconfirmedNotFoundText()));
 }
 
 QTEST_GUILESS_MAIN(TestRdapFallback)

@@ -35,6 +35,8 @@ private slots:
     void recordObject();
     void warningMember_data();
     void warningMember();
+    void reasonCodeMember_data();
+    void reasonCodeMember();
     void recordColumns_data();
     void recordColumns();
     void headerRow();
@@ -358,6 +360,61 @@ void TestRowFormat::warningMember() {
     for (const OutputFormat format : {OutputFormat::Tsv, OutputFormat::Csv}) {
         const QByteArray line = FormatOutputRow(format, row);
         QVERIFY(!line.contains("mixes scripts"));
+    }
+}
+
+// A reason's stable code goes in JSON's reasonCode, after reason, whenever the row has a
+// coded reason; TSV and CSV keep their six fields.
+void TestRowFormat::reasonCodeMember_data() {
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<ErrorReason>("reason");
+    QTest::addColumn<QString>("storedText");  // a reason kept as text alone
+    QTest::addColumn<QByteArray>("tail");     // of the JSON row, from "reason" on
+
+    using C = ReasonCode;
+    QTest::newRow("ERROR: the code beside the English")
+        << int(RESULT_ERROR) << ErrorReason(C::ConnectionRefused) << QString()
+        << QByteArray(
+               "\"reason\":\"connection refused\",\"reasonCode\":\"connection_refused\","
+               "\"source\":\"whois\"}\n");
+    QTest::newRow("TIMEOUT: the code, its arguments in the English only")
+        << int(RESULT_TIMEOUT) << ErrorReason(C::AnswerTimeout, {QStringLiteral("2000")})
+        << QString()
+        << QByteArray(
+               "\"reason\":\"no complete answer within 2 s\",\"reasonCode\":"
+               "\"answer_timeout\",\"source\":\"whois\"}\n");
+    QTest::newRow("both protocols: the code of the pair")
+        << int(RESULT_ERROR)
+        << ErrorReason::twoSteps(C::WhoisThenRdap, ErrorReason(C::ConnectionRefused),
+                                 ErrorReason(C::HttpStatus, {QStringLiteral("500")}))
+        << QString()
+        << QByteArray(
+               "\"reason\":\"WHOIS: connection refused; RDAP: HTTP 500\",\"reasonCode\":"
+               "\"whois_then_rdap\",\"source\":\"whois\"}\n");
+    QTest::newRow("a reason kept as text alone: no member")
+        << int(RESULT_ERROR) << ErrorReason() << QStringLiteral("connection refused")
+        << QByteArray("\"reason\":\"connection refused\",\"source\":\"whois\"}\n");
+    QTest::newRow("taken: no reason, no member")
+        << int(RESULT_MATCH) << ErrorReason() << QString()
+        << QByteArray("\"reason\":\"\",\"source\":\"whois\"}\n");
+}
+
+void TestRowFormat::reasonCodeMember() {
+    QFETCH(int, verdict);
+    QFETCH(ErrorReason, reason);
+    QFETCH(QString, storedText);
+    QFETCH(QByteArray, tail);
+
+    CheckResult result = Result(verdict, "Domain Name: X", "Domain Name: X", storedText);
+    if (!reason.isNull())
+        result.setReason(reason);
+    const OutputRow row = MakeOutputRow(1, result);
+    const QByteArray json = FormatOutputRow(OutputFormat::Json, row);
+    QVERIFY2(json.endsWith(tail), json.constData());
+    QCOMPARE(json.count("\"reasonCode\""), reason.isNull() ? 0 : 1);
+    for (const OutputFormat format : {OutputFormat::Tsv, OutputFormat::Csv}) {
+        const QByteArray line = FormatOutputRow(format, row);
+        QVERIFY(!line.contains("connection_refused") && !line.contains("answer_timeout"));
     }
 }
 

@@ -131,8 +131,8 @@ void TestRowText::answerConvertedAsTheCheckConvertsIt() {
     QFETCH(AnswerSource, source);
     QFETCH(bool, converted);
 
-    WhoisOutcome outcome;
-    outcome.nResult = verdict;
+    LookupOutcome outcome;
+    outcome.nResult = LookupVerdictOfResult(verdict);
     outcome.received = "[Domain Name] X\n[Status] Active\n";
     outcome.bConnected = true;
     CheckResult result;

@@ -21,9 +21,9 @@ LanePauseRules FastRules() {
     return rules;
 }
 
-WhoisOutcome Outcome(int result, const QByteArray &received, bool rateLimited) {
-    WhoisOutcome outcome;
-    outcome.nResult = result;
+LookupOutcome Outcome(int result, const QByteArray &received, bool rateLimited) {
+    LookupOutcome outcome;
+    outcome.nResult = LookupVerdictOfResult(result);
     outcome.received = received;
     outcome.bConnected = !received.isEmpty();
     outcome.bRateLimited = rateLimited;
@@ -89,7 +89,7 @@ void TestServerLanes::nextPause() {
 }
 
 void TestServerLanes::answerOfOutcome_data() {
-    QTest::addColumn<WhoisOutcome>("outcome");
+    QTest::addColumn<LookupOutcome>("outcome");
     QTest::addColumn<LaneAnswer>("answer");
 
     QTest::newRow("WHOIS limit notice")
@@ -109,7 +109,7 @@ void TestServerLanes::answerOfOutcome_data() {
 }
 
 void TestServerLanes::answerOfOutcome() {
-    QFETCH(WhoisOutcome, outcome);
+    QFETCH(LookupOutcome, outcome);
     QFETCH(LaneAnswer, answer);
     QCOMPARE(LaneAnswerOf(outcome), answer);
 }

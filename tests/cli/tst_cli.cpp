@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "outcome/errorreason.h"
 #include "support/fakewhoisserver.h"
 
 namespace {
@@ -191,7 +192,9 @@ void TstCli::formats_data() {
                "\"attempts\":1,\"reason\":\"\",\"source\":\"whois\"}\n"
                "{\"no\":6,\"time\":\"TIME\",\"domain\":\"bad_.com\","
                "\"sent\":\"\",\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
-               "\"reason\":\"name rejected: not a valid host name\",\"source\":\"whois\"}\n");
+               "\"reason\":\"name rejected: not a valid host "
+               "name\",\"reasonCode\":\"name_invalid\","
+               "\"source\":\"whois\"}\n");
 }
 
 void TstCli::formats() {
@@ -372,8 +375,13 @@ void TstCli::exitStatus() {
             gotVerdicts.last() == QLatin1String("TIMEOUT")) {
             QCOMPARE(row.value(QLatin1String("response")).toString(), QString());
             QVERIFY2(!reason.isEmpty(), line.constData());
+            // Its stable code beside the English.
+            QVERIFY2(ReasonCodeFromName(row.value(QLatin1String("reasonCode")).toString()) !=
+                         ReasonCode::None,
+                     line.constData());
         } else {
             QCOMPARE(reason, QString());
+            QVERIFY(!row.contains(QLatin1String("reasonCode")));
         }
     }
     QCOMPARE(gotVerdicts, verdicts);
@@ -508,11 +516,12 @@ void TstCli::rejectedNames_data() {
         << QByteArray(
                "{\"no\":1,\"time\":\"TIME\",\"domain\":\"exa mple.com\",\"sent\":\"\",\"verdict\":"
                "\"ERROR\",\"response\":\"\",\"attempts\":0,"
-               "\"reason\":\"name rejected: blank inside\",\"source\":\"whois\"}\n"
+               "\"reason\":\"name rejected: blank inside\",\"reasonCode\":\"name_blank\","
+               "\"source\":\"whois\"}\n"
                "{\"no\":2,\"time\":\"TIME\",\"domain\":\"www.example.com\",\"sent\":\"\","
                "\"verdict\":\"ERROR\",\"response\":\"\",\"attempts\":0,"
                "\"reason\":\"name rejected: only a name directly under .com or .net can be "
-               "registered\",\"source\":\"whois\"}\n");
+               "registered\",\"reasonCode\":\"not_directly_under\",\"source\":\"whois\"}\n");
 }
 
 // A name that must not be sent never reaches a server and is not retried.

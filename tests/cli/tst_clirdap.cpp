@@ -190,6 +190,8 @@ void TstCliRdap::replacedWhoisServerKeepsTheBuiltInRdapOut() {
     QCOMPARE(row.value(QLatin1String("source")).toString(), QStringLiteral("whois"));
     QCOMPARE(row.value(QLatin1String("attempts")).toInt(), 6);
     QCOMPARE(row.value(QLatin1String("reason")).toString(), QStringLiteral("connection refused"));
+    QCOMPARE(row.value(QLatin1String("reasonCode")).toString(),
+             QStringLiteral("connection_refused"));
     QCOMPARE(exitCode, 1);
 }
 

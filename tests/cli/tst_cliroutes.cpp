@@ -179,6 +179,8 @@ void TstCliRoutes::planInJson() {
     QVERIFY(second.value(QLatin1String("steps")).toArray().isEmpty());
     QCOMPARE(second.value(QLatin1String("reason")).toString(),
              QStringLiteral("name rejected: not a valid host name"));
+    QCOMPARE(second.value(QLatin1String("reasonCode")).toString(), QStringLiteral("name_invalid"));
+    QVERIFY(!first.contains(QLatin1String("reasonCode")));
 }
 
 // The suffixes of --tld come after those of the boxes, in the order given, each once; --tld is

@@ -3,12 +3,12 @@
 #include <QSslSocket>
 #include <QTest>
 
+#include "outcome/verdict.h"
 #include "rdap/rdaplookup.h"
 #include "rdap/rdaptext.h"
 #include "rdapfixture.h"
 #include "support/fakerdapserver.h"
 #include "support/testcertificates.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ private:
     RdapConfig Config() const;
     // Runs one look-up of name at base to its end; the outcome, once finished() has come
     // exactly once.
-    static WhoisOutcome Run(RdapLookup &lookup, const QUrl &base, const QByteArray &name,
-                            bool *once);
+    static LookupOutcome Run(RdapLookup &lookup, const QUrl &base, const QByteArray &name,
+                             bool *once);
     QByteArray TlsUrl(const QByteArray &path) const { return m_tls.url(path).toEncoded(); }
 
     TestCertificates m_certs;
@@ -100,8 +100,8 @@ RdapConfig TestRdapLookup::Config() const {
     return config;
 }
 
-WhoisOutcome TestRdapLookup::Run(RdapLookup &lookup, const QUrl &base, const QByteArray &name,
-                                 bool *once) {
+LookupOutcome TestRdapLookup::Run(RdapLookup &lookup, const QUrl &base, const QByteArray &name,
+                                  bool *once) {
     QSignalSpy spy(&lookup, &RdapLookup::finished);
     lookup.start(base, name);
     *once = false;
@@ -109,7 +109,7 @@ WhoisOutcome TestRdapLookup::Run(RdapLookup &lookup, const QUrl &base, const QBy
         return {};  // reported inside start(), or never
     QCoreApplication::processEvents();
     *once = spy.size() == 1 && !lookup.isRunning();
-    return spy.at(0).at(0).value<WhoisOutcome>();
+    return spy.at(0).at(0).value<LookupOutcome>();
 }
 
 void TestRdapLookup::exchange_data() {
@@ -249,13 +249,13 @@ void TestRdapLookup::exchange() {
 
     RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, m_tls.url(base), name, &once);
+    const LookupOutcome outcome = Run(lookup, m_tls.url(base), name, &once);
     QVERIFY(once);
-    QVERIFY2(outcome.nResult == result, qPrintable(outcome.strReason));
+    QVERIFY2(outcome.nResult == result, qPrintable(outcome.reason.text()));
     if (reason.isEmpty())
-        QCOMPARE(outcome.strReason, QString());
+        QCOMPARE(outcome.reason.text(), QString());
     else
-        QVERIFY2(outcome.strReason.startsWith(reason), qPrintable(outcome.strReason));
+        QVERIFY2(outcome.reason.text().startsWith(reason), qPrintable(outcome.reason.text()));
     QVERIFY2(outcome.received.contains(received), outcome.received.left(300).constData());
     QVERIFY(outcome.received.size() <= kMiB);
     QCOMPARE(m_tls.requestPaths(), asked);
@@ -284,7 +284,7 @@ void TestRdapLookup::request() {
 
     RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, m_tls.url(base), name, &once);
+    const LookupOutcome outcome = Run(lookup, m_tls.url(base), name, &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_NO_MATCH));  // the server's default: 404
     QCOMPARE(m_tls.requests().size(), 1);
@@ -299,7 +299,7 @@ void TestRdapLookup::plainHttpOnLoopback() {
     m_plain.setReply("/com/v1/domain/example.com", Status(200, RdapRecord()));
     RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, m_plain.url("/com/v1/"), "example.com", &once);
+    const LookupOutcome outcome = Run(lookup, m_plain.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_MATCH));
     QCOMPARE(m_plain.requestPaths(), QList<QByteArray>{"/com/v1/domain/example.com"});
@@ -317,10 +317,10 @@ void TestRdapLookup::timeLimit() {
     QElapsedTimer clock;
     clock.start();
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, m_tls.url("/com/v1/"), "example.com", &once);
+    const LookupOutcome outcome = Run(lookup, m_tls.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_TIMEOUT));
-    QCOMPARE(outcome.strReason, QStringLiteral("no complete answer within 0.8 s"));
+    QCOMPARE(outcome.reason.text(), QStringLiteral("no complete answer within 0.8 s"));
     QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_tls.requests().size(), 1);  // it was asked, and kept silent
 }
@@ -343,12 +343,12 @@ void TestRdapLookup::tlsRefused() {
 
     RdapLookup lookup(Config());
     bool once = false;
-    const WhoisOutcome outcome = Run(lookup, server.url("/com/v1/"), "example.com", &once);
+    const LookupOutcome outcome = Run(lookup, server.url("/com/v1/"), "example.com", &once);
     QVERIFY(once);
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
-    QVERIFY2(outcome.strReason.startsWith(QLatin1String("TLS failure: ")),
-             qPrintable(outcome.strReason));
-    QVERIFY2(outcome.strReason.contains(reason), qPrintable(outcome.strReason));
+    QVERIFY2(outcome.reason.text().startsWith(QLatin1String("TLS failure: ")),
+             qPrintable(outcome.reason.text()));
+    QVERIFY2(outcome.reason.text().contains(reason), qPrintable(outcome.reason.text()));
     QVERIFY(!outcome.bConnected);
     QCOMPARE(server.requests().size(), 0);  // nothing was said over the refused channel
 }
@@ -387,10 +387,10 @@ void TestRdapLookup::refusedBeforeAnyRequest() {
     RdapLookup lookup(Config());
     bool once = false;
     const QUrl url = base == QLatin1String("tls") ? m_tls.url("/com/v1/") : QUrl(base);
-    const WhoisOutcome outcome = Run(lookup, url, name, &once);
+    const LookupOutcome outcome = Run(lookup, url, name, &once);
     QVERIFY(once);  // Run also fails it when finished() came inside start()
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
-    QCOMPARE(outcome.strReason, reason);
+    QCOMPARE(outcome.reason.text(), reason);
     QVERIFY(!outcome.bConnected);
     QVERIFY(lookup.requestUrl().isEmpty());
     QCOMPARE(m_tls.requests().size(), 0);
@@ -428,7 +428,7 @@ void TestRdapLookup::restartReportsOnlyTheNewLookup() {
     QVERIFY(spy.wait(60000));
     QTest::qWait(100);
     QCOMPARE(spy.size(), 1);
-    QCOMPARE(spy.at(0).at(0).value<WhoisOutcome>().nResult, int(RESULT_MATCH));
+    QCOMPARE(spy.at(0).at(0).value<LookupOutcome>().nResult, int(RESULT_MATCH));
 }
 
 QTEST_GUILESS_MAIN(TestRdapLookup)

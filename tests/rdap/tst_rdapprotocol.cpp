@@ -2,11 +2,11 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "outcome/verdict.h"
 #include "rdap/rdapprotocol.h"
 #include "rdap/rdaptext.h"
 #include "rdapfixture.h"
 #include "whois/whoisclassify.h"
-#include "whois/whoisresult.h"
 
 namespace {
 
@@ -292,7 +292,7 @@ void TestRdapProtocol::judgeIdn() {
     QFETCH(QByteArray, body);
     QFETCH(int, result);
 
-    const WhoisOutcome outcome =
+    const LookupOutcome outcome =
         JudgeRdapAnswer(200, {}, "application/rdap+json", body, "xn--fl-fka.com", kSource);
     QCOMPARE(outcome.nResult, result);
     if (result == RESULT_MATCH)
@@ -307,10 +307,10 @@ void TestRdapProtocol::judge() {
     QFETCH(QString, reason);
     QFETCH(QByteArray, contentType);
 
-    const WhoisOutcome outcome =
+    const LookupOutcome outcome =
         JudgeRdapAnswer(status, retryAfter, contentType, body, "example.com", kSource);
     QCOMPARE(outcome.nResult, result);
-    QCOMPARE(outcome.strReason, reason);
+    QCOMPARE(outcome.reason.text(), reason);
     QVERIFY(outcome.bConnected);
     QCOMPARE(outcome.bRateLimited, status == 429);
     switch (result) {
@@ -349,11 +349,11 @@ void TestRdapProtocol::rateLimit() {
     QFETCH(QByteArray, retryAfter);
     QFETCH(int, seconds);
 
-    const WhoisOutcome outcome =
+    const LookupOutcome outcome =
         JudgeRdapAnswer(429, retryAfter, "application/rdap+json",
                         R"({"errorCode":429,"title":"Too Many Requests"})", "example.com", kSource);
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
-    QVERIFY(outcome.strReason.startsWith(QLatin1String("rate limited")));
+    QVERIFY(outcome.reason.text().startsWith(QLatin1String("rate limited")));
     QVERIFY(outcome.bRateLimited);
     // A date is read against the clock: allow the second that may pass meanwhile.
     QVERIFY2(qAbs(outcome.nRetryAfterSeconds - seconds) <= (seconds > 0 && seconds < 600 ? 1 : 0),

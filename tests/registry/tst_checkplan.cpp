@@ -234,7 +234,7 @@ void TestCheckPlan::plan() {
     const CheckPlan plan = PlanCheck(typed, RegistryData::builtIn(), PlanOverrides(), protocol);
     QCOMPARE(plan.typed, typed);
     QCOMPARE(plan.shown, shown);
-    QCOMPARE(plan.reason, reason);
+    QCOMPARE(plan.reason.text(), reason);
     QCOMPARE(plan.isRejected(), !reason.isEmpty());
     QCOMPARE(StepTexts(plan), steps);
     if (!sent.isEmpty())
@@ -308,7 +308,7 @@ void TestCheckPlan::nameLimits() {
     QFETCH(QString, reason);
     const CheckPlan plan =
         PlanCheck(typed, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
-    QCOMPARE(plan.reason, reason);
+    QCOMPARE(plan.reason.text(), reason);
     QCOMPARE(plan.steps.isEmpty(), !reason.isEmpty());
 }
 
@@ -432,7 +432,7 @@ void TestCheckPlan::idna() {
     QFETCH(QString, warning);
     const CheckPlan plan =
         PlanCheck(typed, RegistryData::builtIn(), PlanOverrides(), CheckProtocol::Auto);
-    QCOMPARE(plan.reason, reason);
+    QCOMPARE(plan.reason.text(), reason);
     QCOMPARE(plan.sent, sent);
     QCOMPARE(plan.warning, warning);
     QCOMPARE(plan.steps.isEmpty(), !reason.isEmpty());
@@ -482,7 +482,7 @@ void TestCheckPlan::overrides() {
     QFETCH(QStringList, steps);
     const CheckPlan plan =
         PlanCheck(typed, RegistryData::builtIn(), overrides, CheckProtocol::Auto);
-    QVERIFY2(!plan.isRejected(), qPrintable(plan.reason));
+    QVERIFY2(!plan.isRejected(), qPrintable(plan.reason.text()));
     QCOMPARE(StepTexts(plan), steps);
 }
 

@@ -352,7 +352,7 @@ void TestAnswerCharset::checkedName() {
     plan.typed = plan.shown = QStringLiteral("beispiel-netz.") + tld;
     plan.sent = plan.shown.toLatin1();
     plan.publicSuffix = plan.tld = tld;
-    WhoisOutcome outcome;
+    LookupOutcome outcome;
     outcome.nResult = RESULT_MATCH;
     outcome.received = received;
     const CheckResult result = FinishCheckResult(plan, outcome, 1, AnswerSource::Whois);

@@ -415,8 +415,8 @@ void TestResultList::answerShownWhole() {
     plan.typed = plan.shown = name;
     plan.sent = name.toLatin1();
     plan.tld = plan.publicSuffix = name.mid(name.lastIndexOf(u'.') + 1);
-    WhoisOutcome outcome;
-    outcome.nResult = verdict;
+    LookupOutcome outcome;
+    outcome.nResult = LookupVerdictOfResult(verdict);
     outcome.received = received;
     outcome.bConnected = true;
     const CheckResult result = FinishCheckResult(plan, outcome, 1, AnswerSource::Whois);

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "check/checkrules.h"
-#include "whois/whoistransaction.h"
+#include "outcome/lookupoutcome.h"
 
 #include "watchsequences.h"
 
@@ -87,7 +87,7 @@ void TestWatchEvents::kindNames() {
 // One .com name, checked once over WHOIS and once over the RDAP fallback: the two answers say
 // the same, so the watch list reports no change of status, registrar or expiry between them.
 void TestWatchEvents::sameRecordOverBothProtocols() {
-    WhoisOutcome whois;
+    LookupOutcome whois;
     whois.nResult = RESULT_MATCH;
     whois.received =
         "   Domain Name: EXAMPLE.COM\r\n"
@@ -101,7 +101,7 @@ void TestWatchEvents::sameRecordOverBothProtocols() {
         "   Domain Status: ok https://icann.org/epp#ok\r\n"
         "   Name Server: A.IANA-SERVERS.NET\r\n"
         "   DNSSEC: signedDelegation\r\n";
-    WhoisOutcome rdap;
+    LookupOutcome rdap;
     rdap.nResult = RESULT_MATCH;
     rdap.rdapJson = R"({"objectClassName":"domain","ldhName":"EXAMPLE.COM",
         "status":["client transfer prohibited","active"],

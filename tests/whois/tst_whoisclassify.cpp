@@ -3,9 +3,9 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include "outcome/verdict.h"
 #include "support/realanswers.h"
 #include "whois/whoisclassify.h"
-#include "whois/whoisresult.h"
 
 Q_DECLARE_METATYPE(WhoisRegistry)
 
@@ -304,9 +304,9 @@ void TestWhoisClassify::verdicts() {
     QFETCH(int, result);
     QFETCH(QString, reason);
 
-    QString why = QStringLiteral("left over");
+    ErrorReason why(ReasonCode::CheckAborted);  // left over
     QCOMPARE(ClassifyResponse(answer, registry, &why), result);
-    QCOMPARE(why, reason);
+    QCOMPARE(why.text(), reason);
     QCOMPARE(ClassifyResponse(answer, registry), result);
 }
 
@@ -345,9 +345,9 @@ void TestWhoisClassify::nameAsked() {
     QFETCH(QString, reason);
     QFETCH(int, unnamed);
 
-    QString why = QStringLiteral("left over");
+    ErrorReason why(ReasonCode::CheckAborted);  // left over
     QCOMPARE(ClassifyResponse(answer, WhoisRegistry::ComNet, &why, name), result);
-    QCOMPARE(why, reason);
+    QCOMPARE(why.text(), reason);
     QCOMPARE(ClassifyResponse(answer, WhoisRegistry::ComNet), unnamed);
 }
 
@@ -379,9 +379,9 @@ void TestWhoisClassify::reasonExcerpt() {
     QFETCH(QString, excerpt);
 
     for (const WhoisRegistry registry : {WhoisRegistry::ComNet, WhoisRegistry::Jp}) {
-        QString reason;
+        ErrorReason reason;
         QCOMPARE(ClassifyResponse(answer, registry, &reason), int(RESULT_ERROR));
-        QCOMPARE(reason, kNotRecord + excerpt);
+        QCOMPARE(reason.text(), kNotRecord + excerpt);
     }
 }
 
@@ -424,9 +424,9 @@ void TestWhoisClassify::realWorldAnswers() {
 
     QFile answer(file);
     QVERIFY2(answer.open(QIODevice::ReadOnly), qPrintable(file));
-    QString reason;
+    ErrorReason reason;
     QCOMPARE(ClassifyResponse(answer.readAll(), registry, &reason), result);
-    QCOMPARE(reason.isEmpty(), result != RESULT_ERROR);
+    QCOMPARE(reason.isNull(), result != RESULT_ERROR);
 }
 
 QTEST_GUILESS_MAIN(TestWhoisClassify)

@@ -205,8 +205,8 @@ private:
     static WhoisConfig Config(int answerTimeoutMs = 5000, int connectTimeoutMs = 5000);
     WhoisEndpoint Endpoint(Place place = Place::Fake);
     // Starts name (judged by the rules of tld) at the place and waits for its one report.
-    WhoisOutcome Run(WhoisTransaction &transaction, const QByteArray &name,
-                     const QString &tld = QStringLiteral("com"), Place place = Place::Fake);
+    LookupOutcome Run(WhoisTransaction &transaction, const QByteArray &name,
+                      const QString &tld = QStringLiteral("com"), Place place = Place::Fake);
 
     std::unique_ptr<FakeWhoisServer> m_server;
     Blackhole m_blackhole;
@@ -253,24 +253,25 @@ WhoisEndpoint TestWhoisTransaction::Endpoint(Place place) {
     return m_server->endpoint();
 }
 
-WhoisOutcome TestWhoisTransaction::Run(WhoisTransaction &transaction, const QByteArray &name,
-                                       const QString &tld, Place place) {
+LookupOutcome TestWhoisTransaction::Run(WhoisTransaction &transaction, const QByteArray &name,
+                                        const QString &tld, Place place) {
     QSignalSpy spy(&transaction, &WhoisTransaction::finished);
     transaction.start(Endpoint(place), name, tld);
     // A report from inside start(), or none at all, is an outcome no case expects.
-    WhoisOutcome wrong;
-    wrong.nResult = -1;
+    LookupOutcome wrong;
+    wrong.nResult = static_cast<LookupVerdict>(-1);
     if (!spy.isEmpty()) {
-        wrong.strReason = QStringLiteral("reported from inside start()");
+        wrong.reason =
+            ErrorReason(ReasonCode::NetworkError, {QStringLiteral("reported from inside start()")});
         return wrong;
     }
     // A loop of its own rather than QTRY_*, which sleeps between its passes: an answer in
     // one-byte pieces takes one pass a byte.
     if (!spy.wait(kReportWithinMs)) {
-        wrong.strReason = QStringLiteral("no report");
+        wrong.reason = ErrorReason(ReasonCode::NetworkError, {QStringLiteral("no report")});
         return wrong;
     }
-    return spy.at(0).at(0).value<WhoisOutcome>();
+    return spy.at(0).at(0).value<LookupOutcome>();
 }
 
 // How an exchange ends, whatever the socket does.
@@ -365,9 +366,9 @@ void TestWhoisTransaction::outcomes() {
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kReportWithinMs);
     QVERIFY(!transaction.isRunning());
     QVERIFY(!transaction.socket());
-    const auto outcome = spy.at(0).at(0).value<WhoisOutcome>();
+    const auto outcome = spy.at(0).at(0).value<LookupOutcome>();
     QCOMPARE(outcome.nResult, result);
-    QCOMPARE(outcome.strReason, reason);
+    QCOMPARE(outcome.reason.text(), reason);
     QCOMPARE(outcome.received, received);
     QCOMPARE(outcome.bConnected, connected);
     QCOMPARE(m_server->connectionCount(), connections);
@@ -462,14 +463,14 @@ void TestWhoisTransaction::verdicts() {
 
     m_server->setScriptFor(name, Says(behaviour, zeroed));
     WhoisTransaction transaction(Config(30000));
-    const WhoisOutcome outcome = Run(transaction, name, tld);
+    const LookupOutcome outcome = Run(transaction, name, tld);
 
     QCOMPARE(outcome.nResult, verdict);
     // The answer as received is kept whatever the verdict, and only an ERROR has a reason.
     QCOMPARE(outcome.received, answer);
-    QCOMPARE(outcome.strReason.startsWith(QLatin1String("not a record: ")),
+    QCOMPARE(outcome.reason.text().startsWith(QLatin1String("not a record: ")),
              verdict == RESULT_ERROR);
-    QCOMPARE(outcome.strReason.isEmpty(), verdict != RESULT_ERROR);
+    QCOMPARE(outcome.reason.isNull(), verdict != RESULT_ERROR);
     // The request went out once: the name, one line feed, nothing more.
     QCOMPARE(m_server->requests(), QList<QByteArray>{name + '\n'});
     QCOMPARE(m_server->connectionCount(), 1);
@@ -516,9 +517,9 @@ void TestWhoisTransaction::rejectedNamesNeverConnect() {
     QVERIFY(transaction.readCount() > 0);
     QVERIFY(m_server->waitForAllClosed());
 
-    const WhoisOutcome outcome = Run(transaction, name, QStringLiteral("com"), place);
+    const LookupOutcome outcome = Run(transaction, name, QStringLiteral("com"), place);
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
-    QCOMPARE(outcome.strReason, reason);
+    QCOMPARE(outcome.reason.text(), reason);
     QVERIFY(outcome.received.isEmpty());
     QVERIFY(!outcome.bConnected);
     QCOMPARE(transaction.readCount(), 0);
@@ -544,9 +545,9 @@ void TestWhoisTransaction::timeouts() {
 
     m_server->setScript(script);
     WhoisTransaction transaction(Config(300));
-    const WhoisOutcome outcome = Run(transaction, "example.com");
+    const LookupOutcome outcome = Run(transaction, "example.com");
     QCOMPARE(outcome.nResult, int(RESULT_TIMEOUT));
-    QCOMPARE(outcome.strReason, QStringLiteral("no complete answer within 300 ms"));
+    QCOMPARE(outcome.reason.text(), QStringLiteral("no complete answer within 300 ms"));
     QVERIFY(outcome.bConnected);
 }
 
@@ -574,7 +575,7 @@ void TestWhoisTransaction::bytesKeptAtTheCapAndAfterTimeout() {
     WhoisConfig config = Config(1500);
     config.maxResponseBytes = kept;
     WhoisTransaction transaction(config);
-    const WhoisOutcome outcome = Run(transaction, "example.com");
+    const LookupOutcome outcome = Run(transaction, "example.com");
     QCOMPARE(outcome.nResult, result);
     QCOMPARE(outcome.received.size(), kept);
     QVERIFY(outcome.received.startsWith("flood flood"));
@@ -665,7 +666,7 @@ void TestWhoisTransaction::staysResponsive() {
                       QStringLiteral("com"));
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kReportWithinMs);
     ticker.stop();
-    QCOMPARE(spy.at(0).at(0).value<WhoisOutcome>().nResult, verdict);
+    QCOMPARE(spy.at(0).at(0).value<LookupOutcome>().nResult, verdict);
     // 40 ticks are due; a transaction that blocked the thread for the wait would see none.
     QVERIFY2(ticks >= 20, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
 }
@@ -737,8 +738,8 @@ void TestWhoisTransaction::startAgain() {
     WhoisTransaction transaction(Config());
     const WhoisEndpoint server = m_server->endpoint();
     const QString com = QStringLiteral("com");
-    QList<WhoisOutcome> outcomes;
-    connect(&transaction, &WhoisTransaction::finished, this, [&](const WhoisOutcome &outcome) {
+    QList<LookupOutcome> outcomes;
+    connect(&transaction, &WhoisTransaction::finished, this, [&](const LookupOutcome &outcome) {
         outcomes.append(outcome);
         if (outcomes.size() == 1)
             transaction.start(server, "example.com", com);
@@ -801,9 +802,9 @@ void TestWhoisTransaction::rateLimitNoticeIsFlagged() {
 
     m_server->setScript(Says(Behaviour::AnswerAndClose, answer));
     WhoisTransaction transaction(Config());
-    const WhoisOutcome outcome = Run(transaction, name, tld);
+    const LookupOutcome outcome = Run(transaction, name, tld);
     QCOMPARE(outcome.nResult, result);
-    QCOMPARE(outcome.strReason, reason);
+    QCOMPARE(outcome.reason.text(), reason);
     QCOMPARE(outcome.bRateLimited, rateLimited);
     QCOMPARE(outcome.nRetryAfterSeconds, -1);
     QCOMPARE(outcome.received, answer);

@@ -2,9 +2,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "outcome/verdict.h"
 #include "support/realanswers.h"
 #include "whois/whoisplatforms.h"
-#include "whois/whoisresult.h"
 #include "whois/whoisrules.h"
 #include "whois/whoisverdict.h"
 
@@ -654,7 +654,7 @@ void TestWhoisVerdict::verdicts() {
 
     const WhoisVerdict verdict = JudgeWhois(answer, tld, name);
     QCOMPARE(verdict.nResult, result);
-    QCOMPARE(verdict.strReason, reason);
+    QCOMPARE(verdict.reason.text(), reason);
     QCOMPARE(verdict.bRateLimited, rateLimited);
     QString why = QStringLiteral("left over");
     QCOMPARE(JudgeWhoisAnswer(answer, tld, name, &why), result);
@@ -749,12 +749,12 @@ void TestWhoisVerdict::rulesByTld() {
 
 // The outcome of a transaction gets the verdict and tells a rate limit apart.
 void TestWhoisVerdict::outcome() {
-    WhoisOutcome outcome;
+    LookupOutcome outcome;
     outcome.received = "Too many requests\n";
     outcome.bConnected = true;
     JudgeWhoisOutcome(outcome, QStringLiteral("io"), "example.io");
     QCOMPARE(outcome.nResult, int(RESULT_ERROR));
-    QCOMPARE(outcome.strReason, QStringLiteral("rate limited: Too many requests"));
+    QCOMPARE(outcome.reason.text(), QStringLiteral("rate limited: Too many requests"));
     QVERIFY(outcome.bRateLimited);
     QCOMPARE(outcome.nRetryAfterSeconds, -1);
     QCOMPARE(outcome.received, QByteArray("Too many requests\n"));
@@ -762,7 +762,7 @@ void TestWhoisVerdict::outcome() {
     outcome.received = "Domain: example.de\nStatus: connect\n";
     JudgeWhoisOutcome(outcome, QStringLiteral("de"), "example.de");
     QCOMPARE(outcome.nResult, int(RESULT_MATCH));
-    QVERIFY(outcome.strReason.isEmpty());
+    QVERIFY(outcome.reason.isNull());
     QVERIFY(!outcome.bRateLimited);
 }
 
@@ -810,13 +810,13 @@ void TestWhoisVerdict::realWorld() {
     QVERIFY2(answer.open(QIODevice::ReadOnly), qPrintable(file));
     const QByteArray bytes = answer.readAll();
     const WhoisVerdict verdict = JudgeWhois(bytes, tld, name);
-    QVERIFY2(verdict.nResult == result, qPrintable(verdict.strReason));
-    QCOMPARE(verdict.strReason.isEmpty(), result != RESULT_ERROR);
+    QVERIFY2(verdict.nResult == result, qPrintable(verdict.reason.text()));
+    QCOMPARE(verdict.reason.isNull(), result != RESULT_ERROR);
     QVERIFY(!verdict.bRateLimited);
     // Without the TLD's own rules an answer may lose its verdict, never get the wrong one.
     const WhoisVerdict carried = JudgeWhois(bytes, tld, name, WhoisScope::CarryOver);
     QVERIFY2(carried.nResult == result || carried.nResult == RESULT_ERROR,
-             qPrintable(carried.strReason));
+             qPrintable(carried.reason.text()));
 }
 
 // Without its TLD's own rules an answer is judged by the generic and platform rules alone:
