@@ -45,6 +45,22 @@ void WriteError(const QString &message) {
 
 }  // namespace
 
+QNetworkAccessManager *RunNetworkFor(const CheckPlan &plan, QNetworkAccessManager *&network,
+                                     BootstrapUpkeep *upkeep, QObject *parent) {
+    const bool asksRdap =
+        std::any_of(plan.steps.cbegin(), plan.steps.cend(),
+                    [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
+    if (asksRdap && !network) {
+        network = new QNetworkAccessManager(parent);
+        if (upkeep)
+            upkeep->setNetwork(network);
+    }
+    // The check goes on with the data it was planned with, whatever the refresh brings.
+    if (upkeep)
+        upkeep->noteCheck(plan);
+    return network;
+}
+
 CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *parent)
     : QObject(parent),
       m_options(options),
@@ -179,19 +195,7 @@ void CheckRun::AddTypedName(const QString &typed) {
             Settle(row, std::move(rejected));
             continue;
         }
-        // One manager for every look-up of the run, so that they share its connections; made
-        // with the first plan that may ask RDAP, since a run that never does needs no TLS.
-        const bool asksRdap =
-            std::any_of(plan.steps.cbegin(), plan.steps.cend(),
-                        [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
-        if (asksRdap && !m_network) {
-            m_network = new QNetworkAccessManager(this);
-            if (m_upkeep)
-                m_upkeep->setNetwork(m_network);
-        }
-        // The check goes on with the data it was planned with, whatever the refresh brings.
-        if (m_upkeep)
-            m_upkeep->noteCheck(plan);
+        RunNetworkFor(plan, m_network, m_upkeep, this);
         auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
                                              quint64(row.number), m_network, this);
         row.check = check;

@@ -19,6 +19,12 @@ class QNetworkAccessManager;
 class StandardOutput;
 class StdinReader;
 
+// The network manager a run's look-ups share, so that they share its connections: made with
+// the first plan that may ask RDAP (a run that never does needs no TLS) and handed to the
+// bootstrap's upkeep, which is also told of the plan. Null while no plan has asked RDAP.
+QNetworkAccessManager *RunNetworkFor(const CheckPlan &plan, QNetworkAccessManager *&network,
+                                     BootstrapUpkeep *upkeep, QObject *parent);
+
 // One run of the companion: takes the names from the arguments and standard input as they
 // come, checks them side by side within each server's limits, and writes the rows in the
 // order of the names, each as soon as it and every row before it are done. Only a bounded

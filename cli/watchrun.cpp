@@ -55,18 +55,7 @@ WatchRun::WatchRun(const CliOptions &options, WatchStore &store, WatchStore::Cla
     m_runner->setBeforeCheck([this](const CheckPlan &plan) -> QNetworkAccessManager * {
         if (plan.isRejected())
             return nullptr;
-        const bool asksRdap =
-            std::any_of(plan.steps.cbegin(), plan.steps.cend(),
-                        [](const PlanStep &step) { return step.protocol == PlanProtocol::Rdap; });
-        if (asksRdap && !m_network) {
-            m_network = new QNetworkAccessManager(this);
-            if (m_upkeep)
-                m_upkeep->setNetwork(m_network);
-        }
-        // The check goes on with the data it was planned with, whatever the refresh brings.
-        if (m_upkeep)
-            m_upkeep->noteCheck(plan);
-        return m_network;
+        return RunNetworkFor(plan, m_network, m_upkeep, this);
     });
     if (m_notifier)
         m_runner->setNotifier(m_notifier);
