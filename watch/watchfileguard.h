@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
+class QVariant;
+
+// Why one call of the watch list failed. The kind names the program's sentence, which a front
+// end renders in its language; library is what SQLite or the system said, in its own words,
+// for the front end to put in parentheses after it; text is the companion's English sentence.
+struct WatchStoreError {
+    enum class Kind {
+        None,
+        NotOpen,
+        Missing,          // the file does not exist
+        NotAFile,         // a folder or some other thing where the file is to be
+        CannotMake,       // the file or its folder cannot be made
+        ReadOnly,         // it or its folder is read-only, or it was opened only to be read
+        NotSqlite,        // not an SQLite database
+        OtherProgram,     // an SQLite database of another program's
+        Newer,            // a watch list of a newer schema
+        CutShort,         // shorter than its header says
+        BadHeader,        // a header that no SQLite file has
+        NoSchemaVersion,  // a watch list's mark without the schema's version
+        TableMissing,     // argument: the table
+        Unreadable,       // it cannot be read (library says why)
+        Damaged,          // SQLite or its integrity check found damaged pages
+        NoRequestForm,    // a name to watch without the form its request carries
+        DiskFull,         // SQLite could not make the file larger
+        Busy,             // another process kept it locked longer than the wait
+        Failed,           // any other failure of SQLite or of the file system
+    };
+    Kind kind = Kind::None;
+    QString argument;
+    QString library;
+    QString text;  // "watch list file PATH: ..."
+    bool isError() const { return kind != Kind::None; }
+    // The damage that refuses the list, at its opening or later.
+    bool isDamage() const { return kind >= Kind::CutShort && kind <= Kind::Damaged; }
+};
+
+// The reading of a list's whole file (PRAGMA quick_check), which the first write of an opening
+// waits for.
+struct WatchFileCheck {
+    bool done = false;  // false: it could not be read (failure says why)
+    QString damage;     // empty when the file is sound
+    QString failure;
+    WatchStoreError::Kind failureKind = WatchStoreError::Kind::None;
+    QString library;  // SQLite's own words for the damage or the failure
+};
+
+// What the first bytes of a file and a read-only look say about it, before any connection
+// that could write is opened: the kind of file, and for one refused the kind of error and the
+// clause that says why, in English.
+struct WatchFileInspection {
+    enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
+    QString reason;
+    WatchStoreError::Kind error = WatchStoreError::Kind::Damaged;
+    QString library;
+    QString argument;
+};
+
+// Why a new list could not be made: the companion's clause, its kind and SQLite's or the
+// system's words. Kind::None when it was made.
+struct WatchMakeFailure {
+    QString text;
+    WatchStoreError::Kind kind = WatchStoreError::Kind::None;
+    QString library;
+};
+
+// The SQLite plumbing the guard and the store share.
+inline constexpr int kWatchBusyTimeoutMs = 10000;
+QString WatchSqlDriver();
+// A connection name of its own, unique in the process.
+QString NewWatchConnectionName();
+// Runs `work` on a connection of its own to `name` (a path or an SQLite URI) with `options`,
+// once it has tried to open; the connection is closed and let go before this returns.
+void WithOwnWatchConnection(const QString &name, const QString &options,
+                            const std::function<void(QSqlDatabase &)> &work);
+// A read-only connection that waits for writers, as another process's list needs.
+QString WatchReadOnlyOptions();
+// The URI of a list read as an immutable file, and its options: no lock is taken and no -wal
+// or -shm made.
+QString WatchImmutableUri(const QString &path);
+QString WatchImmutableOptions();
+// The value of the current row of a query of one column, such as a PRAGMA's or an aggregate's.
+QVariant WatchOnlyValue(const QSqlQuery &query);
+// SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
+bool IsWatchDamageError(const QSqlError &error);
+// The kind of a failure SQLite reported, by its primary result code.
+WatchStoreError::Kind WatchErrorKindOf(const QSqlError &error);
+
+// Looks at a list that the user may write to: the header alone, then the header, the schema
+// and the table of names with its indexes through a read-only connection, without changing a
+// byte. A list nobody else has open is read as immutable; one in use, through its log.
+WatchFileInspection InspectWatchFile(const QString &path);
+// Looks at a list that the user may not write to, as it is on disk (its log is not read).
+WatchFileInspection InspectWatchFileImmutable(const QString &path);
+// Whether this user may change the file and make files beside it, as SQLite must to write it.
+bool MayWriteWatchFile(const QString &path);
+
+// PRAGMA quick_check of the whole file through `db`: every page read once.
+WatchFileCheck QuickCheckWholeWatchFile(const QSqlDatabase &db);
+// The same through a read-only connection of its own: callable from any thread.
+WatchFileCheck CheckWholeWatchFile(const QString &path);
+
+// Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
+// mode with nothing beside it.
+WatchMakeFailure MakeWatchListFile(const QString &path);
+// The failure of making a list, from SQLite's error.
+WatchMakeFailure WatchMakeFailureOf(const QSqlError &error);
