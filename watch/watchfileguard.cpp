@@ -3,9 +3,12 @@
 #include <unistd.h>
 #include <QAtomicInteger>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +18,7 @@
 #include <QtEndian>
 #include <optional>
 
+#include "watch/movenoreplace.h"
 #include "watch/watchschema.h"
 
 namespace {
@@ -405,4 +409,120 @@ WatchFileCheck CheckWholeWatchFile(const QString &path) {
         }
     });
     return result;
+}
+
+namespace {
+
+WatchAdmission Refusal(WatchOpenError why, ErrorKind kind, const QString &reason,
+                       const QString &library = QString(), const QString &argument = QString()) {
+    WatchAdmission admission;
+    admission.why = why;
+    admission.kind = kind;
+    admission.reason = reason;
+    admission.library = library;
+    admission.argument = argument;
+    return admission;
+}
+
+WatchAdmission Admitted(WatchAdmission::Way way, bool made = false) {
+    WatchAdmission admission;
+    admission.way = way;
+    admission.made = made;
+    return admission;
+}
+
+// The refusal of a file the inspection found not ours, newer or damaged.
+WatchAdmission RefusalOf(const Inspection &inspection) {
+    const WatchOpenError why = inspection.kind == Inspection::NotOurs ? WatchOpenError::NotOurs
+                               : inspection.kind == Inspection::Newer ? WatchOpenError::Newer
+                                                                      : WatchOpenError::Corrupt;
+    return Refusal(why, inspection.error,
+                   inspection.reason + QStringLiteral("; it was left as it is"), inspection.library,
+                   inspection.argument);
+}
+
+}  // namespace
+
+WatchAdmission AdmitWatchFile(const QString &path) {
+    bool made = false;
+    if (!QFileInfo::exists(path)) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            return Refusal(WatchOpenError::CannotOpen, ErrorKind::CannotMake,
+                           QStringLiteral("its folder cannot be made"));
+        // Made whole beside it, then moved into place unless another process has made one
+        // meanwhile: no process ever sees a half-made list, and none replaces another's.
+        const QString fresh =
+            QStringLiteral("%1.new-%2-%3")
+                .arg(path)
+                .arg(QCoreApplication::applicationPid())
+                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        WatchMakeFailure failure = MakeWatchListFile(fresh);
+        if (failure.kind == ErrorKind::None) {
+            QString error;
+            made = MoveNoReplace(fresh, path, &error) == MoveResult::Moved;
+            if (!made)
+                failure = {error, ErrorKind::CannotMake, error};
+        }
+        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                      QStringLiteral("-shm")})
+            QFile::remove(fresh + suffix);
+        if (!made && !QFileInfo::exists(path))
+            return Refusal(
+                WatchOpenError::CannotOpen,
+                failure.kind == ErrorKind::None ? ErrorKind::CannotMake : failure.kind,
+                failure.text.isEmpty() ? QStringLiteral("it cannot be made") : failure.text,
+                failure.library);
+    }
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return Refusal(WatchOpenError::CannotOpen, ErrorKind::NotAFile,
+                       QStringLiteral("it is not a file"));
+    if (!MayWriteWatchFile(path))
+        return Refusal(WatchOpenError::CannotOpen, ErrorKind::ReadOnly,
+                       QStringLiteral("it may only be read here (it or its folder is read-only)"));
+    // An empty file (made by hand, or left by a crash while a list was made in place) is made
+    // a list where it is.
+    if (info.size() == 0)
+        return Admitted(WatchAdmission::Create, made);
+    const Inspection inspection = InspectWatchFile(path);
+    switch (inspection.kind) {
+        case Inspection::Ours:
+            return Admitted(WatchAdmission::Open, made);
+        case Inspection::Empty:
+            return Admitted(WatchAdmission::Create, made);
+        case Inspection::NotOurs:
+        case Inspection::Newer:
+        case Inspection::Corrupt:
+            break;
+    }
+    return RefusalOf(inspection);
+}
+
+WatchAdmission AdmitWatchFileForReading(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Refusal(WatchOpenError::CannotOpen, ErrorKind::Missing,
+                       QStringLiteral("it does not exist"));
+    if (MayWriteWatchFile(path))
+        return Admitted(WatchAdmission::AsForWriting);
+    if (!info.isFile())
+        return Refusal(WatchOpenError::CannotOpen, ErrorKind::NotAFile,
+                       QStringLiteral("it is not a file"));
+    // Nothing written yet, and nothing may be: an empty list.
+    if (info.size() == 0)
+        return Refusal(WatchOpenError::CannotOpen, ErrorKind::ReadOnly,
+                       QStringLiteral("it is empty and may only be read"));
+    const Inspection inspection = InspectWatchFileImmutable(path);
+    switch (inspection.kind) {
+        case Inspection::Ours:
+            return Admitted(WatchAdmission::Open);
+        case Inspection::Empty:
+            return Refusal(WatchOpenError::CannotOpen, ErrorKind::ReadOnly,
+                           QStringLiteral("it is empty and may only be read"));
+        case Inspection::NotOurs:
+        case Inspection::Newer:
+        case Inspection::Corrupt:
+            break;
+    }
+    return RefusalOf(inspection);
 }

@@ -42,6 +42,9 @@ struct WatchStoreError {
     bool isDamage() const { return kind >= Kind::CutShort && kind <= Kind::Damaged; }
 };
 
+// Why a list was refused, at its opening or later.
+enum class WatchOpenError { None, NotOurs, Newer, Corrupt, CannotOpen };
+
 // The reading of a list's whole file (PRAGMA quick_check), which the first write of an opening
 // waits for.
 struct WatchFileCheck {
@@ -62,6 +65,34 @@ struct WatchFileInspection {
     QString library;
     QString argument;
 };
+
+// How a list may be opened, as the guard finds it before any connection to it that could
+// write: or why it is refused, and left as it was.
+struct WatchAdmission {
+    enum Way {
+        Refused,
+        Open,          // a list of ours
+        Create,        // an empty file, made a list where it is
+        AsForWriting,  // asked only to be read, but the user may write to it: opened as to write
+    } way = Refused;
+    bool made = false;  // a new list was made just now and moved into place
+    // When refused: why, and the clause that ends the store's sentence, with SQLite's or the
+    // system's words and the argument of the error.
+    WatchOpenError why = WatchOpenError::None;
+    WatchStoreError::Kind kind = WatchStoreError::Kind::None;
+    QString reason;
+    QString library;
+    QString argument;
+};
+
+// The guard of a list to be written: a missing one is made whole beside it and moved into place
+// unless another process made one meanwhile; a folder, a file the user may not write to, another
+// program's file, a newer list or a damaged one is refused.
+WatchAdmission AdmitWatchFile(const QString &path);
+// The guard of a list only to be read: a missing or empty file is refused, not made; one the
+// user may write to is admitted as to write (AsForWriting); any other is looked at as it is
+// on disk, and admitted to be read as an immutable file.
+WatchAdmission AdmitWatchFileForReading(const QString &path);
 
 // Why a new list could not be made: the companion's clause, its kind and SQLite's or the
 // system's words. Kind::None when it was made.

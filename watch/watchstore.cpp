@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,12 +12,7 @@
 #include <functional>
 #include <limits>
 
-#include "watch/movenoreplace.h"
-
 namespace {
-
-using ErrorKind = WatchStore::Error::Kind;
-using Inspection = WatchFileInspection;
 
 QString Sql(const char *text) {
     return QString::fromLatin1(text);
@@ -163,6 +156,11 @@ bool WatchStore::refuse(OpenError why) const {
     return false;
 }
 
+bool WatchStore::refuseAdmission(const WatchAdmission &admission) const {
+    fail(admission.kind, admission.reason, admission.library, admission.argument);
+    return refuse(admission.why);
+}
+
 bool WatchStore::failQuery(const QSqlQuery &query) const {
     const QSqlError error = query.lastError();
     // The companion's sentence keeps Qt's words after SQLite's; the library's are SQLite's.
@@ -250,36 +248,11 @@ bool WatchStore::openForReading(const QString &path) {
     m_path = path;
     m_openError = OpenError::None;
     m_refusal = Error();
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        fail(Error::Kind::Missing, QStringLiteral("it does not exist"));
-        return refuse(OpenError::CannotOpen);
-    }
-    if (MayWriteWatchFile(path))
+    const WatchAdmission admission = AdmitWatchFileForReading(path);
+    if (admission.way == WatchAdmission::AsForWriting)
         return open(path);
-    if (!info.isFile()) {
-        fail(Error::Kind::NotAFile, QStringLiteral("it is not a file"));
-        return refuse(OpenError::CannotOpen);
-    }
-    const Inspection inspection = info.size() == 0
-                                      ? Inspection{Inspection::Empty, {}, ErrorKind::None, {}, {}}
-                                      : InspectWatchFileImmutable(path);
-    switch (inspection.kind) {
-        case Inspection::Ours:
-            break;
-        case Inspection::Empty:
-            // Nothing written yet, and nothing may be: an empty list.
-            fail(Error::Kind::ReadOnly, QStringLiteral("it is empty and may only be read"));
-            return refuse(OpenError::CannotOpen);
-        case Inspection::NotOurs:
-        case Inspection::Newer:
-        case Inspection::Corrupt:
-            fail(inspection.error, inspection.reason + QStringLiteral("; it was left as it is"),
-                 inspection.library, inspection.argument);
-            return refuse(inspection.kind == Inspection::NotOurs ? OpenError::NotOurs
-                          : inspection.kind == Inspection::Newer ? OpenError::Newer
-                                                                 : OpenError::Corrupt);
-    }
+    if (admission.way == WatchAdmission::Refused)
+        return refuseAdmission(admission);
     m_connection = NewWatchConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase(WatchSqlDriver(), m_connection);
     db.setDatabaseName(WatchImmutableUri(path));
@@ -301,72 +274,11 @@ bool WatchStore::open(const QString &path) {
     m_path = path;
     m_openError = OpenError::None;
     m_refusal = Error();
-    bool made = false;
-    if (!QFileInfo::exists(path)) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            fail(Error::Kind::CannotMake, QStringLiteral("its folder cannot be made"));
-            return refuse(OpenError::CannotOpen);
-        }
-        // Made whole beside it, then moved into place unless another process has made one
-        // meanwhile: no process ever sees a half-made list, and none replaces another's.
-        const QString fresh =
-            QStringLiteral("%1.new-%2-%3")
-                .arg(path)
-                .arg(QCoreApplication::applicationPid())
-                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-        WatchMakeFailure failure = MakeWatchListFile(fresh);
-        if (failure.kind == ErrorKind::None) {
-            QString error;
-            made = MoveNoReplace(fresh, path, &error) == MoveResult::Moved;
-            if (!made)
-                failure = {error, ErrorKind::CannotMake, error};
-        }
-        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                      QStringLiteral("-shm")})
-            QFile::remove(fresh + suffix);
-        if (!made && !QFileInfo::exists(path)) {
-            fail(failure.kind == ErrorKind::None ? ErrorKind::CannotMake : failure.kind,
-                 failure.text.isEmpty() ? QStringLiteral("it cannot be made") : failure.text,
-                 failure.library);
-            return refuse(OpenError::CannotOpen);
-        }
-    }
-    const QFileInfo info(path);
-    bool create = false;
-    if (!info.isFile()) {
-        fail(Error::Kind::NotAFile, QStringLiteral("it is not a file"));
-        return refuse(OpenError::CannotOpen);
-    }
-    if (!MayWriteWatchFile(path)) {
-        fail(Error::Kind::ReadOnly,
-             QStringLiteral("it may only be read here (it or its folder is read-only)"));
-        return refuse(OpenError::CannotOpen);
-    }
-    // An empty file (made by hand, or left by a crash while a list was made in place) is made
-    // a list where it is.
-    if (info.size() == 0)
-        create = true;
-    if (!create) {
-        const Inspection inspection = InspectWatchFile(path);
-        const auto refuseAs = [&](OpenError error) {
-            fail(inspection.error, inspection.reason + QStringLiteral("; it was left as it is"),
-                 inspection.library, inspection.argument);
-            return refuse(error);
-        };
-        switch (inspection.kind) {
-            case Inspection::Ours:
-                break;
-            case Inspection::Empty:
-                create = true;
-                break;
-            case Inspection::NotOurs:
-                return refuseAs(OpenError::NotOurs);
-            case Inspection::Newer:
-                return refuseAs(OpenError::Newer);
-            case Inspection::Corrupt:
-                return refuseAs(OpenError::Corrupt);
-        }
-    }
+    const WatchAdmission admission = AdmitWatchFile(path);
+    if (admission.way == WatchAdmission::Refused)
+        return refuseAdmission(admission);
+    const bool create = admission.way == WatchAdmission::Create;
+    const bool made = admission.made;
     if (!openReadWrite(create)) {
         if (m_openError == OpenError::None)
             refuse(OpenError::CannotOpen);

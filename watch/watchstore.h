@@ -84,7 +84,7 @@ struct WatchStoredEvent {
 // caller's now: a time written under a clock that ran ahead is pulled back when it is read.
 class WatchStore {
 public:
-    enum class OpenError { None, NotOurs, Newer, Corrupt, CannotOpen };
+    using OpenError = WatchOpenError;
 
     // Why one call failed (watch/watchfileguard.h).
     using Error = WatchStoreError;
@@ -205,6 +205,8 @@ private:
     bool failNotOpen() const;
     // Marks the list refused for the error that fail() just set.
     bool refuse(OpenError why) const;
+    // Fails the opening, and marks the list refused, for what its file's guard found.
+    bool refuseAdmission(const WatchAdmission &admission) const;
     // Marks the list refused as damaged, with SQLite's or quick_check's words (`detail`: as
     // the companion writes them; `library`: SQLite's own).
     bool failDamaged(const QString &detail, const QString &library) const;
