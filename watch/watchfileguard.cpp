@@ -27,7 +27,6 @@ const char kSqliteMagic[] = "SQLite format 3";  // 16 bytes with its NUL
 constexpr int kHeaderSize = 100;
 
 using ErrorKind = WatchStoreError::Kind;
-using Inspection = WatchFileInspection;
 
 QString Sql(const char *text) {
     return QString::fromLatin1(text);
@@ -93,8 +92,6 @@ WatchStoreError::Kind WatchErrorKindOf(const QSqlError &error) {
     }
 }
 
-// What the first bytes of a file and a read-only look say about it: the kind of file, and
-
 // The URI of a list read as an immutable file: no lock is taken and no -wal or -shm made.
 QString WatchImmutableUri(const QString &path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
@@ -106,6 +103,17 @@ QString WatchImmutableOptions() {
 }
 
 namespace {
+
+// What the first bytes of a file and a read-only look say about it, before any connection
+// that could write is opened: the kind of file, and for one refused the kind of error and the
+// clause that says why, in English.
+struct Inspection {
+    enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
+    QString reason;
+    ErrorKind error = ErrorKind::Damaged;
+    QString library;
+    QString argument;
+};
 
 Inspection CutShort() {
     return {Inspection::Corrupt, QStringLiteral("it is cut short"), ErrorKind::CutShort, {}, {}};
@@ -299,12 +307,10 @@ std::optional<FileState> StateOf(const QString &path, QString *error) {
     return state;
 }
 
-}  // namespace
-
 // A list nobody else has open is read as immutable (no lock, no -wal or -shm made); one that
 // another process opened or wrote to meanwhile is looked at again, through its log and with
 // SQLite's locks, so that a half-copied page is never taken for damage.
-Inspection InspectWatchFile(const QString &path) {
+Inspection InspectFile(const QString &path) {
     QString error;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::optional<FileState> before = StateOf(path, &error);
@@ -327,7 +333,7 @@ Inspection InspectWatchFile(const QString &path) {
 
 // A list the user may not write to, read as it is on disk: its log, if any, cannot be read
 // without writing beside it, so the file alone is looked at.
-Inspection InspectWatchFileImmutable(const QString &path) {
+Inspection InspectImmutable(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Unreadable(file.errorString(), file.errorString());
@@ -340,30 +346,40 @@ Inspection InspectWatchFileImmutable(const QString &path) {
 }
 
 // Whether this user may change the file and make files beside it, as SQLite must to write it.
-bool MayWriteWatchFile(const QString &path) {
+bool MayWrite(const QString &path) {
     const QByteArray file = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
 }
 
-WatchMakeFailure WatchMakeFailureOf(const QSqlError &error) {
+// Why a new list could not be made: the companion's clause, its kind and SQLite's or the
+// system's words. Kind::None when it was made.
+struct MakeFailure {
+    QString text;
+    ErrorKind kind = ErrorKind::None;
+    QString library;
+};
+
+MakeFailure MakeFailureOf(const QSqlError &error) {
     const ErrorKind kind = WatchErrorKindOf(error);
     return {error.text(), kind == ErrorKind::Failed ? ErrorKind::CannotMake : kind,
             error.databaseText()};
 }
 
-WatchMakeFailure MakeWatchListFile(const QString &path) {
-    WatchMakeFailure failure;
+// Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
+// mode with nothing beside it.
+MakeFailure MakeListFile(const QString &path) {
+    MakeFailure failure;
     WithOwnWatchConnection(path, QString(), [&](QSqlDatabase &db) {
         if (!db.isOpen()) {
-            failure = WatchMakeFailureOf(db.lastError());
+            failure = MakeFailureOf(db.lastError());
         } else {
             QSqlQuery query(db);
             // The switch to WAL mode last: a list without its marks is never in WAL mode.
             if (!query.exec(Sql("BEGIN IMMEDIATE")) || !WriteWatchSchema(query) ||
                 !query.exec(Sql("COMMIT")) || !query.exec(Sql("PRAGMA journal_mode=WAL")) ||
                 !query.next())
-                failure = WatchMakeFailureOf(query.lastError());
+                failure = MakeFailureOf(query.lastError());
             else if (WatchOnlyValue(query).toString().compare(QLatin1String("wal"),
                                                               Qt::CaseInsensitive) != 0)
                 failure = {
@@ -372,6 +388,36 @@ WatchMakeFailure MakeWatchListFile(const QString &path) {
     });
     return failure;
 }
+
+WatchAdmission Refusal(WatchOpenError why, ErrorKind kind, const QString &reason,
+                       const QString &library = QString(), const QString &argument = QString()) {
+    WatchAdmission admission;
+    admission.why = why;
+    admission.kind = kind;
+    admission.reason = reason;
+    admission.library = library;
+    admission.argument = argument;
+    return admission;
+}
+
+WatchAdmission Admitted(WatchAdmission::Way way, bool made = false) {
+    WatchAdmission admission;
+    admission.way = way;
+    admission.made = made;
+    return admission;
+}
+
+// The refusal of a file the inspection found not ours, newer or damaged.
+WatchAdmission RefusalOf(const Inspection &inspection) {
+    const WatchOpenError why = inspection.kind == Inspection::NotOurs ? WatchOpenError::NotOurs
+                               : inspection.kind == Inspection::Newer ? WatchOpenError::Newer
+                                                                      : WatchOpenError::Corrupt;
+    return Refusal(why, inspection.error,
+                   inspection.reason + QStringLiteral("; it was left as it is"), inspection.library,
+                   inspection.argument);
+}
+
+}  // namespace
 
 WatchFileCheck QuickCheckWholeWatchFile(const QSqlDatabase &db) {
     WatchFileCheck result;
@@ -411,38 +457,6 @@ WatchFileCheck CheckWholeWatchFile(const QString &path) {
     return result;
 }
 
-namespace {
-
-WatchAdmission Refusal(WatchOpenError why, ErrorKind kind, const QString &reason,
-                       const QString &library = QString(), const QString &argument = QString()) {
-    WatchAdmission admission;
-    admission.why = why;
-    admission.kind = kind;
-    admission.reason = reason;
-    admission.library = library;
-    admission.argument = argument;
-    return admission;
-}
-
-WatchAdmission Admitted(WatchAdmission::Way way, bool made = false) {
-    WatchAdmission admission;
-    admission.way = way;
-    admission.made = made;
-    return admission;
-}
-
-// The refusal of a file the inspection found not ours, newer or damaged.
-WatchAdmission RefusalOf(const Inspection &inspection) {
-    const WatchOpenError why = inspection.kind == Inspection::NotOurs ? WatchOpenError::NotOurs
-                               : inspection.kind == Inspection::Newer ? WatchOpenError::Newer
-                                                                      : WatchOpenError::Corrupt;
-    return Refusal(why, inspection.error,
-                   inspection.reason + QStringLiteral("; it was left as it is"), inspection.library,
-                   inspection.argument);
-}
-
-}  // namespace
-
 WatchAdmission AdmitWatchFile(const QString &path) {
     bool made = false;
     if (!QFileInfo::exists(path)) {
@@ -456,7 +470,7 @@ WatchAdmission AdmitWatchFile(const QString &path) {
                 .arg(path)
                 .arg(QCoreApplication::applicationPid())
                 .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-        WatchMakeFailure failure = MakeWatchListFile(fresh);
+        MakeFailure failure = MakeListFile(fresh);
         if (failure.kind == ErrorKind::None) {
             QString error;
             made = MoveNoReplace(fresh, path, &error) == MoveResult::Moved;
@@ -477,14 +491,14 @@ WatchAdmission AdmitWatchFile(const QString &path) {
     if (!info.isFile())
         return Refusal(WatchOpenError::CannotOpen, ErrorKind::NotAFile,
                        QStringLiteral("it is not a file"));
-    if (!MayWriteWatchFile(path))
+    if (!MayWrite(path))
         return Refusal(WatchOpenError::CannotOpen, ErrorKind::ReadOnly,
                        QStringLiteral("it may only be read here (it or its folder is read-only)"));
     // An empty file (made by hand, or left by a crash while a list was made in place) is made
     // a list where it is.
     if (info.size() == 0)
         return Admitted(WatchAdmission::Create, made);
-    const Inspection inspection = InspectWatchFile(path);
+    const Inspection inspection = InspectFile(path);
     switch (inspection.kind) {
         case Inspection::Ours:
             return Admitted(WatchAdmission::Open, made);
@@ -503,7 +517,7 @@ WatchAdmission AdmitWatchFileForReading(const QString &path) {
     if (!info.exists())
         return Refusal(WatchOpenError::CannotOpen, ErrorKind::Missing,
                        QStringLiteral("it does not exist"));
-    if (MayWriteWatchFile(path))
+    if (MayWrite(path))
         return Admitted(WatchAdmission::AsForWriting);
     if (!info.isFile())
         return Refusal(WatchOpenError::CannotOpen, ErrorKind::NotAFile,
@@ -512,7 +526,7 @@ WatchAdmission AdmitWatchFileForReading(const QString &path) {
     if (info.size() == 0)
         return Refusal(WatchOpenError::CannotOpen, ErrorKind::ReadOnly,
                        QStringLiteral("it is empty and may only be read"));
-    const Inspection inspection = InspectWatchFileImmutable(path);
+    const Inspection inspection = InspectImmutable(path);
     switch (inspection.kind) {
         case Inspection::Ours:
             return Admitted(WatchAdmission::Open);

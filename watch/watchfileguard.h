@@ -3,6 +3,12 @@
 #include <QString>
 #include <functional>
 
+// The guard of a watch list's file: what is looked at before a connection that could write to
+// it opens (its header, its marks, its schema, the table of names), the refusal of a file that
+// is not a list of ours, is newer or is damaged, which leaves it as it was, byte for byte, and
+// the reading of its whole file before the first write. It reports in the store's typed
+// errors.
+
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -55,17 +61,6 @@ struct WatchFileCheck {
     QString library;  // SQLite's own words for the damage or the failure
 };
 
-// What the first bytes of a file and a read-only look say about it, before any connection
-// that could write is opened: the kind of file, and for one refused the kind of error and the
-// clause that says why, in English.
-struct WatchFileInspection {
-    enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
-    QString reason;
-    WatchStoreError::Kind error = WatchStoreError::Kind::Damaged;
-    QString library;
-    QString argument;
-};
-
 // How a list may be opened, as the guard finds it before any connection to it that could
 // write: or why it is refused, and left as it was.
 struct WatchAdmission {
@@ -94,14 +89,6 @@ WatchAdmission AdmitWatchFile(const QString &path);
 // on disk, and admitted to be read as an immutable file.
 WatchAdmission AdmitWatchFileForReading(const QString &path);
 
-// Why a new list could not be made: the companion's clause, its kind and SQLite's or the
-// system's words. Kind::None when it was made.
-struct WatchMakeFailure {
-    QString text;
-    WatchStoreError::Kind kind = WatchStoreError::Kind::None;
-    QString library;
-};
-
 // The SQLite plumbing the guard and the store share.
 inline constexpr int kWatchBusyTimeoutMs = 10000;
 QString WatchSqlDriver();
@@ -124,22 +111,7 @@ bool IsWatchDamageError(const QSqlError &error);
 // The kind of a failure SQLite reported, by its primary result code.
 WatchStoreError::Kind WatchErrorKindOf(const QSqlError &error);
 
-// Looks at a list that the user may write to: the header alone, then the header, the schema
-// and the table of names with its indexes through a read-only connection, without changing a
-// byte. A list nobody else has open is read as immutable; one in use, through its log.
-WatchFileInspection InspectWatchFile(const QString &path);
-// Looks at a list that the user may not write to, as it is on disk (its log is not read).
-WatchFileInspection InspectWatchFileImmutable(const QString &path);
-// Whether this user may change the file and make files beside it, as SQLite must to write it.
-bool MayWriteWatchFile(const QString &path);
-
 // PRAGMA quick_check of the whole file through `db`: every page read once.
 WatchFileCheck QuickCheckWholeWatchFile(const QSqlDatabase &db);
 // The same through a read-only connection of its own: callable from any thread.
 WatchFileCheck CheckWholeWatchFile(const QString &path);
-
-// Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
-// mode with nothing beside it.
-WatchMakeFailure MakeWatchListFile(const QString &path);
-// The failure of making a list, from SQLite's error.
-WatchMakeFailure WatchMakeFailureOf(const QSqlError &error);
