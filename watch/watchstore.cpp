@@ -1,107 +1,18 @@
 #include "watch/watchstore.h"
 
-#include <unistd.h>
-#include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVariant>
-#include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <limits>
 
-#include "watch/movenoreplace.h"
-
 namespace {
-
-const char kSqliteMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-constexpr int kHeaderSize = 100;
-constexpr int kBusyTimeoutMs = 10000;
-const QString kDriver = QStringLiteral("QSQLITE");
-
-// The tables a watch list of this schema holds; a file of ours without them is damaged.
-const char *const kTables[] = {"names", "answers", "checks", "events"};
-
-// The time each name's due time was set from (its due time less its interval): one later
-// than now was set under a clock that ran ahead. Lists made before it get it at their first
-// write; a program that does not know it keeps it up to date all the same.
-const char kScheduledIndex[] =
-    "CREATE INDEX IF NOT EXISTS names_scheduled ON names(next_due - interval * 1000)";
-
-const char *const kSchema[] = {
-    "CREATE TABLE names("
-    " id INTEGER PRIMARY KEY,"
-    " request TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-    " typed TEXT NOT NULL,"
-    " added INTEGER NOT NULL,"
-    " interval INTEGER NOT NULL,"
-    " next_due INTEGER NOT NULL,"
-    " note TEXT NOT NULL DEFAULT '',"
-    " claim_until INTEGER,"
-    " claim_token INTEGER,"
-    " last_check INTEGER,"
-    // What the events are measured against (WatchState).
-    " st_baseline INTEGER NOT NULL DEFAULT 0,"
-    " st_verdict INTEGER NOT NULL DEFAULT 0,"
-    " st_status TEXT NOT NULL DEFAULT '',"
-    " st_expires TEXT NOT NULL DEFAULT '',"
-    " st_registrar TEXT NOT NULL DEFAULT '',"
-    " st_registrar_id TEXT NOT NULL DEFAULT '',"
-    " st_expiry_marks INTEGER NOT NULL DEFAULT 0,"
-    " st_failures INTEGER NOT NULL DEFAULT 0,"
-    " st_unreachable INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX names_due ON names(next_due)",
-    kScheduledIndex,
-    "CREATE TABLE answers("
-    " id INTEGER PRIMARY KEY,"
-    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
-    " received BLOB NOT NULL)",
-    "CREATE INDEX answers_name ON answers(name_id, id)",
-    "CREATE TABLE checks("
-    " id INTEGER PRIMARY KEY,"
-    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
-    " time INTEGER NOT NULL,"
-    " verdict INTEGER NOT NULL,"
-    " reason TEXT NOT NULL,"
-    " source TEXT NOT NULL,"
-    " created TEXT NOT NULL,"
-    " expires TEXT NOT NULL,"
-    " updated TEXT NOT NULL,"
-    " registrar TEXT NOT NULL,"
-    " registrar_id TEXT NOT NULL,"
-    " status TEXT NOT NULL,"
-    " nameservers TEXT NOT NULL,"
-    " dnssec INTEGER,"
-    " drop_from TEXT,"
-    " drop_to TEXT,"
-    " drop_source TEXT,"
-    " answer_id INTEGER REFERENCES answers(id) ON DELETE SET NULL)",
-    "CREATE INDEX checks_name ON checks(name_id, id)",
-    "CREATE INDEX checks_answer ON checks(answer_id)",
-    "CREATE TABLE events("
-    " id INTEGER PRIMARY KEY,"
-    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
-    " check_id INTEGER NOT NULL,"
-    " time INTEGER NOT NULL,"
-    " kind TEXT NOT NULL,"
-    " old_value TEXT NOT NULL,"
-    " new_value TEXT NOT NULL,"
-    " verdict INTEGER NOT NULL,"
-    " drop_from TEXT,"
-    " drop_to TEXT,"
-    " drop_source TEXT,"
-    " shown INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX events_time ON events(time)",
-    "CREATE INDEX events_name ON events(name_id)",
-};
 
 QString Sql(const char *text) {
     return QString::fromLatin1(text);
@@ -153,13 +64,20 @@ void BindDrop(QSqlQuery &query, const std::optional<DropForecast> &drop) {
                                     bool(drop)));
 }
 
-std::optional<DropForecast> ReadDrop(const QSqlQuery &query, int first) {
-    if (query.value(first + 2).isNull())
+// The columns drop_from, drop_to and drop_source, where the query has them.
+struct DropColumns {
+    int from;
+    int to;
+    int source;
+};
+
+std::optional<DropForecast> ReadDrop(const QSqlQuery &query, DropColumns columns) {
+    if (query.value(columns.source).isNull())
         return std::nullopt;
     DropForecast drop;
-    drop.from = QDate::fromString(query.value(first).toString(), Qt::ISODate);
-    drop.to = QDate::fromString(query.value(first + 1).toString(), Qt::ISODate);
-    drop.source = query.value(first + 2).toString() == QLatin1String("registry")
+    drop.from = QDate::fromString(query.value(columns.from).toString(), Qt::ISODate);
+    drop.to = QDate::fromString(query.value(columns.to).toString(), Qt::ISODate);
+    drop.source = query.value(columns.source).toString() == QLatin1String("registry")
                       ? DropForecast::Source::Registry
                       : DropForecast::Source::Estimate;
     return drop;
@@ -169,318 +87,10 @@ qint64 ClampInterval(qint64 seconds) {
     return std::max(seconds, kWatchMinIntervalSeconds);
 }
 
-QString NewConnectionName() {
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("feldarin-watch-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-// Runs `work` on a connection of its own to `name` (a path or an SQLite URI) with `options`,
-// once it has tried to open; the connection is closed and let go before this returns.
-void WithOwnConnection(const QString &name, const QString &options,
-                       const std::function<void(QSqlDatabase &)> &work) {
-    const QString connection = NewConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connection);
-        db.setDatabaseName(name);
-        db.setConnectOptions(options);
-        db.open();
-        work(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-}
-
-// A read-only connection that waits for writers, as another process's list needs.
-QString ReadOnlyOptions() {
-    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
-}
-
-using ErrorKind = WatchStore::Error::Kind;
-
-// SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
-bool IsDamageError(const QSqlError &error) {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == 11 || code == 26;
-}
-
 // Whether the query's last step failed: a row that cannot be read ends the rows as the last
 // one does, and only the error tells them apart.
 bool StepFailed(const QSqlQuery &query) {
     return query.lastError().type() != QSqlError::NoError;
-}
-
-// The kind of a failure SQLite reported, by its primary result code.
-ErrorKind KindOf(const QSqlError &error) {
-    switch (error.nativeErrorCode().toInt() & 0xff) {
-        case 5:  // SQLITE_BUSY
-        case 6:  // SQLITE_LOCKED
-            return ErrorKind::Busy;
-        case 8:  // SQLITE_READONLY
-            return ErrorKind::ReadOnly;
-        case 11:  // SQLITE_CORRUPT
-        case 26:  // SQLITE_NOTADB
-            return ErrorKind::Damaged;
-        case 13:  // SQLITE_FULL
-            return ErrorKind::DiskFull;
-        default:
-            return ErrorKind::Failed;
-    }
-}
-
-// What the first bytes of a file and a read-only look say about it: the kind of file, and
-// for one refused the kind of error and the clause that says why, in English.
-struct Inspection {
-    enum Kind { Ours, Empty, NotOurs, Newer, Corrupt } kind = Corrupt;
-    QString reason;
-    ErrorKind error = ErrorKind::Damaged;
-    QString library;
-    QString argument;
-};
-
-Inspection CutShort() {
-    return {Inspection::Corrupt, QStringLiteral("it is cut short"), ErrorKind::CutShort, {}, {}};
-}
-
-Inspection OtherProgram() {
-    return {Inspection::NotOurs,
-            QStringLiteral("it belongs to another program"),
-            ErrorKind::OtherProgram,
-            {},
-            {}};
-}
-
-Inspection NewerList() {
-    return {Inspection::Newer,
-            QStringLiteral("it was written by a newer FELDARIN"),
-            ErrorKind::Newer,
-            {},
-            {}};
-}
-
-// A file that cannot be read: `library` says why.
-Inspection Unreadable(const QString &text, const QString &library) {
-    return {Inspection::Corrupt,
-            QStringLiteral("it cannot be read (%1)").arg(text),
-            ErrorKind::Unreadable,
-            library,
-            {}};
-}
-
-quint32 HeaderU32(const QByteArray &header, int offset) {
-    return qFromBigEndian<quint32>(header.constData() + offset);
-}
-
-// The parts of the decision the 100-byte header can make alone, before SQLite sees the file;
-// nullopt where a read-only connection must look.
-std::optional<Inspection> InspectHeader(const QByteArray &header, qint64 fileSize,
-                                        bool mayBeInLog) {
-    const QByteArray magic(kSqliteMagic, sizeof kSqliteMagic);
-    if (!header.startsWith(magic)) {
-        if (magic.startsWith(header))
-            return CutShort();
-        return Inspection{Inspection::NotOurs,
-                          QStringLiteral("it is not an SQLite database"),
-                          ErrorKind::NotSqlite,
-                          {},
-                          {}};
-    }
-    if (header.size() < kHeaderSize)
-        return CutShort();
-    const quint32 rawPageSize = qFromBigEndian<quint16>(header.constData() + 16);
-    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)))
-        return Inspection{Inspection::Corrupt,
-                          QStringLiteral("its header is damaged"),
-                          ErrorKind::BadHeader,
-                          {},
-                          {}};
-    // The page count in the header is valid when its version stamp matches the change counter.
-    // Pages not yet copied back from a write-ahead log may be missing from the file itself.
-    const quint32 pageCount = HeaderU32(header, 28);
-    if (!mayBeInLog && HeaderU32(header, 92) == HeaderU32(header, 24) &&
-        fileSize < qint64(pageCount) * pageSize)
-        return CutShort();
-
-    const qint32 applicationId = qint32(HeaderU32(header, 68));
-    const qint32 userVersion = qint32(HeaderU32(header, 60));
-    const bool walMode = header.at(18) == 2;
-    // A foreign file is refused on its header alone, so that SQLite never opens it (a read-only
-    // connection to a database in WAL mode may leave its -shm file behind). A watch list is
-    // created in rollback mode, so one with no id in WAL mode is someone else's.
-    if (applicationId != 0 && applicationId != kWatchApplicationId)
-        return OtherProgram();
-    if (applicationId == 0 && walMode)
-        return OtherProgram();
-    if (applicationId == kWatchApplicationId && userVersion > kWatchSchemaVersion)
-        return NewerList();
-    return std::nullopt;
-}
-
-// The URI of a list read as an immutable file: no lock is taken and no -wal or -shm made.
-QString ImmutableUri(const QString &path) {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QStringLiteral("?mode=ro&immutable=1");
-}
-
-QString ImmutableOptions() {
-    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
-}
-
-// With nothing beside it the file alone is the whole database, and it is read as immutable:
-// SQLite then makes no -wal or -shm file either. In use (another process has the list open,
-// or one was cut short), the log must be read too, through the files already there.
-Inspection InspectReadOnly(const QString &path, bool inUse) {
-    Inspection result;
-    const QString name = inUse ? path : ImmutableUri(path);
-    const QString options = inUse ? ReadOnlyOptions() : ImmutableOptions();
-    WithOwnConnection(name, options, [&](QSqlDatabase &db) {
-        const auto damaged = [&](const QSqlError &error) {
-            result = Unreadable(error.text(), error.databaseText());
-        };
-        if (!db.isOpen()) {
-            damaged(db.lastError());
-        } else {
-            QSqlQuery query(db);
-            qint64 applicationId = 0;
-            qint64 userVersion = 0;
-            QStringList tables;
-            bool read = query.exec(Sql("PRAGMA application_id")) && query.next();
-            if (read) {
-                applicationId = query.value(0).toLongLong();
-                read = query.exec(Sql("PRAGMA user_version")) && query.next();
-            }
-            if (read) {
-                userVersion = query.value(0).toLongLong();
-                read = query.exec(Sql("SELECT type, name FROM sqlite_master"));
-                while (read && query.next()) {
-                    if (query.value(0).toString() == QLatin1String("table"))
-                        tables.append(query.value(1).toString());
-                }
-                read = read && query.lastError().type() == QSqlError::NoError;
-            }
-            if (!read) {
-                damaged(query.lastError());
-            } else if (applicationId == 0 && userVersion == 0 && tables.isEmpty()) {
-                result = {Inspection::Empty, {}, ErrorKind::None, {}, {}};
-            } else if (applicationId != kWatchApplicationId) {
-                result = OtherProgram();
-            } else if (userVersion > kWatchSchemaVersion) {
-                result = NewerList();
-            } else if (userVersion < 1) {
-                result = {Inspection::Corrupt,
-                          QStringLiteral("it has no schema version"),
-                          ErrorKind::NoSchemaVersion,
-                          {},
-                          {}};
-            } else {
-                result = {Inspection::Ours, {}, ErrorKind::None, {}, {}};
-                for (const char *table : kTables) {
-                    if (!tables.contains(QLatin1String(table)))
-                        result = {
-                            Inspection::Corrupt,
-                            QStringLiteral("its table %1 is missing").arg(QLatin1String(table)),
-                            ErrorKind::TableMissing,
-                            {},
-                            QLatin1String(table)};
-                }
-                if (result.kind == Inspection::Ours) {
-                    // The list itself, which every command reads: its table and indexes are
-                    // small. The history, which may be thousands of times larger, is read
-                    // whole before the first write (WatchStore::prepareWrite).
-                    if (!query.exec(Sql("PRAGMA quick_check(names)")) || !query.next()) {
-                        damaged(query.lastError());
-                    } else if (query.value(0).toString() != QLatin1String("ok")) {
-                        const QString words = query.value(0).toString();
-                        result = {Inspection::Corrupt,
-                                  QStringLiteral("it is damaged (%1)").arg(words),
-                                  ErrorKind::Damaged,
-                                  words,
-                                  {}};
-                    }
-                }
-            }
-        }
-    });
-    return result;
-}
-
-// What can be seen of the file without SQLite's locks: enough to tell whether another process
-// wrote to it, or opened it, while it was read without them.
-struct FileState {
-    QByteArray header;
-    qint64 size = -1;
-    QDateTime modified;
-    bool wal = false;      // a write-ahead log beside it
-    bool walData = false;  // ... holding something
-    bool shm = false;      // its index: the list is open somewhere, or one was cut short
-    bool operator==(const FileState &o) const {
-        return header == o.header && size == o.size && modified == o.modified && wal == o.wal &&
-               walData == o.walData && shm == o.shm;
-    }
-};
-
-std::optional<FileState> StateOf(const QString &path, QString *error) {
-    FileState state;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return *error = file.errorString(), std::nullopt;
-    state.header = file.read(kHeaderSize);
-    file.close();
-    // Read after the header: a copy of the log back into the file that wrote this header has
-    // either ended, and the file has its full size, or still has its log beside it.
-    const QFileInfo wal(path + QStringLiteral("-wal"));
-    state.wal = wal.exists();
-    state.walData = state.wal && wal.size() > 0;
-    state.shm = QFileInfo::exists(path + QStringLiteral("-shm"));
-    const QFileInfo info(path);
-    state.size = info.size();
-    state.modified = info.lastModified();
-    return state;
-}
-
-// A list nobody else has open is read as immutable (no lock, no -wal or -shm made); one that
-// another process opened or wrote to meanwhile is looked at again, through its log and with
-// SQLite's locks, so that a half-copied page is never taken for damage.
-Inspection InspectFile(const QString &path) {
-    QString error;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<FileState> before = StateOf(path, &error);
-        if (!before)
-            break;
-        const bool inUse = before->wal || before->shm;
-        if (auto decided = InspectHeader(before->header, before->size, before->walData || inUse)) {
-            if (decided->kind != Inspection::Corrupt || StateOf(path, &error) == before)
-                return *decided;
-            continue;
-        }
-        const Inspection result = InspectReadOnly(path, inUse);
-        if (inUse || StateOf(path, &error) == before)
-            return result;
-    }
-    if (!error.isEmpty())
-        return Unreadable(error, error);
-    return InspectReadOnly(path, true);
-}
-
-// A list the user may not write to, read as it is on disk: its log, if any, cannot be read
-// without writing beside it, so the file alone is looked at.
-Inspection InspectImmutable(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Unreadable(file.errorString(), file.errorString());
-    const QByteArray header = file.read(kHeaderSize);
-    const qint64 size = file.size();
-    file.close();
-    if (auto decided = InspectHeader(header, size, true))
-        return *decided;
-    return InspectReadOnly(path, false);
-}
-
-// Whether this user may change the file and make files beside it, as SQLite must to write it.
-bool MayWrite(const QString &path) {
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
 }
 
 // One write transaction, taken at once (BEGIN IMMEDIATE): a read that later wants to write
@@ -508,54 +118,6 @@ private:
     QSqlQuery m_query;
     bool m_open = false;
 };
-
-// The tables and the marks of a new list, inside the caller's transaction.
-bool WriteSchema(QSqlQuery &query) {
-    for (const char *statement : kSchema) {
-        if (!query.exec(Sql(statement)))
-            return false;
-    }
-    // PRAGMA takes no bound parameters; both values are the program's own constants.
-    return query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kWatchApplicationId)) &&
-           query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion));
-}
-
-// Why a new list could not be made: the companion's clause, its kind and SQLite's or the
-// system's words.
-struct MakeFailure {
-    QString text;
-    ErrorKind kind = ErrorKind::None;
-    QString library;
-};
-
-MakeFailure MakeFailureOf(const QSqlError &error) {
-    const ErrorKind kind = KindOf(error);
-    return {error.text(), kind == ErrorKind::Failed ? ErrorKind::CannotMake : kind,
-            error.databaseText()};
-}
-
-// Makes a whole new list at `path`, a file no other process knows of, and leaves it in WAL
-// mode with nothing beside it. Kind::None when done, else why not.
-MakeFailure MakeListFile(const QString &path) {
-    MakeFailure failure;
-    WithOwnConnection(path, QString(), [&](QSqlDatabase &db) {
-        if (!db.isOpen()) {
-            failure = MakeFailureOf(db.lastError());
-        } else {
-            QSqlQuery query(db);
-            // The switch to WAL mode last: a list without its marks is never in WAL mode.
-            if (!query.exec(Sql("BEGIN IMMEDIATE")) || !WriteSchema(query) ||
-                !query.exec(Sql("COMMIT")) || !query.exec(Sql("PRAGMA journal_mode=WAL")) ||
-                !query.next())
-                failure = MakeFailureOf(query.lastError());
-            else if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) !=
-                     0)
-                failure = {
-                    QStringLiteral("it cannot be put in WAL mode"), ErrorKind::CannotMake, {}};
-        }
-    });
-    return failure;
-}
 
 }  // namespace
 
@@ -594,11 +156,17 @@ bool WatchStore::refuse(OpenError why) const {
     return false;
 }
 
+bool WatchStore::refuseAdmission(const WatchAdmission &admission) const {
+    fail(admission.kind, admission.reason, admission.library, admission.argument);
+    return refuse(admission.why);
+}
+
 bool WatchStore::failQuery(const QSqlQuery &query) const {
     const QSqlError error = query.lastError();
     // The companion's sentence keeps Qt's words after SQLite's; the library's are SQLite's.
-    return IsDamageError(error) ? failDamaged(error.text(), error.databaseText())
-                                : fail(KindOf(error), error.text(), error.databaseText());
+    return IsWatchDamageError(error)
+               ? failDamaged(error.text(), error.databaseText())
+               : fail(WatchErrorKindOf(error), error.text(), error.databaseText());
 }
 
 bool WatchStore::failDamaged(const QString &detail, const QString &library) const {
@@ -607,47 +175,8 @@ bool WatchStore::failDamaged(const QString &detail, const QString &library) cons
     return refuse(OpenError::Corrupt);
 }
 
-namespace {
-
-// PRAGMA quick_check of the whole file through `db`: every page read once.
-WatchStore::FileCheck QuickCheckWhole(const QSqlDatabase &db) {
-    WatchStore::FileCheck result;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(Sql("PRAGMA quick_check")) || !query.next()) {
-        const QSqlError error = query.lastError();
-        if (IsDamageError(error)) {
-            result.done = true;
-            result.damage = error.text();
-        } else {
-            result.failure = error.text();
-            result.failureKind = KindOf(error);
-        }
-        result.library = error.databaseText();
-        return result;
-    }
-    result.done = true;
-    const QString text = query.value(0).toString();
-    if (text != QLatin1String("ok"))
-        result.damage = result.library = text;
-    return result;
-}
-
-}  // namespace
-
 WatchStore::FileCheck WatchStore::checkWholeFile(const QString &path) {
-    FileCheck result;
-    WithOwnConnection(path, ReadOnlyOptions(), [&](QSqlDatabase &db) {
-        if (db.isOpen()) {
-            result = QuickCheckWhole(db);
-        } else {
-            const QSqlError error = db.lastError();
-            result.failure = error.text();
-            result.failureKind = KindOf(error);
-            result.library = error.databaseText();
-        }
-    });
-    return result;
+    return CheckWholeWatchFile(path);
 }
 
 void WatchStore::acceptFileCheck(const FileCheck &check) {
@@ -682,7 +211,8 @@ bool WatchStore::prepareWrite() {
     if (!m_verified) {
         // Every page is read once, before the first write of this opening: a damaged file is
         // refused before anything is written to it.
-        const FileCheck check = QuickCheckWhole(QSqlDatabase::database(m_connection, false));
+        const FileCheck check =
+            QuickCheckWholeWatchFile(QSqlDatabase::database(m_connection, false));
         if (!check.done)
             return fail(check.failureKind, check.failure, check.library);
         takeFileCheck(check);
@@ -693,7 +223,7 @@ bool WatchStore::prepareWrite() {
         return false;
     if (!m_indexed) {
         QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        if (!query.exec(Sql(kScheduledIndex)))
+        if (!UpgradeWatchSchema(query))
             return failQuery(query);
         m_indexed = true;
     }
@@ -706,7 +236,7 @@ bool WatchStore::switchToWal() {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     if (!query.exec(Sql("PRAGMA journal_mode=WAL")) || !query.next())
         return failQuery(query);
-    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    if (WatchOnlyValue(query).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return fail(Error::Kind::Failed, QStringLiteral("it cannot be put in WAL mode"));
     m_walPending = false;
     return true;
@@ -718,42 +248,18 @@ bool WatchStore::openForReading(const QString &path) {
     m_path = path;
     m_openError = OpenError::None;
     m_refusal = Error();
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        fail(Error::Kind::Missing, QStringLiteral("it does not exist"));
-        return refuse(OpenError::CannotOpen);
-    }
-    if (MayWrite(path))
+    const WatchAdmission admission = AdmitWatchFileForReading(path);
+    if (admission.way == WatchAdmission::AsForWriting)
         return open(path);
-    if (!info.isFile()) {
-        fail(Error::Kind::NotAFile, QStringLiteral("it is not a file"));
-        return refuse(OpenError::CannotOpen);
-    }
-    const Inspection inspection = info.size() == 0
-                                      ? Inspection{Inspection::Empty, {}, ErrorKind::None, {}, {}}
-                                      : InspectImmutable(path);
-    switch (inspection.kind) {
-        case Inspection::Ours:
-            break;
-        case Inspection::Empty:
-            // Nothing written yet, and nothing may be: an empty list.
-            fail(Error::Kind::ReadOnly, QStringLiteral("it is empty and may only be read"));
-            return refuse(OpenError::CannotOpen);
-        case Inspection::NotOurs:
-        case Inspection::Newer:
-        case Inspection::Corrupt:
-            fail(inspection.error, inspection.reason + QStringLiteral("; it was left as it is"),
-                 inspection.library, inspection.argument);
-            return refuse(inspection.kind == Inspection::NotOurs ? OpenError::NotOurs
-                          : inspection.kind == Inspection::Newer ? OpenError::Newer
-                                                                 : OpenError::Corrupt);
-    }
-    m_connection = NewConnectionName();
-    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, m_connection);
-    db.setDatabaseName(ImmutableUri(path));
-    db.setConnectOptions(ImmutableOptions());
+    if (admission.way == WatchAdmission::Refused)
+        return refuseAdmission(admission);
+    m_connection = NewWatchConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(WatchSqlDriver(), m_connection);
+    db.setDatabaseName(WatchImmutableUri(path));
+    db.setConnectOptions(WatchImmutableOptions());
     if (!db.open()) {
-        fail(KindOf(db.lastError()), db.lastError().text(), db.lastError().databaseText());
+        fail(WatchErrorKindOf(db.lastError()), db.lastError().text(),
+             db.lastError().databaseText());
         refuse(OpenError::CannotOpen);
         close();
         return false;
@@ -768,72 +274,11 @@ bool WatchStore::open(const QString &path) {
     m_path = path;
     m_openError = OpenError::None;
     m_refusal = Error();
-    bool made = false;
-    if (!QFileInfo::exists(path)) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            fail(Error::Kind::CannotMake, QStringLiteral("its folder cannot be made"));
-            return refuse(OpenError::CannotOpen);
-        }
-        // Made whole beside it, then moved into place unless another process has made one
-        // meanwhile: no process ever sees a half-made list, and none replaces another's.
-        const QString fresh =
-            QStringLiteral("%1.new-%2-%3")
-                .arg(path)
-                .arg(QCoreApplication::applicationPid())
-                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-        MakeFailure failure = MakeListFile(fresh);
-        if (failure.kind == ErrorKind::None) {
-            QString error;
-            made = MoveNoReplace(fresh, path, &error) == MoveResult::Moved;
-            if (!made)
-                failure = {error, ErrorKind::CannotMake, error};
-        }
-        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                      QStringLiteral("-shm")})
-            QFile::remove(fresh + suffix);
-        if (!made && !QFileInfo::exists(path)) {
-            fail(failure.kind == ErrorKind::None ? ErrorKind::CannotMake : failure.kind,
-                 failure.text.isEmpty() ? QStringLiteral("it cannot be made") : failure.text,
-                 failure.library);
-            return refuse(OpenError::CannotOpen);
-        }
-    }
-    const QFileInfo info(path);
-    bool create = false;
-    if (!info.isFile()) {
-        fail(Error::Kind::NotAFile, QStringLiteral("it is not a file"));
-        return refuse(OpenError::CannotOpen);
-    }
-    if (!MayWrite(path)) {
-        fail(Error::Kind::ReadOnly,
-             QStringLiteral("it may only be read here (it or its folder is read-only)"));
-        return refuse(OpenError::CannotOpen);
-    }
-    // An empty file (made by hand, or left by a crash while a list was made in place) is made
-    // a list where it is.
-    if (info.size() == 0)
-        create = true;
-    if (!create) {
-        const Inspection inspection = InspectFile(path);
-        const auto refuseAs = [&](OpenError error) {
-            fail(inspection.error, inspection.reason + QStringLiteral("; it was left as it is"),
-                 inspection.library, inspection.argument);
-            return refuse(error);
-        };
-        switch (inspection.kind) {
-            case Inspection::Ours:
-                break;
-            case Inspection::Empty:
-                create = true;
-                break;
-            case Inspection::NotOurs:
-                return refuseAs(OpenError::NotOurs);
-            case Inspection::Newer:
-                return refuseAs(OpenError::Newer);
-            case Inspection::Corrupt:
-                return refuseAs(OpenError::Corrupt);
-        }
-    }
+    const WatchAdmission admission = AdmitWatchFile(path);
+    if (admission.way == WatchAdmission::Refused)
+        return refuseAdmission(admission);
+    const bool create = admission.way == WatchAdmission::Create;
+    const bool made = admission.made;
     if (!openReadWrite(create)) {
         if (m_openError == OpenError::None)
             refuse(OpenError::CannotOpen);
@@ -846,12 +291,13 @@ bool WatchStore::open(const QString &path) {
 }
 
 bool WatchStore::openReadWrite(bool create) {
-    m_connection = NewConnectionName();
-    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, m_connection);
+    m_connection = NewWatchConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(WatchSqlDriver(), m_connection);
     db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kWatchBusyTimeoutMs));
     if (!db.open())
-        return fail(KindOf(db.lastError()), db.lastError().text(), db.lastError().databaseText());
+        return fail(WatchErrorKindOf(db.lastError()), db.lastError().text(),
+                    db.lastError().databaseText());
     QSqlQuery query(db);
     if (!query.exec(Sql("PRAGMA foreign_keys=ON")))
         return failQuery(query);
@@ -863,17 +309,17 @@ bool WatchStore::openReadWrite(bool create) {
             return failQuery(transaction.query());
         if (!query.exec(Sql("PRAGMA application_id")) || !query.next())
             return failQuery(query);
-        const qint64 applicationId = query.value(0).toLongLong();
+        const qint64 applicationId = WatchOnlyValue(query).toLongLong();
         if (!query.exec(Sql("SELECT count(*) FROM sqlite_master")) || !query.next())
             return failQuery(query);
-        const qint64 objects = query.value(0).toLongLong();
+        const qint64 objects = WatchOnlyValue(query).toLongLong();
         if (applicationId != kWatchApplicationId || objects == 0) {
             if (applicationId != 0 || objects != 0) {
                 fail(Error::Kind::OtherProgram,
                      QStringLiteral("it belongs to another program; it was left as it is"));
                 return refuse(OpenError::NotOurs);
             }
-            if (!WriteSchema(query))
+            if (!WriteWatchSchema(query))
                 return failQuery(query);
         }
         if (!transaction.commit())
@@ -887,7 +333,7 @@ bool WatchStore::openReadWrite(bool create) {
     if (!query.exec(Sql("PRAGMA journal_mode")) || !query.next())
         return failQuery(query);
     m_walPending =
-        query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+        WatchOnlyValue(query).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
     query.finish();
     return !create || switchToWal();
 }
@@ -923,6 +369,7 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
     QSqlQuery find(db);
     QSqlQuery insert(db);
     QSqlQuery update(db);
+    enum FindColumn { Id, Interval, Note, NextDue, LastCheckTime };
     if (!find.prepare(Sql("SELECT n.id, n.interval, n.note, n.next_due, c.time FROM names n"
                           " LEFT JOIN checks c ON c.id = n.last_check WHERE n.request = ?")))
         return failQuery(find);
@@ -940,16 +387,17 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
         if (!watched && StepFailed(find))
             return failQuery(find);
         if (watched) {
-            const qint64 id = find.value(0).toLongLong();
-            qint64 interval = find.value(1).toLongLong();
-            const QString note = name.note.value_or(find.value(2).toString());
-            qint64 nextDue = find.value(3).toLongLong();
+            const qint64 id = find.value(Id).toLongLong();
+            qint64 interval = find.value(Interval).toLongLong();
+            const QString note = name.note.value_or(find.value(Note).toString());
+            qint64 nextDue = find.value(NextDue).toLongLong();
             if (name.intervalSeconds) {
                 interval = ClampInterval(*name.intervalSeconds);
                 // From the last check, but never later than one interval from now (a last
                 // check stamped by a clock that ran ahead).
-                if (!find.value(4).isNull())
-                    nextDue = std::min(find.value(4).toLongLong(), Ms(now)) + interval * 1000;
+                if (!find.value(LastCheckTime).isNull())
+                    nextDue =
+                        std::min(find.value(LastCheckTime).toLongLong(), Ms(now)) + interval * 1000;
             }
             find.finish();
             update.addBindValue(interval);
@@ -992,6 +440,26 @@ const char kListSelect[] =
     " CASE WHEN ? IS NULL THEN n.next_due ELSE min(n.next_due, ? + n.interval * 1000) END,"
     " n.note, c.time, c.verdict, c.reason, c.expires, c.status, c.drop_from, c.drop_to,"
     " c.drop_source FROM names n LEFT JOIN checks c ON c.id = n.last_check";
+// Its columns, in order.
+namespace ListRow {
+enum Column {
+    Id,
+    Typed,
+    Request,
+    Added,
+    Interval,
+    NextDue,
+    Note,
+    CheckTime,
+    Verdict,
+    Reason,
+    Expires,
+    Status,
+    DropFrom,
+    DropTo,
+    DropSource,
+};
+}  // namespace ListRow
 
 void BindNow(QSqlQuery &query, const QDateTime &now) {
     const QVariant ms = now.isValid() ? QVariant(Ms(now)) : QVariant(QMetaType::fromType<qint64>());
@@ -1001,20 +469,21 @@ void BindNow(QSqlQuery &query, const QDateTime &now) {
 
 WatchedName ReadWatchedName(const QSqlQuery &query) {
     WatchedName name;
-    name.id = query.value(0).toLongLong();
-    name.typed = query.value(1).toString();
-    name.requestAscii = query.value(2).toString().toLatin1();
-    name.added = FromMs(query.value(3));
-    name.intervalSeconds = query.value(4).toLongLong();
-    name.nextDue = FromMs(query.value(5));
-    name.note = query.value(6).toString();
-    name.lastChecked = FromMs(query.value(7));
+    using namespace ListRow;
+    name.id = query.value(Id).toLongLong();
+    name.typed = query.value(Typed).toString();
+    name.requestAscii = query.value(Request).toString().toLatin1();
+    name.added = FromMs(query.value(Added));
+    name.intervalSeconds = query.value(Interval).toLongLong();
+    name.nextDue = FromMs(query.value(NextDue));
+    name.note = query.value(Note).toString();
+    name.lastChecked = FromMs(query.value(CheckTime));
     if (name.lastChecked.isValid()) {
-        name.nLastResult = query.value(8).toInt();
-        name.lastReason = query.value(9).toString();
-        name.expires = query.value(10).toString();
-        name.status = SplitLines(query.value(11));
-        name.drop = ReadDrop(query, 12);
+        name.nLastResult = query.value(Verdict).toInt();
+        name.lastReason = query.value(Reason).toString();
+        name.expires = query.value(Expires).toString();
+        name.status = SplitLines(query.value(Status));
+        name.drop = ReadDrop(query, {DropFrom, DropTo, DropSource});
     }
     return name;
 }
@@ -1073,7 +542,7 @@ QDateTime WatchStore::nextDue(const QDateTime &now) const {
         query.addBindValue(Ms(now));
     if (!query.exec() || !query.next())
         return failQuery(query), QDateTime();
-    return FromMs(query.value(0));
+    return FromMs(WatchOnlyValue(query));
 }
 
 // The names a claim may take: due by the first bound time and held by no claim at the second.
@@ -1084,6 +553,9 @@ const char kTooFarOut[] = " WHERE next_due - interval * 1000 > ?";  // names_sch
 // The due names (by the first bound time) that a claim holds at the second.
 const char kHeldSelect[] =
     "SELECT count(*), max(claim_until) FROM names WHERE next_due <= ? AND claim_until > ?";
+namespace HeldRow {
+enum Column { Count, Until };
+}  // namespace HeldRow
 
 QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming what,
                                     qint64 leaseSeconds, WatchHeld *held) {
@@ -1109,7 +581,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         query.addBindValue(Ms(now));
         if (!query.exec() || !query.next())
             return failQuery(query);
-        *held = WatchHeld{query.value(0).toInt(), FromMs(query.value(1))};
+        *held = WatchHeld{query.value(HeldRow::Count).toInt(), FromMs(query.value(HeldRow::Until))};
         return true;
     };
     // Whether any name matches `where`, bound to the two times.
@@ -1154,6 +626,7 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         return claims;
     QSqlQuery select(db);
     select.setForwardOnly(true);
+    enum ClaimColumn { Id, Typed, Request };
     if (!select.prepare(Sql("SELECT id, typed, request FROM names") + Sql(kClaimable) +
                         Sql(" ORDER BY next_due, id LIMIT ?")))
         return failQuery(select), claims;
@@ -1164,8 +637,8 @@ QList<WatchClaim> WatchStore::claim(const QDateTime &now, int maxCount, Claiming
         return failQuery(select), claims;
     const qint64 token = qint64(QRandomGenerator::system()->generate64() >> 1);
     while (select.next()) {
-        claims.append(WatchClaim{select.value(0).toLongLong(), select.value(1).toString(),
-                                 select.value(2).toString().toLatin1(), token});
+        claims.append(WatchClaim{select.value(Id).toLongLong(), select.value(Typed).toString(),
+                                 select.value(Request).toString().toLatin1(), token});
     }
     if (StepFailed(select))
         return failQuery(select), QList<WatchClaim>();
@@ -1226,6 +699,19 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
     query.setForwardOnly(true);
     // The row is the name checked only while it bears its name: an id of a removed name is
     // given to the next one added.
+    enum StateColumn {
+        Interval,
+        Baseline,
+        Verdict,
+        Status,
+        Expires,
+        Registrar,
+        RegistrarId,
+        ExpiryMarks,
+        Failures,
+        Unreachable,
+        ClaimToken,
+    };
     if (!query.prepare(Sql("SELECT interval, st_baseline, st_verdict, st_status, st_expires,"
                            " st_registrar, st_registrar_id, st_expiry_marks, st_failures,"
                            " st_unreachable, claim_token FROM names WHERE id = ? AND request = ?")))
@@ -1245,33 +731,34 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
         return drop(Dropped::Removed);  // removed while it was checked
     }
     // Given back, or taken by another run after its lease ran out: that run's check counts.
-    if (query.value(10).isNull() || query.value(10).toLongLong() != claim.token)
+    if (query.value(ClaimToken).isNull() || query.value(ClaimToken).toLongLong() != claim.token)
         return drop(Dropped::NotHeld);
-    const qint64 interval = query.value(0).toLongLong();
+    const qint64 interval = query.value(Interval).toLongLong();
     WatchState before;
-    before.baseline = query.value(1).toBool();
-    before.nVerdict = query.value(2).toInt();
-    before.status = SplitLines(query.value(3));
-    before.expires = query.value(4).toString();
-    before.registrar = query.value(5).toString();
-    before.registrarIanaId = query.value(6).toString();
-    before.expiryMarks = query.value(7).toInt();
-    before.failures = query.value(8).toInt();
-    before.unreachableReported = query.value(9).toBool();
+    before.baseline = query.value(Baseline).toBool();
+    before.nVerdict = query.value(Verdict).toInt();
+    before.status = SplitLines(query.value(Status));
+    before.expires = query.value(Expires).toString();
+    before.registrar = query.value(Registrar).toString();
+    before.registrarIanaId = query.value(RegistrarId).toString();
+    before.expiryMarks = query.value(ExpiryMarks).toInt();
+    before.failures = query.value(Failures).toInt();
+    before.unreachableReported = query.value(Unreachable).toBool();
     query.finish();
     const WatchEvaluation evaluation = EvaluateWatchCheck(before, check, now);
 
     // The answer is kept when it differs from the last one kept for the name.
     QVariant answerId(QMetaType::fromType<qint64>());
     if (!check.received.isEmpty()) {
+        enum AnswerColumn { AnswerId, Received };
         if (!query.prepare(Sql("SELECT id, received FROM answers WHERE name_id = ?"
                                " ORDER BY id DESC LIMIT 1")))
             return failQuery(query), std::nullopt;
         query.addBindValue(claim.nameId);
         if (!query.exec())
             return failQuery(query), std::nullopt;
-        if (query.next() && query.value(1).toByteArray() == check.received)
-            answerId = query.value(0);
+        if (query.next() && query.value(Received).toByteArray() == check.received)
+            answerId = query.value(AnswerId);
         if (StepFailed(query))
             return failQuery(query), std::nullopt;
         query.finish();
@@ -1381,6 +868,25 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
         return failNotOpen(), entries;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
+    enum HistoryColumn {
+        Id,
+        Time,
+        Verdict,
+        Reason,
+        Source,
+        Created,
+        Expires,
+        Updated,
+        Registrar,
+        RegistrarId,
+        Status,
+        Nameservers,
+        Dnssec,
+        DropFrom,
+        DropTo,
+        DropSource,
+        AnswerId,
+    };
     if (!query.prepare(Sql("SELECT c.id, c.time, c.verdict, c.reason, c.source, c.created,"
                            " c.expires, c.updated, c.registrar, c.registrar_id, c.status,"
                            " c.nameservers, c.dnssec, c.drop_from, c.drop_to, c.drop_source,"
@@ -1393,23 +899,23 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
         return failQuery(query), entries;
     while (query.next()) {
         WatchHistoryEntry entry;
-        entry.id = query.value(0).toLongLong();
+        entry.id = query.value(Id).toLongLong();
         WatchCheck &c = entry.check;
-        c.time = FromMs(query.value(1));
-        c.nResult = query.value(2).toInt();
-        c.reason = query.value(3).toString();
-        c.source = SourceFromName(query.value(4).toString());
-        c.fields.created = query.value(5).toString();
-        c.fields.expires = query.value(6).toString();
-        c.fields.updated = query.value(7).toString();
-        c.fields.registrar = query.value(8).toString();
-        c.fields.registrarIanaId = query.value(9).toString();
-        c.fields.status = SplitLines(query.value(10));
-        c.fields.nameservers = SplitLines(query.value(11));
-        if (!query.value(12).isNull())
-            c.fields.dnssec = query.value(12).toInt() != 0;
-        c.fields.drop = ReadDrop(query, 13);
-        entry.answerKept = !query.value(16).isNull();
+        c.time = FromMs(query.value(Time));
+        c.nResult = query.value(Verdict).toInt();
+        c.reason = query.value(Reason).toString();
+        c.source = SourceFromName(query.value(Source).toString());
+        c.fields.created = query.value(Created).toString();
+        c.fields.expires = query.value(Expires).toString();
+        c.fields.updated = query.value(Updated).toString();
+        c.fields.registrar = query.value(Registrar).toString();
+        c.fields.registrarIanaId = query.value(RegistrarId).toString();
+        c.fields.status = SplitLines(query.value(Status));
+        c.fields.nameservers = SplitLines(query.value(Nameservers));
+        if (!query.value(Dnssec).isNull())
+            c.fields.dnssec = query.value(Dnssec).toInt() != 0;
+        c.fields.drop = ReadDrop(query, {DropFrom, DropTo, DropSource});
+        entry.answerKept = !query.value(AnswerId).isNull();
         entries.append(entry);
     }
     if (StepFailed(query))
@@ -1429,7 +935,7 @@ QByteArray WatchStore::answer(qint64 checkId) const {
     if (!query.exec())
         return failQuery(query), QByteArray();
     if (query.next())
-        return query.value(0).toByteArray();
+        return WatchOnlyValue(query).toByteArray();
     if (StepFailed(query))
         failQuery(query);
     return QByteArray();
@@ -1442,6 +948,20 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
         return failNotOpen(), events;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
+    enum EventColumn {
+        Id,
+        Typed,
+        Request,
+        Time,
+        Kind,
+        OldValue,
+        NewValue,
+        Verdict,
+        DropFrom,
+        DropTo,
+        DropSource,
+        Shown,
+    };
     if (!query.prepare(Sql("SELECT e.id, n.typed, n.request, e.time, e.kind, e.old_value,"
                            " e.new_value, e.verdict, e.drop_from, e.drop_to, e.drop_source, e.shown"
                            " FROM events e JOIN names n ON n.id = e.name_id WHERE e.time >= ?"
@@ -1451,20 +971,20 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
     if (!query.exec())
         return failQuery(query), events;
     while (query.next()) {
-        const auto kind = WatchEventKindFromName(query.value(4).toString());
+        const auto kind = WatchEventKindFromName(query.value(Kind).toString());
         if (!kind)
             continue;  // a kind of a later schema: not this program's to show
         WatchStoredEvent stored;
-        stored.id = query.value(0).toLongLong();
-        stored.typed = query.value(1).toString();
-        stored.requestAscii = query.value(2).toString().toLatin1();
-        stored.time = FromMs(query.value(3));
+        stored.id = query.value(Id).toLongLong();
+        stored.typed = query.value(Typed).toString();
+        stored.requestAscii = query.value(Request).toString().toLatin1();
+        stored.time = FromMs(query.value(Time));
         stored.event.kind = *kind;
-        stored.event.oldValue = query.value(5).toString();
-        stored.event.newValue = query.value(6).toString();
-        stored.event.nResult = query.value(7).toInt();
-        stored.event.drop = ReadDrop(query, 8);
-        stored.shown = query.value(11).toBool();
+        stored.event.oldValue = query.value(OldValue).toString();
+        stored.event.newValue = query.value(NewValue).toString();
+        stored.event.nResult = query.value(Verdict).toInt();
+        stored.event.drop = ReadDrop(query, {DropFrom, DropTo, DropSource});
+        stored.shown = query.value(Shown).toBool();
         events.append(stored);
     }
     if (StepFailed(query))

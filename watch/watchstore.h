@@ -10,11 +10,8 @@
 
 #include "record/recordfields.h"
 #include "watch/watchevents.h"
-
-// PRAGMA application_id of a watch list: "FELD".
-inline constexpr qint32 kWatchApplicationId = 0x46454c44;
-// PRAGMA user_version: the schema this program writes. A file with a higher one is refused.
-inline constexpr int kWatchSchemaVersion = 1;
+#include "watch/watchfileguard.h"
+#include "watch/watchschema.h"
 
 inline constexpr qint64 kWatchDefaultIntervalSeconds = 86400;
 inline constexpr qint64 kWatchMinIntervalSeconds = 3600;
@@ -87,41 +84,10 @@ struct WatchStoredEvent {
 // caller's now: a time written under a clock that ran ahead is pulled back when it is read.
 class WatchStore {
 public:
-    enum class OpenError { None, NotOurs, Newer, Corrupt, CannotOpen };
+    using OpenError = WatchOpenError;
 
-    // Why one call failed. The kind names the program's sentence, which a front end renders in
-    // its language; library is what SQLite or the system said, in its own words, for the front
-    // end to put in parentheses after it; text is the companion's English sentence.
-    struct Error {
-        enum class Kind {
-            None,
-            NotOpen,
-            Missing,          // the file does not exist
-            NotAFile,         // a folder or some other thing where the file is to be
-            CannotMake,       // the file or its folder cannot be made
-            ReadOnly,         // it or its folder is read-only, or it was opened only to be read
-            NotSqlite,        // not an SQLite database
-            OtherProgram,     // an SQLite database of another program's
-            Newer,            // a watch list of a newer schema
-            CutShort,         // shorter than its header says
-            BadHeader,        // a header that no SQLite file has
-            NoSchemaVersion,  // a watch list's mark without the schema's version
-            TableMissing,     // argument: the table
-            Unreadable,       // it cannot be read (library says why)
-            Damaged,          // SQLite or its integrity check found damaged pages
-            NoRequestForm,    // a name to watch without the form its request carries
-            DiskFull,         // SQLite could not make the file larger
-            Busy,             // another process kept it locked longer than the wait
-            Failed,           // any other failure of SQLite or of the file system
-        };
-        Kind kind = Kind::None;
-        QString argument;
-        QString library;
-        QString text;  // "watch list file PATH: ..."
-        bool isError() const { return kind != Kind::None; }
-        // The damage that refuses the list, at its opening or later.
-        bool isDamage() const { return kind >= Kind::CutShort && kind <= Kind::Damaged; }
-    };
+    // Why one call failed (watch/watchfileguard.h).
+    using Error = WatchStoreError;
 
     enum class Claiming { DueOnly, All };
     // Why record() wrote nothing for a check: the name was removed meanwhile, or the claim that
@@ -155,13 +121,7 @@ public:
     // The reading of the whole file that the first write of an opening waits for, through a
     // read-only connection of its own: callable from any thread, so that a front end can have
     // it done in the background and hand the result to acceptFileCheck.
-    struct FileCheck {
-        bool done = false;  // false: it could not be read (failure says why)
-        QString damage;     // empty when the file is sound
-        QString failure;
-        Error::Kind failureKind = Error::Kind::None;
-        QString library;  // SQLite's own words for the damage or the failure
-    };
+    using FileCheck = WatchFileCheck;
     static FileCheck checkWholeFile(const QString &path);
     // Takes a check of this list's file made since it was opened: sound, the first write needs
     // none of its own; damaged, the list is refused and closed as a write would have found.
@@ -245,6 +205,8 @@ private:
     bool failNotOpen() const;
     // Marks the list refused for the error that fail() just set.
     bool refuse(OpenError why) const;
+    // Fails the opening, and marks the list refused, for what its file's guard found.
+    bool refuseAdmission(const WatchAdmission &admission) const;
     // Marks the list refused as damaged, with SQLite's or quick_check's words (`detail`: as
     // the companion writes them; `library`: SQLite's own).
     bool failDamaged(const QString &detail, const QString &library) const;

@@ -1,0 +1,95 @@
+#include "watch/watchschema.h"
+
+#include <QSqlQuery>
+#include <QString>
+
+namespace {
+
+// The time each name's due time was set from (its due time less its interval): one later
+// than now was set under a clock that ran ahead. Lists made before it get it at their first
+// write; a program that does not know it keeps it up to date all the same.
+const char kScheduledIndex[] =
+    "CREATE INDEX IF NOT EXISTS names_scheduled ON names(next_due - interval * 1000)";
+
+const char *const kSchema[] = {
+    "CREATE TABLE names("
+    " id INTEGER PRIMARY KEY,"
+    " request TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+    " typed TEXT NOT NULL,"
+    " added INTEGER NOT NULL,"
+    " interval INTEGER NOT NULL,"
+    " next_due INTEGER NOT NULL,"
+    " note TEXT NOT NULL DEFAULT '',"
+    " claim_until INTEGER,"
+    " claim_token INTEGER,"
+    " last_check INTEGER,"
+    // What the events are measured against (WatchState).
+    " st_baseline INTEGER NOT NULL DEFAULT 0,"
+    " st_verdict INTEGER NOT NULL DEFAULT 0,"
+    " st_status TEXT NOT NULL DEFAULT '',"
+    " st_expires TEXT NOT NULL DEFAULT '',"
+    " st_registrar TEXT NOT NULL DEFAULT '',"
+    " st_registrar_id TEXT NOT NULL DEFAULT '',"
+    " st_expiry_marks INTEGER NOT NULL DEFAULT 0,"
+    " st_failures INTEGER NOT NULL DEFAULT 0,"
+    " st_unreachable INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX names_due ON names(next_due)",
+    kScheduledIndex,
+    "CREATE TABLE answers("
+    " id INTEGER PRIMARY KEY,"
+    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
+    " received BLOB NOT NULL)",
+    "CREATE INDEX answers_name ON answers(name_id, id)",
+    "CREATE TABLE checks("
+    " id INTEGER PRIMARY KEY,"
+    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
+    " time INTEGER NOT NULL,"
+    " verdict INTEGER NOT NULL,"
+    " reason TEXT NOT NULL,"
+    " source TEXT NOT NULL,"
+    " created TEXT NOT NULL,"
+    " expires TEXT NOT NULL,"
+    " updated TEXT NOT NULL,"
+    " registrar TEXT NOT NULL,"
+    " registrar_id TEXT NOT NULL,"
+    " status TEXT NOT NULL,"
+    " nameservers TEXT NOT NULL,"
+    " dnssec INTEGER,"
+    " drop_from TEXT,"
+    " drop_to TEXT,"
+    " drop_source TEXT,"
+    " answer_id INTEGER REFERENCES answers(id) ON DELETE SET NULL)",
+    "CREATE INDEX checks_name ON checks(name_id, id)",
+    "CREATE INDEX checks_answer ON checks(answer_id)",
+    "CREATE TABLE events("
+    " id INTEGER PRIMARY KEY,"
+    " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
+    " check_id INTEGER NOT NULL,"
+    " time INTEGER NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " old_value TEXT NOT NULL,"
+    " new_value TEXT NOT NULL,"
+    " verdict INTEGER NOT NULL,"
+    " drop_from TEXT,"
+    " drop_to TEXT,"
+    " drop_source TEXT,"
+    " shown INTEGER NOT NULL DEFAULT 0)",
+    "CREATE INDEX events_time ON events(time)",
+    "CREATE INDEX events_name ON events(name_id)",
+};
+
+}  // namespace
+
+bool WriteWatchSchema(QSqlQuery &query) {
+    for (const char *statement : kSchema) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return false;
+    }
+    // PRAGMA takes no bound parameters; both values are the program's own constants.
+    return query.exec(QStringLiteral("PRAGMA application_id=%1").arg(kWatchApplicationId)) &&
+           query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion));
+}
+
+bool UpgradeWatchSchema(QSqlQuery &query) {
+    return query.exec(QString::fromLatin1(kScheduledIndex));
+}
