@@ -27,19 +27,19 @@ QString L1(const char *text) {
     return QString::fromLatin1(text);
 }
 
-QCommandLineOption MakeOption(const OptionSpec &spec) {
-    const QString help = OptionText(spec, spec.help);
-    if (!spec.takesValue())
-        return QCommandLineOption(L1(spec.name), help);
-    return QCommandLineOption(L1(spec.name), help, L1(spec.argument));
+QCommandLineOption MakeOption(const OptionSpec &entry) {
+    const QString help = OptionText(entry, entry.help);
+    if (!entry.takesValue())
+        return QCommandLineOption(L1(entry.name), help);
+    return QCommandLineOption(L1(entry.name), help, L1(entry.argument));
 }
 
 // An option of the table, by name; the names below are all in it.
 QCommandLineOption TableOption(const char *name) {
-    const OptionSpec *spec = FindOption(OptionGroup::Companion, QString::fromLatin1(name));
-    if (!spec)
+    const OptionSpec *entry = FindOption(OptionGroup::Companion, QString::fromLatin1(name));
+    if (!entry)
         qFatal("option --%s is not in the option table", name);
-    return MakeOption(*spec);
+    return MakeOption(*entry);
 }
 
 // The parser and its options, shared by parsing and the help text. Every option of the table's

@@ -19,12 +19,12 @@ QLatin1String L1(const char *text) {
 }
 
 QList<const OptionSpec *> Group(OptionGroup group) {
-    QList<const OptionSpec *> specs;
+    QList<const OptionSpec *> entries;
     for (int i = 0; i < kOptionTableSize; ++i) {
         if (kOptionTable[i].group == group)
-            specs.append(&kOptionTable[i]);
+            entries.append(&kOptionTable[i]);
     }
-    return specs;
+    return entries;
 }
 
 // The companion's options, the watch list's included: the completions offer them all, since
@@ -33,8 +33,8 @@ QList<const OptionSpec *> CompanionOptions() {
     return Group(OptionGroup::Companion) + Group(OptionGroup::Watch);
 }
 
-QString Dashed(const OptionSpec &spec) {
-    return (spec.group == OptionGroup::QtStandard ? L1("-") : L1("--")) + L1(spec.name);
+QString Dashed(const OptionSpec &entry) {
+    return (entry.group == OptionGroup::QtStandard ? L1("-") : L1("--")) + L1(entry.name);
 }
 
 QString TroffEscaped(QString text) {
@@ -42,8 +42,8 @@ QString TroffEscaped(QString text) {
 }
 
 // The first sentence of an option's help, for the completions' short descriptions.
-QString Summary(const OptionSpec &spec) {
-    QString text = OptionText(spec, spec.help);
+QString Summary(const OptionSpec &entry) {
+    QString text = OptionText(entry, entry.help);
     // "With watch run: also ..." keeps its subcommand, at the end.
     QString subcommand;
     if (text.startsWith(L1("With watch ")) && text.contains(L1(": "))) {
@@ -64,16 +64,16 @@ QString ShellQuoted(QString text) {
     return QLatin1Char('\'') + text.replace(QLatin1Char('\''), L1("'\\''")) + QLatin1Char('\'');
 }
 
-QString ManEntries(const QList<const OptionSpec *> &specs) {
+QString ManEntries(const QList<const OptionSpec *> &entries) {
     QString out;
-    for (const OptionSpec *spec : specs) {
+    for (const OptionSpec *entry : entries) {
         out += L1(".TP\n");
-        if (spec->takesValue())
-            out += L1(".BI ") + TroffEscaped(Dashed(*spec)) + L1(" \" ") +
-                   TroffEscaped(L1(spec->argument)) + L1("\"\n");
+        if (entry->takesValue())
+            out += L1(".BI ") + TroffEscaped(Dashed(*entry)) + L1(" \" ") +
+                   TroffEscaped(L1(entry->argument)) + L1("\"\n");
         else
-            out += L1(".B ") + TroffEscaped(Dashed(*spec)) + QLatin1Char('\n');
-        out += OptionText(*spec, spec->manual) + QLatin1Char('\n');
+            out += L1(".B ") + TroffEscaped(Dashed(*entry)) + QLatin1Char('\n');
+        out += OptionText(*entry, entry->manual) + QLatin1Char('\n');
     }
     return out;
 }
@@ -133,16 +133,16 @@ QString BashCompletion() {
     QStringList withValue;
     QStringList ownValue;
     QString cases;
-    for (const OptionSpec *spec : CompanionOptions()) {
-        all.append(Dashed(*spec));
-        if (!spec->takesValue())
+    for (const OptionSpec *entry : CompanionOptions()) {
+        all.append(Dashed(*entry));
+        if (!entry->takesValue())
             continue;
-        withValue.append(Dashed(*spec));
+        withValue.append(Dashed(*entry));
         QString action;
-        switch (spec->value) {
+        switch (entry->value) {
             case OptionValue::Choice:
                 action = L1("mapfile -t COMPREPLY < <(compgen -W ") +
-                         ShellQuoted(Words(spec->choices)) + L1(" -- \"$cur\")");
+                         ShellQuoted(Words(entry->choices)) + L1(" -- \"$cur\")");
                 break;
             case OptionValue::FieldList:
                 action = L1("local done=\n"
@@ -158,10 +158,10 @@ QString BashCompletion() {
                        "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")");
                 break;
             default:
-                ownValue.append(Dashed(*spec));  // a value of the user's own
+                ownValue.append(Dashed(*entry));  // a value of the user's own
                 continue;
         }
-        cases += L1("        ") + Dashed(*spec) + L1(")\n            ") + action +
+        cases += L1("        ") + Dashed(*entry) + L1(")\n            ") + action +
                  L1("\n            return\n            ;;\n");
     }
     if (!ownValue.isEmpty())
@@ -218,7 +218,7 @@ QString BashCompletion() {
               "complete -F _feldarin_cli feldarin-cli\n");
 }
 
-// Text inside the brackets of an _arguments spec.
+// Text inside the brackets of an _arguments entry.
 QString ZshDescription(QString text) {
     text.replace(QLatin1Char('\\'), L1("\\\\"));
     text.replace(QLatin1Char('['), L1("\\["));
@@ -227,19 +227,19 @@ QString ZshDescription(QString text) {
 }
 
 QString ZshCompletion() {
-    QString specs;
-    for (const OptionSpec *spec : CompanionOptions()) {
-        QString item = Dashed(*spec);
-        if (spec->takesValue())
+    QString entries;
+    for (const OptionSpec *entry : CompanionOptions()) {
+        QString item = Dashed(*entry);
+        if (entry->takesValue())
             item += QLatin1Char('=');
-        item += QLatin1Char('[') + ZshDescription(Summary(*spec)) + QLatin1Char(']');
-        if (spec->takesValue()) {
+        item += QLatin1Char('[') + ZshDescription(Summary(*entry)) + QLatin1Char(']');
+        if (entry->takesValue()) {
             item += QLatin1Char(':') +
-                    QString(L1(spec->argument)).toLower().replace(QLatin1Char(':'), L1("\\:")) +
+                    QString(L1(entry->argument)).toLower().replace(QLatin1Char(':'), L1("\\:")) +
                     QLatin1Char(':');
-            switch (spec->value) {
+            switch (entry->value) {
                 case OptionValue::Choice:
-                    item += QLatin1Char('(') + L1(spec->choices) + QLatin1Char(')');
+                    item += QLatin1Char('(') + L1(entry->choices) + QLatin1Char(')');
                     break;
                 case OptionValue::FieldList:
                     item += L1("_values -s , field ") + RecordColumnNames().join(QLatin1Char(' '));
@@ -252,7 +252,7 @@ QString ZshCompletion() {
                     break;
             }
         }
-        specs += L1("    ") + ShellQuoted(item) + L1(" \\\n");
+        entries += L1("    ") + ShellQuoted(item) + L1(" \\\n");
     }
     QString subcommands;
     for (int i = 0; i < kWatchSubcommandCount; ++i)
@@ -265,7 +265,7 @@ QString ZshCompletion() {
            subcommands.mid(1) +
            L1(")\n"
               "  _arguments -S \\\n") +
-           specs +
+           entries +
            L1("    '1:name or command:(watch)' \\\n"
               "    '2:name or subcommand:{ [[ ${line[1]} == watch ]] && _describe subcommand "
               "subcommands }' \\\n"
@@ -288,13 +288,13 @@ QString FishCompletion() {
                            subcommands) +
                L1(" -a ") + L1(kWatchSubcommands[i].name) + L1(" -d ") +
                ShellQuoted(L1(kWatchSubcommands[i].summary)) + QLatin1Char('\n');
-    for (const OptionSpec *spec : CompanionOptions()) {
-        out += L1("complete -c feldarin-cli -l ") + L1(spec->name);
-        switch (spec->value) {
+    for (const OptionSpec *entry : CompanionOptions()) {
+        out += L1("complete -c feldarin-cli -l ") + L1(entry->name);
+        switch (entry->value) {
             case OptionValue::None:
                 break;
             case OptionValue::Choice:
-                out += L1(" -x -a ") + ShellQuoted(L1(spec->choices));
+                out += L1(" -x -a ") + ShellQuoted(L1(entry->choices));
                 break;
             case OptionValue::FieldList:
                 out += L1(" -x -a ") +
@@ -308,7 +308,7 @@ QString FishCompletion() {
                 out += L1(" -x");
                 break;
         }
-        out += L1(" -d ") + ShellQuoted(Summary(*spec)) + QLatin1Char('\n');
+        out += L1(" -d ") + ShellQuoted(Summary(*entry)) + QLatin1Char('\n');
     }
     return out;
 }
@@ -320,11 +320,11 @@ constexpr char kReadmeEnd[] = "<!-- End of the option list -->";
 
 QString ReadmeEntries(OptionGroup group) {
     QString out;
-    for (const OptionSpec *spec : Group(group)) {
-        out += L1("- `") + Dashed(*spec);
-        if (spec->takesValue())
-            out += QLatin1Char(' ') + L1(spec->argument);
-        out += L1("`: ") + OptionText(*spec, spec->help) + QLatin1Char('\n');
+    for (const OptionSpec *entry : Group(group)) {
+        out += L1("- `") + Dashed(*entry);
+        if (entry->takesValue())
+            out += QLatin1Char(' ') + L1(entry->argument);
+        out += L1("`: ") + OptionText(*entry, entry->help) + QLatin1Char('\n');
     }
     return out;
 }

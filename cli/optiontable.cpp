@@ -354,9 +354,9 @@ const WatchSubcommand kWatchSubcommands[] = {
 const int kWatchSubcommandCount = int(std::size(kWatchSubcommands));
 
 const OptionSpec *FindOption(OptionGroup group, QStringView name) {
-    for (const OptionSpec &spec : kOptionTable) {
-        if (spec.group == group && name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionSpec &entry : kOptionTable) {
+        if (entry.group == group && name == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
@@ -366,22 +366,22 @@ bool CompanionOptionTakesValue(QStringView dashedName) {
         return false;
     const QStringView name = dashedName.mid(2);
     for (const OptionGroup group : {OptionGroup::Companion, OptionGroup::Watch}) {
-        if (const OptionSpec *spec = FindOption(group, name))
-            return spec->takesValue();
+        if (const OptionSpec *entry = FindOption(group, name))
+            return entry->takesValue();
     }
     return false;
 }
 
-QString OptionText(const OptionSpec &spec, const char *text) {
+QString OptionText(const OptionSpec &entry, const char *text) {
     QString out = QString::fromUtf8(text);
-    if (spec.value == OptionValue::Number) {
-        out.replace(QLatin1String("{min}"), QString::number(spec.min));
-        out.replace(QLatin1String("{max}"), QString::number(spec.max));
+    if (entry.value == OptionValue::Number) {
+        out.replace(QLatin1String("{min}"), QString::number(entry.min));
+        out.replace(QLatin1String("{max}"), QString::number(entry.max));
     }
-    if (spec.defaultNumber != OptionSpec::kNoDefault)
-        out.replace(QLatin1String("{default}"), QString::number(spec.defaultNumber));
-    else if (spec.defaultText)
-        out.replace(QLatin1String("{default}"), QLatin1String(spec.defaultText));
+    if (entry.defaultNumber != OptionSpec::kNoDefault)
+        out.replace(QLatin1String("{default}"), QString::number(entry.defaultNumber));
+    else if (entry.defaultText)
+        out.replace(QLatin1String("{default}"), QLatin1String(entry.defaultText));
     out.replace(QLatin1String("{fields}"), RecordColumnNames().join(QLatin1String(", ")));
     out.replace(QLatin1String("{version}"), QLatin1String(FELDARIN_VERSION));
     return out;
@@ -390,24 +390,24 @@ QString OptionText(const OptionSpec &spec, const char *text) {
 QString OptionHelpLines(OptionGroup group) {
     constexpr int kWidth = 79;
     QStringList heads;
-    QList<const OptionSpec *> specs;
+    QList<const OptionSpec *> entries;
     qsizetype column = 0;
-    for (const OptionSpec &spec : kOptionTable) {
-        if (spec.group != group)
+    for (const OptionSpec &entry : kOptionTable) {
+        if (entry.group != group)
             continue;
         QString head = QLatin1String(group == OptionGroup::QtStandard ? "  -" : "  --") +
-                       QLatin1String(spec.name);
-        if (spec.takesValue())
-            head += QLatin1String(" <") + QLatin1String(spec.argument) + QLatin1Char('>');
+                       QLatin1String(entry.name);
+        if (entry.takesValue())
+            head += QLatin1String(" <") + QLatin1String(entry.argument) + QLatin1Char('>');
         column = std::max(column, head.size() + 2);
         heads.append(head);
-        specs.append(&spec);
+        entries.append(&entry);
     }
     QString out;
-    for (qsizetype i = 0; i < specs.size(); ++i) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
         QString line = heads.at(i).leftJustified(column);
         bool empty = true;
-        for (const QString &word : OptionText(*specs.at(i), specs.at(i)->help).split(u' ')) {
+        for (const QString &word : OptionText(*entries.at(i), entries.at(i)->help).split(u' ')) {
             if (!empty && line.size() + 1 + word.size() > kWidth) {
                 out += line + QLatin1Char('\n');
                 line = QString(column, QLatin1Char(' '));

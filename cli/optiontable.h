@@ -90,7 +90,7 @@ const OptionSpec *FindOption(OptionGroup group, QStringView name);
 bool CompanionOptionTakesValue(QStringView dashedName);
 
 // A text of an entry with its {placeholders} filled in.
-QString OptionText(const OptionSpec &spec, const char *text);
+QString OptionText(const OptionSpec &entry, const char *text);
 
 // The options of a group as --help lists them: two spaces, the name and its <ARGUMENT>, and
 // the text beside it, wrapped to 79 columns.

@@ -29,8 +29,8 @@ QStringList Line(std::initializer_list<QString> arguments) {
     return QStringList{QStringLiteral("feldarin-cli")} + QStringList(arguments);
 }
 
-QString Dashed(const OptionSpec &spec) {
-    return QStringLiteral("--") + QLatin1String(spec.name);
+QString Dashed(const OptionSpec &entry) {
+    return QStringLiteral("--") + QLatin1String(entry.name);
 }
 
 }  // namespace
@@ -43,28 +43,28 @@ void TstOptionTable::everyValueParses_data() {
     QTest::addColumn<QString>("refusal");
 
     for (int i = 0; i < kOptionTableSize; ++i) {
-        const OptionSpec &spec = kOptionTable[i];
-        if (spec.group != OptionGroup::Companion)
+        const OptionSpec &entry = kOptionTable[i];
+        if (entry.group != OptionGroup::Companion)
             continue;
-        const QString option = Dashed(spec);
+        const QString option = Dashed(entry);
         const QByteArray name = option.toLatin1();
-        switch (spec.value) {
+        switch (entry.value) {
             case OptionValue::None:
                 QTest::newRow(name) << Line({option}) << true << QString();
                 break;
             case OptionValue::Number:
                 QTest::newRow(name + " min")
-                    << Line({option, QString::number(spec.min)}) << true << QString();
+                    << Line({option, QString::number(entry.min)}) << true << QString();
                 QTest::newRow(name + " max")
-                    << Line({option, QString::number(spec.max)}) << true << QString();
+                    << Line({option, QString::number(entry.max)}) << true << QString();
                 QTest::newRow(name + " past max")
-                    << Line({option, QString::number(spec.max + 1)}) << false << option + u':';
-                if (spec.min > 0)
+                    << Line({option, QString::number(entry.max + 1)}) << false << option + u':';
+                if (entry.min > 0)
                     QTest::newRow(name + " below min")
-                        << Line({option, QString::number(spec.min - 1)}) << false << option + u':';
+                        << Line({option, QString::number(entry.min - 1)}) << false << option + u':';
                 break;
             case OptionValue::Choice:
-                for (const QString &value : QString::fromLatin1(spec.choices).split(u' ')) {
+                for (const QString &value : QString::fromLatin1(entry.choices).split(u' ')) {
                     QTest::newRow(name + ' ' + value.toLatin1())
                         << Line({option + u'=' + value}) << true << QString();
                 }
@@ -121,11 +121,11 @@ void TstOptionTable::defaultsAreTheParsers() {
     };
     int seen = 0;
     for (int i = 0; i < kOptionTableSize; ++i) {
-        const OptionSpec &spec = kOptionTable[i];
-        if (spec.group != OptionGroup::Companion || spec.value != OptionValue::Number)
+        const OptionSpec &entry = kOptionTable[i];
+        if (entry.group != OptionGroup::Companion || entry.value != OptionValue::Number)
             continue;
-        QVERIFY2(numbers.contains(QLatin1String(spec.name)), spec.name);
-        QCOMPARE(spec.defaultNumber, numbers.value(QLatin1String(spec.name)));
+        QVERIFY2(numbers.contains(QLatin1String(entry.name)), entry.name);
+        QCOMPARE(entry.defaultNumber, numbers.value(QLatin1String(entry.name)));
         ++seen;
     }
     QCOMPARE(seen, numbers.size());
@@ -149,16 +149,17 @@ void TstOptionTable::defaultsAreTheParsers() {
 void TstOptionTable::helpHoldsEveryText() {
     const QString help = CliHelpText().simplified();
     for (int i = 0; i < kOptionTableSize; ++i) {
-        const OptionSpec &spec = kOptionTable[i];
-        if (spec.group != OptionGroup::Companion && spec.group != OptionGroup::Watch)
+        const OptionSpec &entry = kOptionTable[i];
+        if (entry.group != OptionGroup::Companion && entry.group != OptionGroup::Watch)
             continue;
-        const QString text = OptionText(spec, spec.help).simplified();
-        QVERIFY2(!text.contains(u'{') || QLatin1String(spec.name) == QLatin1String("rdap"),
+        const QString text = OptionText(entry, entry.help).simplified();
+        QVERIFY2(!text.contains(u'{') || QLatin1String(entry.name) == QLatin1String("rdap"),
                  qPrintable(text));
-        QVERIFY2(help.contains(Dashed(spec) + (spec.takesValue() ? QStringLiteral(" <%1>").arg(
-                                                                       QLatin1String(spec.argument))
-                                                                 : QString())),
-                 spec.name);
+        QVERIFY2(help.contains(Dashed(entry) +
+                               (entry.takesValue()
+                                    ? QStringLiteral(" <%1>").arg(QLatin1String(entry.argument))
+                                    : QString())),
+                 entry.name);
         QVERIFY2(help.contains(text), qPrintable(text));
     }
 }
@@ -167,16 +168,17 @@ void TstOptionTable::helpHoldsEveryText() {
 // that takes a value.
 void TstOptionTable::watchCommandSkipsEveryValue() {
     for (int i = 0; i < kOptionTableSize; ++i) {
-        const OptionSpec &spec = kOptionTable[i];
-        if (spec.group != OptionGroup::Companion || !spec.takesValue())
+        const OptionSpec &entry = kOptionTable[i];
+        if (entry.group != OptionGroup::Companion || !entry.takesValue())
             continue;
         // "watch" as the value: taken as the option's, the command line is a batch.
-        QVERIFY2(!IsWatchCommand(
-                     Line({Dashed(spec), QStringLiteral("watch"), QStringLiteral("--bad-option")})),
-                 spec.name);
-        QVERIFY2(IsWatchCommand(Line({Dashed(spec), QStringLiteral("nope"), QStringLiteral("watch"),
-                                      QStringLiteral("list"), QStringLiteral("--bad-option")})),
-                 spec.name);
+        QVERIFY2(!IsWatchCommand(Line(
+                     {Dashed(entry), QStringLiteral("watch"), QStringLiteral("--bad-option")})),
+                 entry.name);
+        QVERIFY2(
+            IsWatchCommand(Line({Dashed(entry), QStringLiteral("nope"), QStringLiteral("watch"),
+                                 QStringLiteral("list"), QStringLiteral("--bad-option")})),
+            entry.name);
     }
 }
 
@@ -219,14 +221,14 @@ void TstOptionTable::manPagesListEveryOption() {
     QVERIFY(start >= 0);
     qsizetype at = start;
     for (int i = 0; i < kOptionTableSize; ++i) {
-        const OptionSpec &spec = kOptionTable[i];
-        if (!groups.contains(spec.group))
+        const OptionSpec &entry = kOptionTable[i];
+        if (!groups.contains(entry.group))
             continue;
-        QString head = (spec.group == OptionGroup::QtStandard ? QStringLiteral("\n       -")
-                                                              : QStringLiteral("\n       --")) +
-                       QLatin1String(spec.name);
-        if (spec.takesValue())
-            head += u' ' + QLatin1String(spec.argument);
+        QString head = (entry.group == OptionGroup::QtStandard ? QStringLiteral("\n       -")
+                                                               : QStringLiteral("\n       --")) +
+                       QLatin1String(entry.name);
+        if (entry.takesValue())
+            head += u' ' + QLatin1String(entry.argument);
         const qsizetype found = text.indexOf(head, at);
         QVERIFY2(found > at, qPrintable(head));
         at = found;
