@@ -478,7 +478,16 @@ QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &e
                               c.fields.status.join(QLatin1Char(' ')),
                               c.fields.registrar};
     static_assert(std::size(values) == std::size(kHistoryKeys));
-    return FormatKeyed(format, kHistoryKeys, values);
+    if (format != OutputFormat::Json || c.errorReason.isNull())
+        return FormatKeyed(format, kHistoryKeys, values);
+    // As a batch's rows: the stable code after the English reason, for a check that kept one.
+    QList<QPair<const char *, QString>> fields;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        fields.append({kHistoryKeys[i], values[i]});
+        if (i == 2)
+            fields.append({"reasonCode", ReasonCodeName(c.errorReason.code)});
+    }
+    return FormatFields(format, fields);
 }
 
 int RunWatchCommand(const QStringList &arguments) {

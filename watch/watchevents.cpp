@@ -91,6 +91,7 @@ WatchCheck WatchCheckFrom(const CheckResult &result, const RecordFields &fields)
     check.time = result.stTime;
     check.nResult = result.nResult;
     check.reason = result.strReason;
+    check.errorReason = result.reason;
     check.source = result.source;
     check.fields = fields;
     check.received = result.strReceived;

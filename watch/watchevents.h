@@ -13,7 +13,9 @@
 struct WatchCheck {
     QDateTime time;  // when the check ended
     int nResult = RESULT_ERROR;
-    QString reason;  // why it ended in ERROR or TIMEOUT
+    QString reason;  // why it ended in ERROR or TIMEOUT, in the companion's English
+    // The same reason as a code with its arguments; null for a check kept before codes were.
+    ErrorReason errorReason;
     AnswerSource source = AnswerSource::Whois;
     RecordFields fields;  // empty unless the answer was a record
     QByteArray received;  // the answer exactly as received

@@ -1,7 +1,11 @@
 #include "watch/watchschema.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 namespace {
 
@@ -58,7 +62,10 @@ const char *const kSchema[] = {
     " drop_from TEXT,"
     " drop_to TEXT,"
     " drop_source TEXT,"
-    " answer_id INTEGER REFERENCES answers(id) ON DELETE SET NULL)",
+    " answer_id INTEGER REFERENCES answers(id) ON DELETE SET NULL,"
+    // The reason as a code and its arguments (schema 2 on); '' for a check kept before.
+    " reason_code TEXT NOT NULL DEFAULT '',"
+    " reason_args TEXT NOT NULL DEFAULT '[]')",
     "CREATE INDEX checks_name ON checks(name_id, id)",
     "CREATE INDEX checks_answer ON checks(answer_id)",
     "CREATE TABLE events("
@@ -91,5 +98,70 @@ bool WriteWatchSchema(QSqlQuery &query) {
 }
 
 bool UpgradeWatchSchema(QSqlQuery &query) {
+    // Read inside the caller's transaction: another process may have upgraded it meanwhile.
+    const int version = WatchSchemaVersionOf(query);
+    if (version < 0)
+        return false;
+    if (version < 2) {
+        // Added at the end of the table, as in a new list, with the values of a check that
+        // kept its English text alone.
+        if (!query.exec(QStringLiteral(
+                "ALTER TABLE checks ADD COLUMN reason_code TEXT NOT NULL DEFAULT ''")) ||
+            !query.exec(QStringLiteral(
+                "ALTER TABLE checks ADD COLUMN reason_args TEXT NOT NULL DEFAULT '[]'")) ||
+            !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion)))
+            return false;
+    }
     return query.exec(QString::fromLatin1(kScheduledIndex));
+}
+
+int WatchSchemaVersionOf(QSqlQuery &query) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return -1;
+    const int version = query.value(0).toInt();
+    query.finish();
+    return version;
+}
+
+namespace {
+
+QJsonArray ReasonArgsArray(const ErrorReason &reason) {
+    QJsonArray array;
+    for (const QString &argument : reason.args)
+        array.append(argument);
+    for (const ErrorReason &part : reason.parts) {
+        QJsonObject object;
+        object.insert(QStringLiteral("code"), ReasonCodeName(part.code));
+        object.insert(QStringLiteral("args"), ReasonArgsArray(part));
+        array.append(object);
+    }
+    return array;
+}
+
+ErrorReason ReasonFromArray(ReasonCode code, const QJsonArray &array) {
+    ErrorReason reason(code);
+    for (const QJsonValue &value : array) {
+        if (value.isString()) {
+            reason.args.append(value.toString());
+        } else if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            reason.parts.append(
+                ReasonFromArray(ReasonCodeFromName(object.value(QStringLiteral("code")).toString()),
+                                object.value(QStringLiteral("args")).toArray()));
+        }
+    }
+    return reason;
+}
+
+}  // namespace
+
+QString WatchReasonArgsJson(const ErrorReason &reason) {
+    return QString::fromUtf8(QJsonDocument(ReasonArgsArray(reason)).toJson(QJsonDocument::Compact));
+}
+
+ErrorReason WatchReasonFromColumns(const QString &codeName, const QString &argsJson) {
+    const ReasonCode code = ReasonCodeFromName(codeName);
+    if (code == ReasonCode::None)
+        return ErrorReason();
+    return ReasonFromArray(code, QJsonDocument::fromJson(argsJson.toUtf8()).array());
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include "outcome/errorreason.h"
 
 class QSqlQuery;
 
 // PRAGMA application_id of a watch list: "FELD".
 inline constexpr qint32 kWatchApplicationId = 0x46454c44;
 // PRAGMA user_version: the schema this program writes. A file with a higher one is refused.
-inline constexpr int kWatchSchemaVersion = 1;
+// 1: each check's reason as English text; 2: its code and arguments beside it.
+inline constexpr int kWatchSchemaVersion = 2;
 
 // The tables a watch list of this schema holds; a file of ours without one of them is damaged.
 inline constexpr const char *kWatchTables[] = {"names", "answers", "checks", "events"};
@@ -16,7 +20,15 @@ inline constexpr const char *kWatchTables[] = {"names", "answers", "checks", "ev
 // inside the caller's transaction. False with the query's error on failure.
 bool WriteWatchSchema(QSqlQuery &query);
 
-// Adds to a list of this schema what an earlier program did not make (the index names_scheduled);
-// does nothing where it is there. It writes, so it runs before a list's first write, once its
-// file was found sound.
+// Brings a list of an earlier schema to this one inside the caller's transaction: the reason
+// columns of schema 2 and the index names_scheduled; does nothing where they are there. It
+// writes, so it runs before a list's first write, once its file was found sound.
 bool UpgradeWatchSchema(QSqlQuery &query);
+// The list's PRAGMA user_version; -1 when it cannot be read.
+int WatchSchemaVersionOf(QSqlQuery &query);
+
+// A reason as its two columns: the code's stable name ('' for none) and a JSON array of its
+// arguments, each part of a two-protocol reason an object {"code", "args"} after them.
+QString WatchReasonArgsJson(const ErrorReason &reason);
+// Null for a check kept before codes were (''), or for a code this program does not know.
+ErrorReason WatchReasonFromColumns(const QString &codeName, const QString &argsJson);

@@ -222,10 +222,19 @@ bool WatchStore::prepareWrite() {
     if (!switchToWal())
         return false;
     if (!m_indexed) {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        // An older list is brought to this schema whole or not at all, once it was found sound.
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        WriteTransaction transaction(db);
+        if (!transaction.isOpen())
+            return failQuery(transaction.query());
+        QSqlQuery query(db);
         if (!UpgradeWatchSchema(query))
             return failQuery(query);
+        query.finish();
+        if (!transaction.commit())
+            return failQuery(transaction.query());
         m_indexed = true;
+        m_coded = true;
     }
     return true;
 }
@@ -265,6 +274,8 @@ bool WatchStore::openForReading(const QString &path) {
         return false;
     }
     m_readOnly = true;
+    QSqlQuery query(db);
+    m_coded = WatchSchemaVersionOf(query) >= kWatchSchemaVersion;
     return true;
 }
 
@@ -335,6 +346,7 @@ bool WatchStore::openReadWrite(bool create) {
     m_walPending =
         WatchOnlyValue(query).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
     query.finish();
+    m_coded = WatchSchemaVersionOf(query) >= kWatchSchemaVersion;
     return !create || switchToWal();
 }
 
@@ -343,6 +355,7 @@ void WatchStore::close() {
     m_walPending = false;
     m_readOnly = false;
     m_indexed = false;
+    m_coded = false;
     if (m_connection.isEmpty())
         return;
     {
@@ -785,8 +798,9 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
     const RecordFields &f = check.fields;
     if (!query.prepare(Sql("INSERT INTO checks(name_id, time, verdict, reason, source, created,"
                            " expires, updated, registrar, registrar_id, status, nameservers,"
-                           " dnssec, drop_from, drop_to, drop_source, answer_id)"
-                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                           " dnssec, drop_from, drop_to, drop_source, answer_id, reason_code,"
+                           " reason_args)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         return failQuery(query), std::nullopt;
     query.addBindValue(claim.nameId);
     query.addBindValue(Ms(check.time.isValid() ? check.time : now));
@@ -803,6 +817,8 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
     query.addBindValue(f.dnssec ? QVariant(int(*f.dnssec)) : QVariant(QMetaType::fromType<int>()));
     BindDrop(query, f.drop);
     query.addBindValue(answerId);
+    query.addBindValue(NotNull(ReasonCodeName(check.errorReason.code)));
+    query.addBindValue(WatchReasonArgsJson(check.errorReason));
     if (!query.exec())
         return failQuery(query), std::nullopt;
     const qint64 checkId = query.lastInsertId().toLongLong();
@@ -886,12 +902,17 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
         DropTo,
         DropSource,
         AnswerId,
+        ReasonCodeColumn,
+        ReasonArgs,
     };
     if (!query.prepare(Sql("SELECT c.id, c.time, c.verdict, c.reason, c.source, c.created,"
                            " c.expires, c.updated, c.registrar, c.registrar_id, c.status,"
                            " c.nameservers, c.dnssec, c.drop_from, c.drop_to, c.drop_source,"
-                           " c.answer_id FROM checks c JOIN names n ON n.id = c.name_id"
-                           " WHERE n.request = ? ORDER BY c.id DESC LIMIT ?")))
+                           " c.answer_id, %1 FROM checks c JOIN names n ON n.id = c.name_id"
+                           " WHERE n.request = ? ORDER BY c.id DESC LIMIT ?")
+                           // A list of the schema before, read without writing, has no codes.
+                           .arg(m_coded ? QLatin1String("c.reason_code, c.reason_args")
+                                        : QLatin1String("'', '[]'"))))
         return failQuery(query), entries;
     query.addBindValue(QString::fromLatin1(requestAscii));
     query.addBindValue(limit);
@@ -916,6 +937,8 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
             c.fields.dnssec = query.value(Dnssec).toInt() != 0;
         c.fields.drop = ReadDrop(query, {DropFrom, DropTo, DropSource});
         entry.answerKept = !query.value(AnswerId).isNull();
+        c.errorReason = WatchReasonFromColumns(query.value(ReasonCodeColumn).toString(),
+                                               query.value(ReasonArgs).toString());
         entries.append(entry);
     }
     if (StepFailed(query))

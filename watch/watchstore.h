@@ -108,7 +108,8 @@ public:
     // for byte: the header, the schema and the table of names are read through a read-only
     // connection at once, and the rest of the file before the first write of this opening
     // (a write then fails with OpenError::Corrupt and the list is closed). A read that meets a
-    // damaged page fails with OpenError::Corrupt too.
+    // damaged page fails with OpenError::Corrupt too. A list of an earlier schema is brought
+    // to this one at that first write, in one transaction; until then it is read as it is.
     bool open(const QString &path);
     // Opens an existing list only to read it. When the user may write to the file and its
     // folder, as open() does; otherwise read-only, without SQLite's locks, as an immutable file
@@ -221,4 +222,5 @@ private:
     bool m_walPending = false;  // in rollback-journal mode until its first write
     bool m_readOnly = false;
     bool m_indexed = false;  // the list has every index this program reads by
+    bool m_coded = false;    // the list is of this schema: its checks have reason codes
 };

@@ -334,6 +334,7 @@ void TestCliWatch::removeAndHistory() {
                         .check;
                 if (day == 1) {
                     check = Failed(day, QStringLiteral("connection refused")).check;
+                    check.errorReason = ErrorReason(ReasonCode::ConnectionRefused);
                     check.source = AnswerSource::Rdap;
                 }
                 QVERIFY(store.record(claim, check, now));
@@ -347,6 +348,19 @@ void TestCliWatch::removeAndHistory() {
              (QList<QByteArray>{"2026-03-02T09:00:00Z\tERROR\tconnection refused\trdap\t\t\t",
                                 "2026-03-01T09:00:00Z\tMATCH\t\twhois\t2027-08-13T04:00:00Z\tok\t"
                                 "Reg\\tA"}));
+    // JSON rows carry the kept reason's code, as a batch's rows do; a settled check has none.
+    const Run json = RunCli({QStringLiteral("watch"), QStringLiteral("history"),
+                             QStringLiteral("a.com"), QStringLiteral("--watch-db"), db,
+                             QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(Lines(json.out),
+             (QList<QByteArray>{
+                 "{\"time\":\"2026-03-02T09:00:00Z\",\"verdict\":\"ERROR\",\"reason\":"
+                 "\"connection refused\",\"reasonCode\":\"connection_refused\",\"source\":"
+                 "\"rdap\",\"expires\":\"\",\"status\":\"\",\"registrar\":\"\"}",
+                 "{\"time\":\"2026-03-01T09:00:00Z\",\"verdict\":\"MATCH\",\"reason\":\"\","
+                 "\"source\":\"whois\",\"expires\":\"2027-08-13T04:00:00Z\",\"status\":"
+                 "\"ok\",\"registrar\":\"Reg\\tA\"}"}));
     // On the clock of the last check (a clock behind it would see the due time pulled back).
     const Run list =
         RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db},

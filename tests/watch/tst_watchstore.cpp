@@ -44,6 +44,84 @@ qint64 Count(const QString &path, const char *table) {
         .toLongLong();
 }
 
+// The schema of version 1 as the first builds wrote it (before the index names_scheduled and
+// the reason codes), with one name and two checks: an ERROR kept as English text, then a MATCH.
+bool WriteVersionOneList(const QString &path) {
+    const qint64 t0 = WatchT0().toMSecsSinceEpoch();
+    return ExecuteAll(
+        path,
+        {QStringLiteral(
+             "CREATE TABLE names(id INTEGER PRIMARY KEY, request TEXT NOT NULL UNIQUE COLLATE"
+             " NOCASE, typed TEXT NOT NULL, added INTEGER NOT NULL, interval INTEGER NOT NULL,"
+             " next_due INTEGER NOT NULL, note TEXT NOT NULL DEFAULT '', claim_until INTEGER,"
+             " claim_token INTEGER, last_check INTEGER, st_baseline INTEGER NOT NULL DEFAULT 0,"
+             " st_verdict INTEGER NOT NULL DEFAULT 0, st_status TEXT NOT NULL DEFAULT '',"
+             " st_expires TEXT NOT NULL DEFAULT '', st_registrar TEXT NOT NULL DEFAULT '',"
+             " st_registrar_id TEXT NOT NULL DEFAULT '', st_expiry_marks INTEGER NOT NULL"
+             " DEFAULT 0, st_failures INTEGER NOT NULL DEFAULT 0, st_unreachable INTEGER NOT NULL"
+             " DEFAULT 0)"),
+         QStringLiteral("CREATE INDEX names_due ON names(next_due)"),
+         QStringLiteral("CREATE TABLE answers(id INTEGER PRIMARY KEY, name_id INTEGER NOT NULL"
+                        " REFERENCES names(id) ON DELETE CASCADE, received BLOB NOT NULL)"),
+         QStringLiteral("CREATE INDEX answers_name ON answers(name_id, id)"),
+         QStringLiteral(
+             "CREATE TABLE checks(id INTEGER PRIMARY KEY, name_id INTEGER NOT NULL REFERENCES"
+             " names(id) ON DELETE CASCADE, time INTEGER NOT NULL, verdict INTEGER NOT NULL,"
+             " reason TEXT NOT NULL, source TEXT NOT NULL, created TEXT NOT NULL, expires TEXT"
+             " NOT NULL, updated TEXT NOT NULL, registrar TEXT NOT NULL, registrar_id TEXT NOT"
+             " NULL, status TEXT NOT NULL, nameservers TEXT NOT NULL, dnssec INTEGER, drop_from"
+             " TEXT, drop_to TEXT, drop_source TEXT, answer_id INTEGER REFERENCES answers(id)"
+             " ON DELETE SET NULL)"),
+         QStringLiteral("CREATE INDEX checks_name ON checks(name_id, id)"),
+         QStringLiteral("CREATE INDEX checks_answer ON checks(answer_id)"),
+         QStringLiteral(
+             "CREATE TABLE events(id INTEGER PRIMARY KEY, name_id INTEGER NOT NULL REFERENCES"
+             " names(id) ON DELETE CASCADE, check_id INTEGER NOT NULL, time INTEGER NOT NULL,"
+             " kind TEXT NOT NULL, old_value TEXT NOT NULL, new_value TEXT NOT NULL, verdict"
+             " INTEGER NOT NULL, drop_from TEXT, drop_to TEXT, drop_source TEXT, shown INTEGER"
+             " NOT NULL DEFAULT 0)"),
+         QStringLiteral("CREATE INDEX events_time ON events(time)"),
+         QStringLiteral("CREATE INDEX events_name ON events(name_id)"),
+         QStringLiteral("INSERT INTO names(id, request, typed, added, interval, next_due,"
+                        " last_check) VALUES(1, 'a.com', 'a.com', %1, 3600, %1, 2)")
+             .arg(t0),
+         QStringLiteral("INSERT INTO checks(id, name_id, time, verdict, reason, source, created,"
+                        " expires, updated, registrar, registrar_id, status, nameservers)"
+                        " VALUES(1, 1, %1, %2, 'connect timed out after 10 s', 'whois', '', '',"
+                        " '', '', '', '', '')")
+             .arg(t0)
+             .arg(RESULT_ERROR),
+         QStringLiteral("INSERT INTO checks(id, name_id, time, verdict, reason, source, created,"
+                        " expires, updated, registrar, registrar_id, status, nameservers)"
+                        " VALUES(2, 1, %1, %2, '', 'whois', '', '2027-08-13', '', 'Registrar A',"
+                        " '', 'ok', '')")
+             .arg(t0 + 60000)
+             .arg(RESULT_MATCH),
+         QStringLiteral("PRAGMA application_id=%1").arg(kWatchApplicationId),
+         QStringLiteral("PRAGMA user_version=1")});
+}
+
+// The two checks of WriteVersionOneList, oldest last, as they were kept.
+bool VersionOneChecksIntact(const QList<WatchHistoryEntry> &history) {
+    if (history.size() < 2)
+        return false;
+    const WatchCheck &failed = history.at(history.size() - 1).check;
+    const WatchCheck &taken = history.at(history.size() - 2).check;
+    return failed.nResult == RESULT_ERROR &&
+           failed.reason == QLatin1String("connect timed out after 10 s") &&
+           failed.errorReason.isNull() && taken.nResult == RESULT_MATCH && taken.reason.isEmpty() &&
+           taken.errorReason.isNull() && taken.fields.expires == QLatin1String("2027-08-13") &&
+           taken.fields.registrar == QLatin1String("Registrar A");
+}
+
+// A list of this schema made an older one: its checks lose their reason codes, as a list kept
+// by the first builds.
+QStringList ToVersionOne() {
+    return {QStringLiteral("ALTER TABLE checks DROP COLUMN reason_code"),
+            QStringLiteral("ALTER TABLE checks DROP COLUMN reason_args"),
+            QStringLiteral("PRAGMA user_version=1")};
+}
+
 }  // namespace
 
 class TestWatchStore : public QObject {
@@ -63,6 +141,9 @@ private slots:
     void damagedHistoryRefusedAtFirstWrite_data();
     void damagedHistoryRefusedAtFirstWrite();
     void fileCheckedApart();
+    void versionOneListMigrated();
+    void reasonColumns_data();
+    void reasonColumns();
     void moveNeverReplaces();
     void addListFind();
     void remove();
@@ -175,6 +256,13 @@ void TestWatchStore::refuses_data() {
         << QStringLiteral("header is damaged") << ErrorKind::BadHeader;
     QTest::newRow("damaged pages") << QStringLiteral("bad-pages") << WatchStore::OpenError::Corrupt
                                    << QStringLiteral("damaged") << ErrorKind::Damaged;
+    // Refused before it is brought to this schema.
+    QTest::newRow("damaged pages of a version-1 list")
+        << QStringLiteral("bad-pages-v1") << WatchStore::OpenError::Corrupt
+        << QStringLiteral("damaged") << ErrorKind::Damaged;
+    QTest::newRow("a version-1 list cut short")
+        << QStringLiteral("truncated-v1") << WatchStore::OpenError::Corrupt
+        << QStringLiteral("cut short") << ErrorKind::CutShort;
 }
 
 void TestWatchStore::refuses() {
@@ -210,6 +298,11 @@ void TestWatchStore::refuses() {
             path, {QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion + 1)}));
     } else {
         makeOurs();
+        if (kind.endsWith(QLatin1String("-v1"))) {
+            QVERIFY(ExecuteAll(path, ToVersionOne()));
+            QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(), 1);
+            kind.chop(3);
+        }
         QByteArray bytes = FileBytes(path);
         QVERIFY(bytes.size() > 8 * 4096);
         if (kind == QLatin1String("truncated"))
@@ -490,20 +583,30 @@ void TestWatchStore::damagedHistoryRefusedAtFirstWrite_data() {
     QTest::addColumn<QString>("journal");
     // In either journal mode: a list in rollback mode is put in WAL mode only once it is found
     // sound, since the switch rewrites its header.
+    QTest::addColumn<int>("version");
     for (const char *journal : {"wal", "delete"}) {
         const QString mode = QLatin1String(journal);
-        QTest::addRow("add, %s", journal) << QStringLiteral("add") << mode;
-        QTest::addRow("remove, %s", journal) << QStringLiteral("remove") << mode;
-        QTest::addRow("claim a due name, %s", journal) << QStringLiteral("claim") << mode;
-        QTest::addRow("mark events shown, %s", journal) << QStringLiteral("shown") << mode;
+        const int v = kWatchSchemaVersion;
+        QTest::addRow("add, %s", journal) << QStringLiteral("add") << mode << v;
+        QTest::addRow("remove, %s", journal) << QStringLiteral("remove") << mode << v;
+        QTest::addRow("claim a due name, %s", journal) << QStringLiteral("claim") << mode << v;
+        QTest::addRow("mark events shown, %s", journal) << QStringLiteral("shown") << mode << v;
     }
+    // A version-1 list is brought to this schema at its first write: not when it is damaged.
+    QTest::newRow("add, version 1, delete")
+        << QStringLiteral("add") << QStringLiteral("delete") << 1;
+    QTest::newRow("claim a due name, version 1, wal")
+        << QStringLiteral("claim") << QStringLiteral("wal") << 1;
 }
 
 void TestWatchStore::damagedHistoryRefusedAtFirstWrite() {
     QFETCH(QString, write);
     QFETCH(QString, journal);
+    QFETCH(int, version);
     const QString path = freshPath();
-    QVERIFY(WriteListWithDamagedAnswers(path, 50, journal));
+    QVERIFY(WriteListWithDamagedAnswers(path, 50, journal,
+                                        version == 1 ? ToVersionOne() : QStringList()));
+    QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(), version);
     const QByteArray bytes = FileBytes(path);
     QCOMPARE(SideFiles(path), QStringList());
 
@@ -603,6 +706,110 @@ void TestWatchStore::fileCheckedApart() {
 
 // A new list is moved into place only where nothing is: another process's list that got there
 // first is kept whole.
+// A list of version 1 is read as it is, even where it may not be written, and brought to this
+// schema at its first write with its history kept: the old checks keep their English reasons,
+// a new check keeps its code and arguments.
+void TestWatchStore::versionOneListMigrated() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("watch.sqlite"));
+    QVERIFY(WriteVersionOneList(path));
+    const QByteArray before = FileBytes(path);
+
+    // Read as an immutable file, where it may not be written.
+    const std::optional<WatchStore::Error> readOnly =
+        InReadOnlyFolder(folder.path(), [&]() -> WatchStore::Error {
+            WatchStore store;
+            WatchStore::Error error;
+            if (!store.openForReading(path))
+                return store.error();
+            if (!store.isReadOnly() || !VersionOneChecksIntact(store.history("a.com")) ||
+                store.list().size() != 1)
+                error.kind = ErrorKind::Failed;
+            return error;
+        });
+    if (readOnly)
+        QCOMPARE(readOnly->kind, ErrorKind::None);
+    else
+        qInfo("no read-only folder can be made here: the immutable reading is not tried");
+    QCOMPARE(FileBytes(path), before);
+
+    const QDateTime now = WatchT0().addDays(1);
+    ErrorReason reason = ErrorReason::twoSteps(
+        ReasonCode::WhoisThenRdap,
+        ErrorReason(ReasonCode::ConnectTimeout, {QStringLiteral("10000")}),
+        ErrorReason(ReasonCode::HttpStatus,
+                    {QStringLiteral("503"), QStringLiteral("Service \"Unavailable\" — später")}));
+    {
+        WatchStore store;
+        QVERIFY2(store.open(path), qPrintable(store.errorString()));
+        QVERIFY(VersionOneChecksIntact(store.history("a.com")));
+        QCOMPARE(FileBytes(path), before);  // reading writes nothing
+
+        const QList<WatchClaim> claims = store.claim(now, 1, WatchStore::Claiming::All);
+        QCOMPARE(claims.size(), 1);
+        QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(),
+                 kWatchSchemaVersion);
+        WatchCheck check;
+        check.time = now;
+        check.nResult = RESULT_TIMEOUT;
+        check.errorReason = reason;
+        check.reason = reason.text();
+        QVERIFY2(store.record(claims.first(), check, now), qPrintable(store.errorString()));
+        const QList<WatchHistoryEntry> history = store.history("a.com");
+        QCOMPARE(history.size(), 3);
+        QCOMPARE(history.first().check.errorReason, reason);
+    }
+    WatchStore store;
+    QVERIFY(store.open(path));
+    const QList<WatchHistoryEntry> history = store.history("a.com");
+    QCOMPARE(history.size(), 3);
+    QVERIFY(VersionOneChecksIntact(history));
+    QCOMPARE(history.first().check.errorReason, reason);
+    QCOMPARE(history.first().check.reason, reason.text());
+    QCOMPARE(history.first().check.nResult, RESULT_TIMEOUT);
+    QCOMPARE(store.list().size(), 1);
+    QCOMPARE(QueryValue(path, QStringLiteral("SELECT count(*) FROM sqlite_master"
+                                             " WHERE name = 'names_scheduled'"))
+                 .toInt(),
+             1);
+}
+
+void TestWatchStore::reasonColumns_data() {
+    QTest::addColumn<ErrorReason>("reason");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("args");
+    QTest::newRow("none") << ErrorReason() << QString() << QStringLiteral("[]");
+    QTest::newRow("no arguments") << ErrorReason(ReasonCode::ConnectionRefused)
+                                  << QStringLiteral("connection_refused") << QStringLiteral("[]");
+    QTest::newRow("arguments as given")
+        << ErrorReason(ReasonCode::Reserved,
+                       {QStringLiteral("reserved"), QStringLiteral("Status: \"予約\", [1]")})
+        << QStringLiteral("reserved")
+        << QStringLiteral("[\"reserved\",\"Status: \\\"予約\\\", [1]\"]");
+    QTest::newRow("two protocols")
+        << ErrorReason::twoSteps(ReasonCode::RdapThenWhois,
+                                 ErrorReason(ReasonCode::NotJson,
+                                             {QStringLiteral("unterminated"), QStringLiteral("7")}),
+                                 ErrorReason(ReasonCode::EmptyAnswer))
+        << QStringLiteral("rdap_then_whois")
+        << QStringLiteral(
+               "[{\"args\":[\"unterminated\",\"7\"],\"code\":\"not_json\"},"
+               "{\"args\":[],\"code\":\"empty_answer\"}]");
+}
+
+// A reason written as its two columns reads back the same.
+void TestWatchStore::reasonColumns() {
+    QFETCH(ErrorReason, reason);
+    QFETCH(QString, code);
+    QFETCH(QString, args);
+    QCOMPARE(ReasonCodeName(reason.code), code);
+    QCOMPARE(WatchReasonArgsJson(reason), args);
+    QCOMPARE(WatchReasonFromColumns(code, args), reason);
+    // A code this program does not know (a later one) reads as none; the text stays the word.
+    QVERIFY(WatchReasonFromColumns(QStringLiteral("later_code"), args).isNull());
+}
+
 void TestWatchStore::moveNeverReplaces() {
     const QString from = freshPath() + QStringLiteral("-new");
     const QString to = freshPath();

@@ -88,7 +88,8 @@ QStringList SideFiles(const QString &path) {
     return found;
 }
 
-bool WriteListWithDamagedAnswers(const QString &path, int names, const QString &journalMode) {
+bool WriteListWithDamagedAnswers(const QString &path, int names, const QString &journalMode,
+                                 const QStringList &before) {
     {
         WatchStore store;
         if (!store.open(path))
@@ -108,6 +109,8 @@ bool WriteListWithDamagedAnswers(const QString &path, int names, const QString &
                 return false;
         }
     }
+    if (!before.isEmpty() && !ExecuteAll(path, before))
+        return false;
     if (QueryValue(path, QStringLiteral("PRAGMA journal_mode=%1").arg(journalMode)).toString() !=
         journalMode)
         return false;

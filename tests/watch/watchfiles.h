@@ -25,6 +25,7 @@ bool ExecuteOnOpenList(const QString &sql);
 // of its own, whose answers' table then has its first page overwritten: the table of names is
 // sound, the rest of the file is not. The file is left in `journalMode` (PRAGMA journal_mode:
 // "wal" as the program makes it, or "delete", SQLite's rollback journal). False when it
-// cannot be made.
+// cannot be made. `before`: statements run on the sound list before it is damaged.
 bool WriteListWithDamagedAnswers(const QString &path, int names,
-                                 const QString &journalMode = QStringLiteral("wal"));
+                                 const QString &journalMode = QStringLiteral("wal"),
+                                 const QStringList &before = {});
