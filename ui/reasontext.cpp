@@ -35,7 +35,7 @@ QString ReasonTexts::pattern(ReasonCode code) {
         case ReasonCode::Refused:
             return tr("拒否されました: %1");
         case ReasonCode::Reserved:
-            return tr("%1: %2");
+            return tr("登録できない名前です（%1）: %2");
         case ReasonCode::RecordAndNotFound:
             return tr("応答にレコードと「見つからない」の行が両方あります");
         case ReasonCode::OtherName:

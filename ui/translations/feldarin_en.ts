@@ -475,7 +475,7 @@
         <translation>refused: %1</translation>
     </message>
     <message>
-        <source>%1: %2</source>
+        <source>登録できない名前です（%1）: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
