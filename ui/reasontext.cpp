@@ -43,13 +43,13 @@ QString ReasonTexts::pattern(ReasonCode code) {
         case ReasonCode::NotRecord:
             return tr("レコードではありません: %1");
         case ReasonCode::NoWhoisServer:
-            return tr("この名前の WHOIS サーバーがありません");
+            return tr("この名前の WHOIS ｻｰﾊﾞｰがありません");
         case ReasonCode::ConnectTimeout:
             return tr("%1 以内に接続できませんでした");
         case ReasonCode::AnswerTimeout:
             return tr("%1 以内に応答が揃いませんでした");
         case ReasonCode::ClosedWithoutAnswer:
-            return tr("サーバーが応答せずに接続を閉じました");
+            return tr("ｻｰﾊﾞｰが応答せずに接続を閉じました");
         case ReasonCode::HostNotFound:
             return tr("ホストが見つかりません: %1");
         case ReasonCode::ConnectionRefused:
@@ -59,7 +59,7 @@ QString ReasonTexts::pattern(ReasonCode code) {
         case ReasonCode::CannotConnect:
             return tr("接続できません: %1");
         case ReasonCode::ServerPause:
-            return tr("回数制限を受けました: サーバーが %1 秒待つよう求めています");
+            return tr("回数制限を受けました: ｻｰﾊﾞｰが %1 秒待つよう求めています");
         case ReasonCode::NoRdapService:
             return tr("この名前の RDAP サービスがありません");
         case ReasonCode::RdapUrlRefused:
@@ -121,34 +121,34 @@ QString ReasonTexts::pattern(ReasonCode code) {
         case ReasonCode::PublicSuffix:
             return tr(
                 "名前を受け付けません: "
-                "パブリックサフィックスそのもので、その下の名前ではありません");
+                "ﾊﾟﾌﾞﾘｯｸｻﾌｨｯｸｽそのもので、その下の名前ではありません");
         case ReasonCode::NotDirectlyUnder:
             return tr("名前を受け付けません: 登録できるのは .%1 の直下の名前だけです");
         case ReasonCode::NoLookupService:
-            return tr("%1 のレジストリは照会サービスを提供していません");
+            return tr("%1 のﾚｼﾞｽﾄﾘは照会サービスを提供していません");
         case ReasonCode::TldNoWhois:
-            return tr("%1 のレジストリには WHOIS サーバーがありません");
+            return tr("%1 のﾚｼﾞｽﾄﾘには WHOIS ｻｰﾊﾞｰがありません");
         case ReasonCode::TldNoRdap:
-            return tr("%1 のレジストリには RDAP サービスがありません");
+            return tr("%1 のﾚｼﾞｽﾄﾘには RDAP サービスがありません");
         case ReasonCode::NoRdapForReplacedServer:
-            return tr("WHOIS サーバーが差し替えられた名前に RDAP サービスが指定されていません");
+            return tr("WHOIS ｻｰﾊﾞｰが差し替えられた名前に RDAP サービスが指定されていません");
         case ReasonCode::NoServerGiven:
-            return tr("この名前のサーバーが指定されていません");
+            return tr("この名前のｻｰﾊﾞｰが指定されていません");
         case ReasonCode::InputLineTooLong:
             return tr("名前が長すぎます");
         case ReasonCode::WindowClosed:
-            return tr("ウィンドウが閉じられたためチェックを終えました");
+            return tr("ウィンドウが閉じられたためﾁｪｯｸを終えました");
         case ReasonCode::CheckAborted:
-            return tr("チェックを中止しました");
+            return tr("ﾁｪｯｸを中止しました");
         case ReasonCode::RdapNotFoundToConfirm:
             return tr(
-                "見つかりません。ただしこのレジストリの RDAP "
+                "見つかりません。ただしこのﾚｼﾞｽﾄﾘの RDAP "
                 "サービスは登録済みの名前にもそう答えることがあります");
         case ReasonCode::UnconfirmedNotFound:
             return tr(
-                "RDAP: 見つかりません。ただしこのレジストリの RDAP "
+                "RDAP: 見つかりません。ただしこのﾚｼﾞｽﾄﾘの RDAP "
                 "サービスは登録済みの名前にもそう答えることがあり、確かめる WHOIS "
-                "サーバーがありません");
+                "ｻｰﾊﾞｰがありません");
         case ReasonCode::WhoisThenRdap:
             return tr("WHOIS: %1、RDAP: %2");
         case ReasonCode::RdapThenWhois:

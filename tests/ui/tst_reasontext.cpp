@@ -191,7 +191,7 @@ void TestReasonText::reasons_data() {
                                  << QStringLiteral("no such top-level domain: .zzz");
     QTest::newRow("window closed")
         << reason(ReasonCode::WindowClosed)
-        << QStringLiteral("ウィンドウが閉じられたためチェックを終えました")
+        << QStringLiteral("ウィンドウが閉じられたためﾁｪｯｸを終えました")
         << QStringLiteral("check ended: the window was closed");
     QTest::newRow("WHOIS then RDAP, each part in the language")
         << ErrorReason::twoSteps(ReasonCode::WhoisThenRdap, reason(ReasonCode::ConnectionRefused),

@@ -491,7 +491,7 @@
         <translation>not a record: %1</translation>
     </message>
     <message>
-        <source>この名前の WHOIS サーバーがありません</source>
+        <source>この名前の WHOIS ｻｰﾊﾞｰがありません</source>
         <translation>no WHOIS server for this name</translation>
     </message>
     <message>
@@ -503,7 +503,7 @@
         <translation>no complete answer within %1</translation>
     </message>
     <message>
-        <source>サーバーが応答せずに接続を閉じました</source>
+        <source>ｻｰﾊﾞｰが応答せずに接続を閉じました</source>
         <translation>server closed without an answer</translation>
     </message>
     <message>
@@ -523,7 +523,7 @@
         <translation>cannot connect: %1</translation>
     </message>
     <message>
-        <source>回数制限を受けました: サーバーが %1 秒待つよう求めています</source>
+        <source>回数制限を受けました: ｻｰﾊﾞｰが %1 秒待つよう求めています</source>
         <translation>rate limited: the server asks to wait %1 s</translation>
     </message>
     <message>
@@ -639,7 +639,7 @@
         <translation>no such top-level domain: .%1</translation>
     </message>
     <message>
-        <source>名前を受け付けません: パブリックサフィックスそのもので、その下の名前ではありません</source>
+        <source>名前を受け付けません: ﾊﾟﾌﾞﾘｯｸｻﾌｨｯｸｽそのもので、その下の名前ではありません</source>
         <translation>name rejected: a public suffix, not a name under one</translation>
     </message>
     <message>
@@ -647,23 +647,23 @@
         <translation>name rejected: only a name directly under .%1 can be registered</translation>
     </message>
     <message>
-        <source>%1 のレジストリは照会サービスを提供していません</source>
+        <source>%1 のﾚｼﾞｽﾄﾘは照会サービスを提供していません</source>
         <translation>the registry of %1 offers no look-up service</translation>
     </message>
     <message>
-        <source>%1 のレジストリには WHOIS サーバーがありません</source>
+        <source>%1 のﾚｼﾞｽﾄﾘには WHOIS ｻｰﾊﾞｰがありません</source>
         <translation>the %1 registry has no WHOIS server</translation>
     </message>
     <message>
-        <source>%1 のレジストリには RDAP サービスがありません</source>
+        <source>%1 のﾚｼﾞｽﾄﾘには RDAP サービスがありません</source>
         <translation>the %1 registry has no RDAP service</translation>
     </message>
     <message>
-        <source>WHOIS サーバーが差し替えられた名前に RDAP サービスが指定されていません</source>
+        <source>WHOIS ｻｰﾊﾞｰが差し替えられた名前に RDAP サービスが指定されていません</source>
         <translation>no RDAP service named for a name whose WHOIS server was replaced</translation>
     </message>
     <message>
-        <source>この名前のサーバーが指定されていません</source>
+        <source>この名前のｻｰﾊﾞｰが指定されていません</source>
         <translation>no server given for this name</translation>
     </message>
     <message>
@@ -671,19 +671,19 @@
         <translation>name too long</translation>
     </message>
     <message>
-        <source>ウィンドウが閉じられたためチェックを終えました</source>
+        <source>ウィンドウが閉じられたためﾁｪｯｸを終えました</source>
         <translation>check ended: the window was closed</translation>
     </message>
     <message>
-        <source>チェックを中止しました</source>
+        <source>ﾁｪｯｸを中止しました</source>
         <translation>check aborted</translation>
     </message>
     <message>
-        <source>見つかりません。ただしこのレジストリの RDAP サービスは登録済みの名前にもそう答えることがあります</source>
+        <source>見つかりません。ただしこのﾚｼﾞｽﾄﾘの RDAP サービスは登録済みの名前にもそう答えることがあります</source>
         <translation>not found, which this registry's RDAP service also says of some registered names</translation>
     </message>
     <message>
-        <source>RDAP: 見つかりません。ただしこのレジストリの RDAP サービスは登録済みの名前にもそう答えることがあり、確かめる WHOIS サーバーがありません</source>
+        <source>RDAP: 見つかりません。ただしこのﾚｼﾞｽﾄﾘの RDAP サービスは登録済みの名前にもそう答えることがあり、確かめる WHOIS ｻｰﾊﾞｰがありません</source>
         <translation>RDAP: not found, which this registry's RDAP service also says of some registered names; no WHOIS server to confirm it</translation>
     </message>
     <message>
