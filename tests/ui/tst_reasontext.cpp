@@ -3,9 +3,14 @@
 // answer view show them so.
 
 #include <QApplication>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QXmlStreamReader>
 
 #include "check/checkresult.h"
 #include "outcome/errorreason.h"
@@ -78,6 +83,7 @@ private slots:
     void reasonWithoutCodeKeepsItsText();
     void tooltipAndAnswerView_data();
     void tooltipAndAnswerView();
+    void oneSpellingPerWord();
 };
 
 void TestReasonText::initTestCase() {
@@ -189,10 +195,9 @@ void TestReasonText::reasons_data() {
     QTest::newRow("no such TLD") << reason(ReasonCode::NoSuchTld, {QStringLiteral("zzz")})
                                  << QStringLiteral("そのトップレベルドメインはありません: .zzz")
                                  << QStringLiteral("no such top-level domain: .zzz");
-    QTest::newRow("window closed")
-        << reason(ReasonCode::WindowClosed)
-        << QStringLiteral("ウィンドウが閉じられたためﾁｪｯｸを終えました")
-        << QStringLiteral("check ended: the window was closed");
+    QTest::newRow("window closed") << reason(ReasonCode::WindowClosed)
+                                   << QStringLiteral("ウィンドウが閉じられたためﾁｪｯｸを終えました")
+                                   << QStringLiteral("check ended: the window was closed");
     QTest::newRow("WHOIS then RDAP, each part in the language")
         << ErrorReason::twoSteps(ReasonCode::WhoisThenRdap, reason(ReasonCode::ConnectionRefused),
                                  reason(ReasonCode::HttpStatus, {QStringLiteral("500")}))
@@ -265,6 +270,41 @@ void TestReasonText::tooltipAndAnswerView() {
     QCOMPARE(label->text(), shown);
     // Save and Copy write the companion's English, whatever the window's language.
     QCOMPARE(model.result(0).strReason, reason.text());
+}
+
+// The words of the reasons and of the watch list's errors are spelt as everywhere else in the
+// window: a katakana word in full width there is never written in half width elsewhere, nor
+// the other way round.
+void TestReasonText::oneSpellingPerWord() {
+    QFile file(QStringLiteral(FELDARIN_TS_PATH));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString context;
+    QHash<QString, QSet<QString>> spellings;  // a word in full width: the forms it is written in
+    QSet<QString> ours;                       // the words of the reasons and the errors
+    const QRegularExpression word(
+        QStringLiteral("[\\x{30A1}-\\x{30FA}\\x{30FC}]+|[\\x{FF66}-\\x{FF9F}]+"));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            const QString source = xml.readElementText();
+            for (const QRegularExpressionMatch &match : word.globalMatch(source)) {
+                const QString full = match.captured().normalized(QString::NormalizationForm_KC);
+                spellings[full].insert(match.captured());
+                if (context == QLatin1String("ReasonTexts") ||
+                    context == QLatin1String("WatchErrorTexts"))
+                    ours.insert(full);
+            }
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(ours.contains(QStringLiteral("ウォッチリスト")));
+    for (const QString &full : std::as_const(ours))
+        QVERIFY2(spellings.value(full).size() == 1,
+                 qPrintable(QStringList(spellings.value(full).values()).join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestReasonText)
