@@ -45,9 +45,9 @@ QString ReasonTexts::pattern(ReasonCode code) {
         case ReasonCode::NoWhoisServer:
             return tr("この名前の WHOIS ｻｰﾊﾞｰがありません");
         case ReasonCode::ConnectTimeout:
-            return tr("%1 以内に接続できませんでした");
+            return tr("%1以内に接続できませんでした");
         case ReasonCode::AnswerTimeout:
-            return tr("%1 以内に応答が揃いませんでした");
+            return tr("%1以内に応答が揃いませんでした");
         case ReasonCode::ClosedWithoutAnswer:
             return tr("ｻｰﾊﾞｰが応答せずに接続を閉じました");
         case ReasonCode::HostNotFound:
@@ -65,7 +65,7 @@ QString ReasonTexts::pattern(ReasonCode code) {
         case ReasonCode::RdapUrlRefused:
             return tr("HTTPS でもループバックでもない RDAP サービスは使いません: %1");
         case ReasonCode::RdapTimeout:
-            return tr("%1 以内に応答が揃いませんでした");
+            return tr("%1以内に応答が揃いませんでした");
         case ReasonCode::AnswerTooLarge:
             return tr("応答が %1 を超えています");
         case ReasonCode::RedirectWithoutTarget:

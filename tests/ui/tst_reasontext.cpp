@@ -142,18 +142,18 @@ void TestReasonText::reasons_data() {
                                 << QStringLiteral("the record is of another name: shop.net");
     QTest::newRow("connect timeout in seconds")
         << reason(ReasonCode::ConnectTimeout, {QStringLiteral("10000")})
-        << QStringLiteral("10 秒 以内に接続できませんでした")
+        << QStringLiteral("10 秒以内に接続できませんでした")
         << QStringLiteral("connect timed out after 10 s");
     QTest::newRow("answer timeout in milliseconds")
         << reason(ReasonCode::AnswerTimeout, {QStringLiteral("250")})
-        << QStringLiteral("250 ミリ秒 以内に応答が揃いませんでした")
+        << QStringLiteral("250 ミリ秒以内に応答が揃いませんでした")
         << QStringLiteral("no complete answer within 250 ms");
     QTest::newRow("host not found")
         << reason(ReasonCode::HostNotFound, {QStringLiteral("whois.example")})
         << QStringLiteral("ホストが見つかりません: whois.example")
         << QStringLiteral("host not found: whois.example");
     QTest::newRow("RDAP timeout") << reason(ReasonCode::RdapTimeout, {QStringLiteral("12000")})
-                                  << QStringLiteral("12 秒 以内に応答が揃いませんでした")
+                                  << QStringLiteral("12 秒以内に応答が揃いませんでした")
                                   << QStringLiteral("no complete answer within 12 s");
     QTest::newRow("answer too large, MiB")
         << reason(ReasonCode::AnswerTooLarge, {QStringLiteral("1048576")})
@@ -241,7 +241,7 @@ void TestReasonText::tooltipAndAnswerView_data() {
     const ErrorReason timeout(ReasonCode::AnswerTimeout, {QStringLiteral("2000")});
     const ErrorReason refused(ReasonCode::Refused, {QStringLiteral("Query refused <b>")});
     QTest::newRow("TIMEOUT, Japanese") << UiLanguage::Japanese << int(RESULT_TIMEOUT) << timeout
-                                       << QStringLiteral("2 秒 以内に応答が揃いませんでした");
+                                       << QStringLiteral("2 秒以内に応答が揃いませんでした");
     QTest::newRow("TIMEOUT, English") << UiLanguage::English << int(RESULT_TIMEOUT) << timeout
                                       << QStringLiteral("no complete answer within 2 s");
     QTest::newRow("ERROR, Japanese") << UiLanguage::Japanese << int(RESULT_ERROR) << refused

@@ -495,11 +495,11 @@
         <translation>no WHOIS server for this name</translation>
     </message>
     <message>
-        <source>%1 以内に接続できませんでした</source>
+        <source>%1以内に接続できませんでした</source>
         <translation>connect timed out after %1</translation>
     </message>
     <message>
-        <source>%1 以内に応答が揃いませんでした</source>
+        <source>%1以内に応答が揃いませんでした</source>
         <translation>no complete answer within %1</translation>
     </message>
     <message>
