@@ -15,6 +15,7 @@
 #include "record/recordvalues.h"
 #include "text/answertext.h"
 #include "ui/fontnames.h"
+#include "ui/reasontext.h"
 #include "whois/whoistransaction.h"
 
 namespace {
@@ -183,7 +184,7 @@ CAnswerDlg::CAnswerDlg(const CheckResult &result, QWidget *pParent)
     fields->addRow(tr("結果"), verdict);
     if ((result.nResult == RESULT_ERROR || result.nResult == RESULT_TIMEOUT) &&
         !result.strReason.isEmpty()) {
-        auto *reason = Field(result.strReason, this);
+        auto *reason = Field(ReasonText(result.reason, result.strReason), this);
         reason->setObjectName(QStringLiteral("reason"));
         reason->setWordWrap(true);
         fields->addRow(tr("理由"), reason);

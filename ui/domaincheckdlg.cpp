@@ -29,12 +29,14 @@
 #include "ui/aboutdlg.h"
 #include "ui/answerdlg.h"
 #include "ui/dialogunits.h"
+#include "ui/reasontext.h"
 #include "ui/resource.h"
 #include "ui/resultitemdelegate.h"
 #include "ui/resultlistmodel.h"
 #include "ui/resultlistview.h"
 #include "ui/templatecontrols.h"
 #include "ui/templatelayout.h"
+#include "ui/watcherrortext.h"
 #include "ui/watchlistdlg.h"
 #include "ui/watchscheduler.h"
 #include "ui/windownotifier.h"
@@ -672,7 +674,9 @@ bool CDomainCheckDlg::OpenWatchList(const QString &path) {
     m_strWatchPath = path;
     auto store = std::make_unique<WatchStore>();
     if (!store->open(path)) {
-        s_messageBox(this, tr("ウォッチリストを開けませんでした。\n%1").arg(store->errorString()));
+        s_messageBox(
+            this,
+            tr("ウォッチリストを開けませんでした。\n%1").arg(WatchErrorText(store->error(), path)));
         // A refused file is not tried again in this run.
         m_strWatchPath.clear();
         UpdateListActions();
@@ -716,7 +720,7 @@ void CDomainCheckDlg::OnWatchAdd() {
         const QString typed = DomainCellText(m_modelResult->result(row));
         const CheckPlan plan = m_checker.Plan(typed);
         if (plan.isRejected() || plan.sent.isEmpty()) {
-            refused.append(typed + QStringLiteral(": ") + plan.reason.text());
+            refused.append(typed + QStringLiteral(": ") + ReasonText(plan.reason));
             continue;
         }
         if (seen.contains(plan.sent))
@@ -734,9 +738,8 @@ void CDomainCheckDlg::OnWatchAdd() {
     if (additions.isEmpty() || !EnsureWatchList())
         return;
     if (!m_watchStore->add(additions, QDateTime::currentDateTimeUtc())) {
-        s_messageBox(
-            this,
-            tr("ウォッチリストに追加できませんでした。\n%1").arg(m_watchStore->errorString()));
+        s_messageBox(this, tr("ウォッチリストに追加できませんでした。\n%1")
+                               .arg(WatchErrorText(m_watchStore->error(), m_watchStore->path())));
         return;
     }
     // New names are due at once.

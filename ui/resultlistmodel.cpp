@@ -3,6 +3,7 @@
 #include "check/rowtext.h"
 #include "text/answertext.h"
 #include "text/codepage.h"
+#include "ui/reasontext.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const {
             if (index.column() == kVerdictColumn) {
                 QStringList lines;
                 if (!row.result.strReason.isEmpty())
-                    lines.append(row.result.strReason);
+                    lines.append(ReasonText(row.result.reason, row.result.strReason));
                 else if (!row.result.record.expires.isEmpty())
                     lines.append(tr("有効期限 %1").arg(row.result.record.expires));
                 if (!row.result.strWarning.isEmpty())

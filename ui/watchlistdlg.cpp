@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/watcherrortext.h"
 #include "ui/watcheventmodel.h"
 #include "ui/watchhistorymodel.h"
 #include "ui/watchnamemodel.h"
@@ -370,7 +371,7 @@ void CWatchListDlg::ShowStatus() {
     m_btnRemove->setEnabled(m_listNames->selectionModel()->hasSelection());
     // A list refused stays refused until it is opened again.
     const WatchStore::Error &failure = m_store.refusal().isError() ? m_store.refusal() : m_failure;
-    m_labelStatus->setText(failure.isError() ? failure.text
+    m_labelStatus->setText(failure.isError() ? WatchErrorText(failure, m_store.path())
                                              : tr("%n 件", nullptr, m_modelNames->rowCount()));
 }
 

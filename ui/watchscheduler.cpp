@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/watcherrortext.h"
 #include "watch/watchevents.h"
 
 WatchScheduler::WatchScheduler(WatchStore &store, Planner planner, NameCheckSettings settings,
@@ -95,8 +96,8 @@ void WatchScheduler::CheckRefused() {
     if (m_refusalTold || m_store.openError() == WatchStore::OpenError::None)
         return;
     m_refusalTold = true;
-    // The refusal's own words: a call since (a claim given back) may have gone well.
-    emit listRefused(m_store.refusal().text);
+    // The refusal, in the window's language: a call since (a claim given back) may have gone well.
+    emit listRefused(WatchErrorText(m_store.refusal(), m_store.path()));
 }
 
 void WatchScheduler::LookSoon() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "watch/watchstore.h"
 
 Q_DECLARE_METATYPE(WatchEventKind)
+Q_DECLARE_METATYPE(UiLanguage)
 
 namespace {
 
@@ -221,6 +223,8 @@ private slots:
     void checkUnderWayGivenBackAtCheck();
     void notifiesThroughSeam_data();
     void notifiesThroughSeam();
+    void storeErrorInWindowLanguage_data();
+    void storeErrorInWindowLanguage();
     void englishTexts();
     void damagedListToldOnce();
     void fileReadInBackground();
@@ -974,6 +978,50 @@ void TestWatchList::notifiesThroughSeam() {
 
 // The dialog, the menu items and the notices in English where the user's language is not
 // Japanese.
+// The dialog's failure of one call in the window's language, what SQLite said in its own words
+// in parentheses after the sentence, and nothing of the companion's English beside Japanese.
+void TestWatchList::storeErrorInWindowLanguage_data() {
+    QTest::addColumn<UiLanguage>("language");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("Japanese") << UiLanguage::Japanese
+                              << QStringLiteral("ここでは読むことしかできません");
+    QTest::newRow("English") << UiLanguage::English << QStringLiteral("it may only be read here");
+}
+
+void TestWatchList::storeErrorInWindowLanguage() {
+    QFETCH(UiLanguage, language);
+    QFETCH(QString, sentence);
+    InstallTranslations(language);
+    struct Back {
+        ~Back() { InstallTranslations(UiLanguage::Japanese); }
+    } back;
+    {
+        WatchStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.add({Name("shop.com")}, QDateTime::currentDateTimeUtc()));
+    }
+    CDomainCheckDlg dlg{PlanOverrides()};
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    CWatchListDlg *watch = dlg.OnWatchList();
+    QVERIFY(QTest::qWaitForWindowExposed(watch));
+    QVERIFY(ExecuteOnOpenList(QStringLiteral("PRAGMA query_only=1")));
+    SelectRow(watch->m_listNames, RowNamed(watch->m_listNames, QLatin1String("shop.com")));
+    watch->OnRemove();
+    QMessageBox *box = watch->removeQuestion();
+    QVERIFY(box);
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    const QString file = QDir::toNativeSeparators(m_path);
+    const QString expected =
+        language == UiLanguage::Japanese
+            ? QStringLiteral(
+                  "ウォッチリストのファイル %1: %2 (attempt to write a readonly database)")
+                  .arg(file, sentence)
+            : QStringLiteral("watch list file %1: %2 (attempt to write a readonly database)")
+                  .arg(file, sentence);
+    QCOMPARE(StatusText(watch), expected);
+}
+
 void TestWatchList::englishTexts() {
     InstallTranslations(UiLanguage::English);
     struct Back {
@@ -1026,8 +1074,9 @@ void TestWatchList::damagedListToldOnce() {
         CDomainCheckDlg dlg(registry.servers, registry.config);
         QVERIFY(dlg.OpenWatchList(m_path));
         QTRY_COMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(QLatin1String("damaged")) &&
-                     messages[0].contains(QLatin1String("left as it is")),
+        // In the window's language, SQLite's own words in parentheses after the sentence.
+        QVERIFY2(messages[0].contains(QStringLiteral("壊れています。そのままにしてあります (")) &&
+                     !messages[0].contains(QLatin1String("left as it is")),
                  qPrintable(messages[0]));
         dlg.watchScheduler()->checkAllNow();
         QTest::qWait(50);

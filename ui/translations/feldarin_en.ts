@@ -437,6 +437,281 @@
     </message>
 </context>
 <context>
+    <name>ReasonTexts</name>
+    <message>
+        <source>Content-Type なし</source>
+        <translation>no content type</translation>
+    </message>
+    <message>
+        <source>com または .net</source>
+        <translation>com or .net</translation>
+    </message>
+    <message>
+        <source>、Retry-After: %1</source>
+        <translation>, Retry-After: %1</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>応答が空です</source>
+        <translation>empty answer</translation>
+    </message>
+    <message>
+        <source>応答がテキストではなくバイナリです（%1 バイト）</source>
+        <translation>the answer is binary, not text (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>回数制限を受けました: %1</source>
+        <translation>rate limited: %1</translation>
+    </message>
+    <message>
+        <source>サービス停止中です: %1</source>
+        <translation>unavailable: %1</translation>
+    </message>
+    <message>
+        <source>拒否されました: %1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message>
+        <source>登録できない名前です（%1）: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>応答にレコードと「見つからない」の行が両方あります</source>
+        <translation>the answer holds both a record and a not-found line</translation>
+    </message>
+    <message>
+        <source>レコードは別の名前のものです: %1</source>
+        <translation>the record is of another name: %1</translation>
+    </message>
+    <message>
+        <source>レコードではありません: %1</source>
+        <translation>not a record: %1</translation>
+    </message>
+    <message>
+        <source>この名前の WHOIS ｻｰﾊﾞｰがありません</source>
+        <translation>no WHOIS server for this name</translation>
+    </message>
+    <message>
+        <source>%1以内に接続できませんでした</source>
+        <translation>connect timed out after %1</translation>
+    </message>
+    <message>
+        <source>%1以内に応答が揃いませんでした</source>
+        <translation>no complete answer within %1</translation>
+    </message>
+    <message>
+        <source>ｻｰﾊﾞｰが応答せずに接続を閉じました</source>
+        <translation>server closed without an answer</translation>
+    </message>
+    <message>
+        <source>ホストが見つかりません: %1</source>
+        <translation>host not found: %1</translation>
+    </message>
+    <message>
+        <source>接続を拒否されました</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>接続が切れました: %1</source>
+        <translation>connection failed: %1</translation>
+    </message>
+    <message>
+        <source>接続できません: %1</source>
+        <translation>cannot connect: %1</translation>
+    </message>
+    <message>
+        <source>回数制限を受けました: ｻｰﾊﾞｰが %1 秒待つよう求めています</source>
+        <translation>rate limited: the server asks to wait %1 s</translation>
+    </message>
+    <message>
+        <source>この名前の RDAP サービスがありません</source>
+        <translation>no RDAP service serves this name</translation>
+    </message>
+    <message>
+        <source>HTTPS でもループバックでもない RDAP サービスは使いません: %1</source>
+        <translation>RDAP service refused, neither HTTPS nor loopback: %1</translation>
+    </message>
+    <message>
+        <source>応答が %1 を超えています</source>
+        <translation>answer larger than %1</translation>
+    </message>
+    <message>
+        <source>転送先のないリダイレクトです</source>
+        <translation>redirect without a target</translation>
+    </message>
+    <message>
+        <source>リダイレクトが %1 回を超えました</source>
+        <translation>more than %1 redirects</translation>
+    </message>
+    <message>
+        <source>HTTPS でないリダイレクトは使いません: %1</source>
+        <translation>redirect refused, not HTTPS: %1</translation>
+    </message>
+    <message>
+        <source>ネットワークのエラー（%1）</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>TLS のエラー（%1）</source>
+        <translation>TLS failure: %1</translation>
+    </message>
+    <message>
+        <source>HTTP の応答がありません</source>
+        <translation>no HTTP answer</translation>
+    </message>
+    <message>
+        <source>回数制限を受けました: HTTP 429</source>
+        <translation>rate limited: HTTP 429</translation>
+    </message>
+    <message>
+        <source>HTTP %1 のエラー</source>
+        <translation>HTTP %1</translation>
+    </message>
+    <message>
+        <source>RDAP の応答ではない 404 です（%1）</source>
+        <translation>404 that is not an RDAP answer (%1)</translation>
+    </message>
+    <message>
+        <source>エラーコード %1 の 404 です</source>
+        <translation>404 with error code %1</translation>
+    </message>
+    <message>
+        <source>停止または制限の通知がある 404 です</source>
+        <translation>404 with an outage or limit notice</translation>
+    </message>
+    <message>
+        <source>応答が JSON ではありません: %2 バイト目で %1</source>
+        <translation>answer is not JSON: %1 at byte %2</translation>
+    </message>
+    <message>
+        <source>応答が JSON のオブジェクトではありません</source>
+        <translation>answer is not a JSON object</translation>
+    </message>
+    <message>
+        <source>応答はドメインではなく「%1」のものです</source>
+        <translation>answer describes &quot;%1&quot;, not a domain</translation>
+    </message>
+    <message>
+        <source>応答に objectClassName がありません</source>
+        <translation>answer names no objectClassName</translation>
+    </message>
+    <message>
+        <source>応答に ldhName がありません</source>
+        <translation>answer names no ldhName</translation>
+    </message>
+    <message>
+        <source>応答は「%2」ではなく「%1」のものです</source>
+        <translation>answer is for &quot;%1&quot;, not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: 空です</source>
+        <translation>name rejected: empty</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: 中に空白があります</source>
+        <translation>name rejected: blank inside</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: 制御文字があります</source>
+        <translation>name rejected: control character</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: 正しいホスト名ではありません</source>
+        <translation>name rejected: not a valid host name</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: 63 バイトを超えるラベルがあります</source>
+        <translation>name rejected: a label longer than 63 bytes</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: %1 バイトを超えています</source>
+        <translation>name rejected: longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません（IDNA2008: %1）</source>
+        <translation>name rejected: %1</translation>
+    </message>
+    <message>
+        <source>そのトップレベルドメインはありません: .%1</source>
+        <translation>no such top-level domain: .%1</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: ﾊﾟﾌﾞﾘｯｸｻﾌｨｯｸｽそのもので、その下の名前ではありません</source>
+        <translation>name rejected: a public suffix, not a name under one</translation>
+    </message>
+    <message>
+        <source>名前を受け付けません: 登録できるのは .%1 の直下の名前だけです</source>
+        <translation>name rejected: only a name directly under .%1 can be registered</translation>
+    </message>
+    <message>
+        <source>%1 のﾚｼﾞｽﾄﾘは照会サービスを提供していません</source>
+        <translation>the registry of %1 offers no look-up service</translation>
+    </message>
+    <message>
+        <source>%1 のﾚｼﾞｽﾄﾘには WHOIS ｻｰﾊﾞｰがありません</source>
+        <translation>the %1 registry has no WHOIS server</translation>
+    </message>
+    <message>
+        <source>%1 のﾚｼﾞｽﾄﾘには RDAP サービスがありません</source>
+        <translation>the %1 registry has no RDAP service</translation>
+    </message>
+    <message>
+        <source>WHOIS ｻｰﾊﾞｰが差し替えられた名前に RDAP サービスが指定されていません</source>
+        <translation>no RDAP service named for a name whose WHOIS server was replaced</translation>
+    </message>
+    <message>
+        <source>この名前のｻｰﾊﾞｰが指定されていません</source>
+        <translation>no server given for this name</translation>
+    </message>
+    <message>
+        <source>名前が長すぎます</source>
+        <translation>name too long</translation>
+    </message>
+    <message>
+        <source>ウィンドウが閉じられたためﾁｪｯｸを終えました</source>
+        <translation>check ended: the window was closed</translation>
+    </message>
+    <message>
+        <source>ﾁｪｯｸを中止しました</source>
+        <translation>check aborted</translation>
+    </message>
+    <message>
+        <source>見つかりません。ただしこのﾚｼﾞｽﾄﾘの RDAP サービスは登録済みの名前にもそう答えることがあります</source>
+        <translation>not found, which this registry's RDAP service also says of some registered names</translation>
+    </message>
+    <message>
+        <source>RDAP: 見つかりません。ただしこのﾚｼﾞｽﾄﾘの RDAP サービスは登録済みの名前にもそう答えることがあり、確かめる WHOIS ｻｰﾊﾞｰがありません</source>
+        <translation>RDAP: not found, which this registry's RDAP service also says of some registered names; no WHOIS server to confirm it</translation>
+    </message>
+    <message>
+        <source>WHOIS: %1、RDAP: %2</source>
+        <translation>WHOIS: %1; RDAP: %2</translation>
+    </message>
+    <message>
+        <source>RDAP: %1、WHOIS: %2</source>
+        <translation>RDAP: %1; WHOIS: %2</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 バイト</source>
+        <translation>%1 bytes</translation>
+    </message>
+</context>
+<context>
     <name>Resource</name>
     <message>
         <source>FELDARIN のﾊﾞｰｼﾞｮﾝ情報(&amp;A)...</source>
@@ -476,6 +751,89 @@
     <message>
         <source>有効期限 %1</source>
         <translation>Expires %1</translation>
+    </message>
+</context>
+<context>
+    <name>WatchErrorTexts</name>
+    <message>
+        <source>ウォッチリストのファイル %1: %2</source>
+        <translation>watch list file %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>開かれていません</source>
+        <translation>not open</translation>
+    </message>
+    <message>
+        <source>ファイルがありません</source>
+        <translation>it does not exist</translation>
+    </message>
+    <message>
+        <source>ファイルではありません</source>
+        <translation>it is not a file</translation>
+    </message>
+    <message>
+        <source>ファイルまたはそのフォルダーを作れません</source>
+        <translation>it or its folder cannot be made</translation>
+    </message>
+    <message>
+        <source>ここでは読むことしかできません</source>
+        <translation>it may only be read here</translation>
+    </message>
+    <message>
+        <source>SQLite のデータベースではありません。そのままにしてあります</source>
+        <translation>it is not an SQLite database; it was left as it is</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムのデータベースです。そのままにしてあります</source>
+        <translation>it is another program's database; it was left as it is</translation>
+    </message>
+    <message>
+        <source>このプログラムより新しいウォッチリストです。そのままにしてあります</source>
+        <translation>it is a watch list newer than this program; it was left as it is</translation>
+    </message>
+    <message>
+        <source>ファイルが途中で切れています。そのままにしてあります</source>
+        <translation>it is cut short; it was left as it is</translation>
+    </message>
+    <message>
+        <source>ファイルのヘッダーが壊れています。そのままにしてあります</source>
+        <translation>its header is damaged; it was left as it is</translation>
+    </message>
+    <message>
+        <source>ウォッチリストの版がありません。そのままにしてあります</source>
+        <translation>it names no schema version; it was left as it is</translation>
+    </message>
+    <message>
+        <source>表 %1 がありません。そのままにしてあります</source>
+        <translation>it has no table %1; it was left as it is</translation>
+    </message>
+    <message>
+        <source>読めません</source>
+        <translation>it cannot be read</translation>
+    </message>
+    <message>
+        <source>壊れています。そのままにしてあります</source>
+        <translation>it is damaged; it was left as it is</translation>
+    </message>
+    <message>
+        <source>問い合わせに使う名前の形がない名前があります</source>
+        <translation>a name to watch has no request form</translation>
+    </message>
+    <message>
+        <source>ディスクがいっぱいです</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>ほかのプロセスが使っています</source>
+        <translation>another process keeps it locked</translation>
+    </message>
+    <message>
+        <source>読み書きに失敗しました</source>
+        <translation>it could not be read or written</translation>
     </message>
 </context>
 </TS>
