@@ -2,6 +2,8 @@
 
 #include <QLatin1Char>
 
+#include "ui/reasontext.h"
+
 QVariant WatchHistoryModel::data(const QModelIndex &index, int role) const {
     if (role != Qt::DisplayRole ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -17,7 +19,7 @@ QVariant WatchHistoryModel::data(const QModelIndex &index, int role) const {
         case ColStatus:
             return check.fields.status.join(QLatin1Char(' '));
         case ColReason:
-            return check.reason;
+            return ReasonText(check.errorReason, check.reason);
     }
     return QVariant();
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/reasontext.h"
 #include "ui/watcherrortext.h"
 #include "ui/watcheventmodel.h"
 #include "ui/watchhistorymodel.h"
@@ -179,7 +180,9 @@ WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event) 
             notice.summary = CWatchListDlg::tr("%1 を確認できません").arg(typed);
             break;
     }
-    if (event.kind == WatchEventKind::Expiry || event.kind == WatchEventKind::Unreachable)
+    if (event.kind == WatchEventKind::Unreachable)
+        notice.body = ReasonText(event.reason, event.newValue);
+    else if (event.kind == WatchEventKind::Expiry)
         notice.body = event.newValue;
     else
         notice.body = CWatchListDlg::tr("%1 → %2").arg(event.oldValue, event.newValue);

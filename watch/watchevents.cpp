@@ -139,7 +139,7 @@ WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &c
     WatchEvaluation out{before, {}};
     WatchState &state = out.state;
     const auto report = [&](WatchEventKind kind, const QString &oldValue, const QString &newValue) {
-        out.events.append(WatchEvent{kind, oldValue, newValue, check.nResult, std::nullopt});
+        out.events.append(WatchEvent{kind, oldValue, newValue, check.nResult, std::nullopt, {}});
         return &out.events.last();
     };
 
@@ -147,7 +147,8 @@ WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &c
         ++state.failures;
         if (state.failures >= kWatchUnreachableAfter && !state.unreachableReported) {
             state.unreachableReported = true;
-            report(WatchEventKind::Unreachable, QString(), check.reason);
+            report(WatchEventKind::Unreachable, QString(), check.reason)->reason =
+                check.errorReason;
         }
         return out;
     }

@@ -51,6 +51,9 @@ struct WatchEvent {
     QString newValue;
     int nResult = RESULT_ERROR;  // the verdict of the check that found it
     std::optional<DropForecast> drop;
+    // unreachable: the last reason as a code, for a front end to say in its language (null
+    // for an event read back from the list, which keeps newValue's English)
+    ErrorReason reason;
 };
 
 // What the watch list remembers of a name between checks, so that each event is found once.

@@ -18,6 +18,9 @@
 #include "ui/reasontext.h"
 #include "ui/resultlistmodel.h"
 #include "ui/uilanguage.h"
+#include "ui/watchhistorymodel.h"
+#include "ui/watchlistdlg.h"
+#include "watch/watchevents.h"
 
 Q_DECLARE_METATYPE(UiLanguage)
 
@@ -83,6 +86,7 @@ private slots:
     void reasonWithoutCodeKeepsItsText();
     void tooltipAndAnswerView_data();
     void tooltipAndAnswerView();
+    void watchHistoryAndNotice();
     void oneSpellingPerWord();
 };
 
@@ -270,6 +274,43 @@ void TestReasonText::tooltipAndAnswerView() {
     QCOMPARE(label->text(), shown);
     // Save and Copy write the companion's English, whatever the window's language.
     QCOMPARE(model.result(0).strReason, reason.text());
+}
+
+// A check the watch list keeps with its reason's code, and the unreachable notice of three such
+// checks in a row, say the reason in the window's language; a reason kept as English text
+// alone (an older list's) stays as it was kept.
+void TestReasonText::watchHistoryAndNotice() {
+    Japanese back;
+    const ErrorReason refused(ReasonCode::Refused, {QStringLiteral("Query refused")});
+    WatchCheck coded;
+    coded.time = QDateTime(QDate(2027, 1, 3), QTime(4, 0), Qt::UTC);
+    coded.nResult = RESULT_ERROR;
+    coded.errorReason = refused;
+    coded.reason = refused.text();
+    WatchCheck english = coded;
+    english.errorReason = ErrorReason();
+    WatchHistoryModel history;
+    history.setHeaderLabels({QString(), QString(), QString(), QString(), QString()});
+    history.setRows({WatchHistoryEntry{1, coded, false}, WatchHistoryEntry{2, english, false}});
+    const QModelIndex codedCell = history.index(0, WatchHistoryModel::ColReason);
+    const QModelIndex englishCell = history.index(1, WatchHistoryModel::ColReason);
+    QCOMPARE(history.data(codedCell).toString(), QStringLiteral("拒否されました: Query refused"));
+    QCOMPARE(history.data(englishCell).toString(), QStringLiteral("refused: Query refused"));
+
+    WatchState state;
+    QList<WatchEvent> events;
+    for (int i = 0; i < kWatchUnreachableAfter; ++i) {
+        const WatchEvaluation next = EvaluateWatchCheck(state, coded, coded.time);
+        events += next.events;
+        state = next.state;
+    }
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].kind, WatchEventKind::Unreachable);
+    QCOMPARE(WatchNoticeFor(QStringLiteral("shop.com"), events[0]).body,
+             QStringLiteral("拒否されました: Query refused"));
+    InstallTranslations(UiLanguage::English);
+    QCOMPARE(WatchNoticeFor(QStringLiteral("shop.com"), events[0]).body,
+             QStringLiteral("refused: Query refused"));
 }
 
 // The words of the reasons and of the watch list's errors are spelt as everywhere else in the
