@@ -357,23 +357,36 @@ void TestCliWatchRun::notificationTexts_data() {
     QTest::addColumn<WatchEvent>("event");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("body");
-    WatchEvent freed{WatchEventKind::Freed, QStringLiteral("MATCH"), QStringLiteral("NO MATCH"),
-                     RESULT_NO_MATCH, std::nullopt};
+    WatchEvent freed{WatchEventKind::Freed,
+                     QStringLiteral("MATCH"),
+                     QStringLiteral("NO MATCH"),
+                     RESULT_NO_MATCH,
+                     std::nullopt,
+                     {}};
     QTest::newRow("freed") << freed << QStringLiteral("shop.com: is free")
                            << QStringLiteral("MATCH \u2192 NO MATCH\nverdict: NO MATCH");
     WatchEvent status{
-        WatchEventKind::Status, QStringLiteral("ok"), QStringLiteral("pendingDelete"), RESULT_MATCH,
-        DropForecast{QDate(2026, 4, 1), QDate(2026, 4, 5), DropForecast::Source::Registry}};
+        WatchEventKind::Status,
+        QStringLiteral("ok"),
+        QStringLiteral("pendingDelete"),
+        RESULT_MATCH,
+        DropForecast{QDate(2026, 4, 1), QDate(2026, 4, 5), DropForecast::Source::Registry},
+        {}};
     QTest::newRow("status with its forecast")
         << status << QStringLiteral("shop.com: status changed")
         << QStringLiteral("ok \u2192 pendingDelete (drop 2026-04-01..2026-04-05)\nverdict: MATCH");
-    WatchEvent expiry{WatchEventKind::Expiry, QStringLiteral("7"),
-                      QStringLiteral("2026-03-08T00:00:00Z"), RESULT_MATCH, std::nullopt};
+    WatchEvent expiry{
+        WatchEventKind::Expiry, QStringLiteral("7"), QStringLiteral("2026-03-08T00:00:00Z"),
+        RESULT_MATCH,           std::nullopt,        {}};
     QTest::newRow("expiry: the days in the summary")
         << expiry << QStringLiteral("shop.com: expires in 7 days")
         << QStringLiteral("2026-03-08T00:00:00Z\nverdict: MATCH");
-    WatchEvent unreachable{WatchEventKind::Unreachable, QString(),
-                           QStringLiteral("connection refused"), RESULT_ERROR, std::nullopt};
+    WatchEvent unreachable{WatchEventKind::Unreachable,
+                           QString(),
+                           QStringLiteral("connection refused"),
+                           RESULT_ERROR,
+                           std::nullopt,
+                           {}};
     QTest::newRow("unreachable") << unreachable << QStringLiteral("shop.com: cannot be checked")
                                  << QStringLiteral("connection refused\nverdict: ERROR");
 }
