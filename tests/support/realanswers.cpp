@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "outcome/verdict.h"
+
 static const char *RealAnswerDir(RealAnswerSet set) {
     switch (set) {
         case RealAnswerSet::TwoRegistries:
@@ -30,6 +32,17 @@ RealAnswers::RealAnswers(RealAnswerSet set) : m_dir(QString::fromUtf8(RealAnswer
     m_fixtures = document.object().value(QLatin1StringView("fixtures")).toArray();
     if (m_fixtures.isEmpty())
         m_error = QStringLiteral("no fixtures listed");
+}
+
+int ExpectedResult(const QJsonObject &fixture) {
+    const QString expected = fixture.value(QLatin1StringView("expected")).toString();
+    if (expected == QLatin1String("MATCH"))
+        return RESULT_MATCH;
+    if (expected == QLatin1String("NO MATCH"))
+        return RESULT_NO_MATCH;
+    if (expected == QLatin1String("ERROR"))
+        return RESULT_ERROR;
+    return -1;
 }
 
 bool RealAnswersRequired() {

@@ -36,6 +36,10 @@ private:
     QJsonArray m_fixtures;
 };
 
+// A fixture's "expected" verdict as a result code (RESULT_MATCH, RESULT_NO_MATCH or
+// RESULT_ERROR), or -1 when the manifest gives none of the three.
+int ExpectedResult(const QJsonObject &fixture);
+
 // Whether a missing collection fails the test rather than skipping it: in CI, where the
 // collections are always laid beside the clone, their absence is a fault of the run.
 bool RealAnswersRequired();

@@ -397,19 +397,12 @@ void TestWhoisClassify::realWorldAnswers_data() {
     for (const QJsonValue &value : answers.fixtures()) {
         const QJsonObject fixture = value.toObject();
         const QString suffix = fixture.value(QStringLiteral("suffix")).toString();
-        const QString expected = fixture.value(QStringLiteral("expected")).toString();
         WhoisRegistry registry = WhoisRegistry::None;
         if (suffix == QLatin1String("com") || suffix == QLatin1String("net"))
             registry = WhoisRegistry::ComNet;
         else if (suffix.endsWith(QLatin1String("jp")))
             registry = WhoisRegistry::Jp;
-        int result = -1;
-        if (expected == QLatin1String("MATCH"))
-            result = RESULT_MATCH;
-        else if (expected == QLatin1String("NO MATCH"))
-            result = RESULT_NO_MATCH;
-        else if (expected == QLatin1String("ERROR"))
-            result = RESULT_ERROR;
+        const int result = ExpectedResult(fixture);
         QVERIFY2(registry != WhoisRegistry::None && result >= 0,
                  qPrintable(fixture.value(QStringLiteral("id")).toString()));
         QTest::newRow(qPrintable(fixture.value(QStringLiteral("id")).toString()))

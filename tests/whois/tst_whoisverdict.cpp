@@ -781,14 +781,7 @@ void TestWhoisVerdict::realWorld_data() {
         for (const QJsonValue &value : answers.fixtures()) {
             const QJsonObject fixture = value.toObject();
             const QString id = fixture.value(QStringLiteral("id")).toString();
-            const QString expected = fixture.value(QStringLiteral("expected")).toString();
-            int result = -1;
-            if (expected == QLatin1String("MATCH"))
-                result = RESULT_MATCH;
-            else if (expected == QLatin1String("NO MATCH"))
-                result = RESULT_NO_MATCH;
-            else if (expected == QLatin1String("ERROR"))
-                result = RESULT_ERROR;
+            const int result = ExpectedResult(fixture);
             QVERIFY2(result >= 0, qPrintable(id));
             QString tld = fixture.value(QStringLiteral("tld")).toString();
             if (tld.isEmpty())
