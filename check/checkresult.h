@@ -9,8 +9,14 @@
 #include "outcome/verdict.h"
 #include "record/recordfields.h"
 
-// The protocol whose answer decided a name.
-enum class AnswerSource { Whois, Rdap };
+// What decided a name: the registry over WHOIS or RDAP, or a delegation of the name found in
+// its TLD's servers (Dns) or in a zone file (Zone). Dns and Zone only ever say MATCH.
+enum class AnswerSource { Whois, Rdap, Dns, Zone };
+
+// The source as rows and the watch list name it: "whois", "rdap", "dns", "zone".
+QString AnswerSourceName(AnswerSource source);
+// The source of a name; anything unknown is WHOIS, as rows kept before sources were named.
+AnswerSource AnswerSourceFromName(const QString &name);
 
 // The record of one queried full name.
 struct CheckResult {

@@ -159,7 +159,7 @@ OutputRow MakeOutputRow(int number, const CheckResult &result, ResponseText resp
         row.reasonCode = ReasonCodeName(result.reason.code);
     }
     row.warning = result.strWarning;
-    row.source = QString::fromLatin1(result.source == AnswerSource::Rdap ? "rdap" : "whois");
+    row.source = AnswerSourceName(result.source);
     row.record = result.record;
     return row;
 }

@@ -473,7 +473,7 @@ QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &e
     const QString values[] = {WatchTimeText(c.time),
                               Verdict(c.nResult),
                               c.reason,
-                              c.source == AnswerSource::Rdap ? L1("rdap") : L1("whois"),
+                              AnswerSourceName(c.source),
                               c.fields.expires,
                               c.fields.status.join(QLatin1Char(' ')),
                               c.fields.registrar};

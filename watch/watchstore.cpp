@@ -46,11 +46,11 @@ QVariant NullableText(const QString &text, bool present) {
 }
 
 QString SourceName(AnswerSource source) {
-    return source == AnswerSource::Rdap ? QStringLiteral("rdap") : QStringLiteral("whois");
+    return AnswerSourceName(source);
 }
 
 AnswerSource SourceFromName(const QString &name) {
-    return name == QLatin1String("rdap") ? AnswerSource::Rdap : AnswerSource::Whois;
+    return AnswerSourceFromName(name);
 }
 
 // A forecast as three nullable columns, and back.
