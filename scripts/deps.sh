@@ -10,6 +10,7 @@ packages=(
   clang clang-format libclang-rt-14-dev
   whois openssl
   libpsl-dev publicsuffix libidn2-dev
+  libldns-dev zlib1g-dev libicu-dev
   desktop-file-utils appstream dpkg-dev file lintian
   xvfb xauth
   dbus-daemon
