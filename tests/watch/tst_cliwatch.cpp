@@ -186,15 +186,15 @@ void TestCliWatch::addAndList_data() {
     QTest::addColumn<QList<QByteArray>>("rows");
     const QByteArray next = WatchT0().toString(Qt::ISODate).toUtf8();
     QTest::newRow("tsv") << QStringLiteral("tsv")
-                         << QList<QByteArray>{"blog.net\t\t\t\t\t" + next + "\t=1+1, \"x\"",
-                                              "shop.com\t\t\t\t\t" + next + "\t=1+1, \"x\""};
+                         << QList<QByteArray>{"blog.net\t\t\t\t\t" + next + "\t=1+1, \"x\"\t\t",
+                                              "shop.com\t\t\t\t\t" + next + "\t=1+1, \"x\"\t\t"};
     QTest::newRow("csv") << QStringLiteral("csv")
-                         << QList<QByteArray>{"blog.net,,,,," + next + ",\"'=1+1, \"\"x\"\"\"\r",
-                                              "shop.com,,,,," + next + ",\"'=1+1, \"\"x\"\"\"\r"};
+                         << QList<QByteArray>{"blog.net,,,,," + next + ",\"'=1+1, \"\"x\"\"\",,\r",
+                                              "shop.com,,,,," + next + ",\"'=1+1, \"\"x\"\"\",,\r"};
     const QByteArray json =
         "\",\"verdict\":\"\",\"expires\":\"\",\"status\":\"\",\"forecast\":"
         "\"\",\"next\":\"" +
-        next + "\",\"note\":\"=1+1, \\\"x\\\"\"}";
+        next + "\",\"note\":\"=1+1, \\\"x\\\"\",\"group\":\"\",\"lookalike\":\"\"}";
     QTest::newRow("json") << QStringLiteral("json")
                           << QList<QByteArray>{"{\"domain\":\"blog.net" + json,
                                                "{\"domain\":\"shop.com" + json};
@@ -365,7 +365,8 @@ void TestCliWatch::removeAndHistory() {
     const Run list =
         RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db},
                {}, WatchT0().addDays(1));
-    QCOMPARE(Lines(list.out).value(0), QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t"));
+    QCOMPARE(Lines(list.out).value(0),
+             QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t\t\t"));
 
     const Run remove =
         RunCli({QStringLiteral("watch"), QStringLiteral("remove"), QStringLiteral("--watch-db"), db,
@@ -581,11 +582,12 @@ void TestCliWatch::headerRows_data() {
     const QStringList list{QStringLiteral("watch"), QStringLiteral("list")};
     const QStringList history{QStringLiteral("watch"), QStringLiteral("history"),
                               QStringLiteral("shop.com")};
-    QTest::newRow("list, tsv") << list << QStringLiteral("tsv")
-                               << QByteArray(
-                                      "domain\tverdict\texpires\tstatus\tforecast\tnext\tnote");
-    QTest::newRow("list, csv") << list << QStringLiteral("csv")
-                               << QByteArray("domain,verdict,expires,status,forecast,next,note\r");
+    QTest::newRow("list, tsv")
+        << list << QStringLiteral("tsv")
+        << QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\tgroup\tlookalike");
+    QTest::newRow("list, csv")
+        << list << QStringLiteral("csv")
+        << QByteArray("domain,verdict,expires,status,forecast,next,note,group,lookalike\r");
     QTest::newRow("history, tsv")
         << history << QStringLiteral("tsv")
         << QByteArray("time\tverdict\treason\tsource\texpires\tstatus\tregistrar");
@@ -618,7 +620,9 @@ void TestCliWatch::missingListNotMade() {
     const Run list = RunCli({QStringLiteral("watch"), QStringLiteral("list"),
                              QStringLiteral("--watch-db"), db, QStringLiteral("--header")});
     QCOMPARE(list.exitCode, 0);
-    QCOMPARE(list.out, QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\n"));
+    QCOMPARE(
+        list.out,
+        QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\tgroup\tlookalike\n"));
     QCOMPARE(list.err, QByteArray());
     const Run history = RunCli({QStringLiteral("watch"), QStringLiteral("history"),
                                 QStringLiteral("shop.com"), QStringLiteral("--watch-db"), db});
@@ -685,7 +689,7 @@ void TestCliWatch::readOnlyListRead() {
     QCOMPARE(list.err, note);
     QCOMPARE(
         Lines(list.out),
-        QList<QByteArray>{"shop.com\tMATCH\t2027-08-13T04:00:00Z\t\t\t2026-03-02T09:00:00Z\t"});
+        QList<QByteArray>{"shop.com\tMATCH\t2027-08-13T04:00:00Z\t\t\t2026-03-02T09:00:00Z\t\t\t"});
     const Run history =
         run({QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("shop.com")});
     QCOMPARE(history.exitCode, 0);

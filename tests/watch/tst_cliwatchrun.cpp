@@ -161,29 +161,29 @@ bool TestCliWatchRun::Add(const QStringList &names, int day) {
 
 void TestCliWatchRun::eventsOnceAcrossRuns_data() {
     QTest::addColumn<RunSteps>("steps");
-    const QByteArray first = "shop.com\tfirst\t\tMATCH\tMATCH";
+    const QByteArray first = "shop.com\tfirst\t\tMATCH\tMATCH\t\t\t\t";
     QTest::newRow("freed between two runs: once")
         << RunSteps{{0, Says::Taken, {first}},
                     {1, Says::Taken, {}},
-                    {2, Says::Free, {"shop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH"}},
+                    {2, Says::Free, {"shop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH\t\t\t\t"}},
                     {3, Says::Free, {}},
                     {4, Says::Free, {}}};
-    QTest::newRow("registered by someone else")
-        << RunSteps{{0, Says::Free, {"shop.com\tfirst\t\tNO MATCH\tNO MATCH"}},
-                    {1, Says::Taken, {"shop.com\ttaken\tNO MATCH\tMATCH\tMATCH"}},
-                    {2, Says::Taken, {}}};
+    QTest::newRow("registered by someone else") << RunSteps{
+        {0, Says::Free, {"shop.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t"}},
+        {1, Says::Taken, {"shop.com\ttaken\tNO MATCH\tMATCH\tMATCH\t\t\tAlpha Names\t"}},
+        {2, Says::Taken, {}}};
     QTest::newRow("renewed, then a new registrar") << RunSteps{
         {0, Says::Taken, {first}},
         {1,
          Says::Renewed,
-         {"shop.com\trenewed\t2027-06-01T00:00:00Z\t2028-06-01T00:00:00Z\tMATCH"}},
+         {"shop.com\trenewed\t2027-06-01T00:00:00Z\t2028-06-01T00:00:00Z\tMATCH\t\t\t\t"}},
         {2, Says::Renewed, {}},
-        {3, Says::NewRegistrar, {"shop.com\tregistrar\tAlpha Names\tBeta Names\tMATCH"}},
+        {3, Says::NewRegistrar, {"shop.com\tregistrar\tAlpha Names\tBeta Names\tMATCH\t\t\t\t"}},
         {4, Says::NewRegistrar, {}}};
-    QTest::newRow("status into pendingDelete")
-        << RunSteps{{0, Says::Taken, {first}},
-                    {1, Says::PendingDelete, {"shop.com\tstatus\tok\tpendingDelete\tMATCH"}},
-                    {2, Says::PendingDelete, {}}};
+    QTest::newRow("status into pendingDelete") << RunSteps{
+        {0, Says::Taken, {first}},
+        {1, Says::PendingDelete, {"shop.com\tstatus\tok\tpendingDelete\tMATCH\t\t\t\t"}},
+        {2, Says::PendingDelete, {}}};
 }
 
 void TestCliWatchRun::eventsOnceAcrossRuns() {
@@ -214,12 +214,15 @@ void TestCliWatchRun::rowFormats_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QByteArray>("row");
     const QByteArray t = Day(0).toUtf8();
-    QTest::newRow("tsv") << QStringLiteral("tsv") << t + "\tshop.com\tfirst\t\tMATCH\tMATCH\n";
-    QTest::newRow("csv") << QStringLiteral("csv") << t + ",shop.com,first,,MATCH,MATCH\r\n";
-    QTest::newRow("json") << QStringLiteral("json")
-                          << "{\"time\":\"" + t +
-                                 "\",\"domain\":\"shop.com\",\"kind\":\"first\",\"old\":\"\","
-                                 "\"new\":\"MATCH\",\"verdict\":\"MATCH\"}\n";
+    QTest::newRow("tsv") << QStringLiteral("tsv")
+                         << t + "\tshop.com\tfirst\t\tMATCH\tMATCH\t\t\t\t\n";
+    QTest::newRow("csv") << QStringLiteral("csv") << t + ",shop.com,first,,MATCH,MATCH,,,,\r\n";
+    QTest::newRow("json")
+        << QStringLiteral("json")
+        << "{\"time\":\"" + t +
+               "\",\"domain\":\"shop.com\",\"kind\":\"first\",\"old\":\"\","
+               "\"new\":\"MATCH\",\"verdict\":\"MATCH\",\"group\":\"\",\"lookalike\":\"\","
+               "\"registrar\":\"\",\"created\":\"\"}\n";
 }
 
 void TestCliWatchRun::rowFormats() {
@@ -263,8 +266,9 @@ void TestCliWatchRun::dueOnlyAndAll() {
     m_server->setScriptFor("shop.com", Script(Answer(Says::Free)));
     done = RunCli(all, 0);
     QCOMPARE(done.exitCode, 0);
-    QCOMPARE(OutputLines(done.out),
-             QByteArrayList{Day(0).toUtf8() + "\tshop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH"});
+    QCOMPARE(
+        OutputLines(done.out),
+        QByteArrayList{Day(0).toUtf8() + "\tshop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH\t\t\t\t"});
 
     WatchStore store;
     QVERIFY(store.open(m_db));
@@ -289,9 +293,10 @@ void TestCliWatchRun::unreachableServer() {
         QCOMPARE(done.exitCode, 1);  // a check that did not settle
         // The third failure in a row is reported, once.
         const QByteArrayList expected =
-            day == 2 ? QByteArrayList{Day(day).toUtf8() +
-                                      "\tshop.com\tunreachable\t\tconnection refused\tERROR"}
-                     : QByteArrayList{};
+            day == 2
+                ? QByteArrayList{Day(day).toUtf8() +
+                                 "\tshop.com\tunreachable\t\tconnection refused\tERROR\t\t\t\t"}
+                : QByteArrayList{};
         QCOMPARE(OutputLines(done.out), expected);
     }
     WatchStore store;
@@ -327,7 +332,7 @@ void TestCliWatchRun::stoppedRunLeavesStoreConsistent() {
     QVERIFY(process.waitForExit());
     QCOMPARE(process.exitCode(), 128 + signalNumber);
     QCOMPARE(OutputLines(process.out()),
-             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH"});
+             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH\t\t\t\t"});
 
     // The finished check is kept; the one cut short and the one never begun left no trace,
     // and all three are free for the next run at once, not after a lease.
@@ -349,8 +354,8 @@ void TestCliWatchRun::stoppedRunLeavesStoreConsistent() {
         RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("run")} + Base(), 0);
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(OutputLines(again.out),
-             (QByteArrayList{Day(0).toUtf8() + "\tbbb.com\tfirst\t\tNO MATCH\tNO MATCH",
-                             Day(0).toUtf8() + "\tccc.com\tfirst\t\tNO MATCH\tNO MATCH"}));
+             (QByteArrayList{Day(0).toUtf8() + "\tbbb.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t",
+                             Day(0).toUtf8() + "\tccc.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t"}));
 }
 
 void TestCliWatchRun::notificationTexts_data() {
@@ -462,7 +467,7 @@ void TestCliWatchRun::removedAndAddedDuringRun() {
     QVERIFY(process.waitForExit());
     QCOMPARE(process.exitCode(), 0);  // a name removed is no failure of the run
     QCOMPARE(OutputLines(process.out()),
-             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH"});
+             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH\t\t\t\t"});
     QCOMPARE(process.err(),
              QByteArray("feldarin-cli: zzz.com: check dropped: no longer watched\n"));
 
@@ -477,7 +482,7 @@ void TestCliWatchRun::removedAndAddedDuringRun() {
     const Finished next = RunCli(RunArguments(), 0);
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(OutputLines(next.out),
-             QByteArrayList{Day(0).toUtf8() + "\tnew.com\tfirst\t\tNO MATCH\tNO MATCH"});
+             QByteArrayList{Day(0).toUtf8() + "\tnew.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t"});
 }
 
 // Run A is stopped past its lease; run B takes the name and checks it; A resumes with its
