@@ -11,6 +11,7 @@
 
 #include "cli/cliprocess.h"
 #include "cli/watchcommand.h"
+#include "gen/lookalikes.h"
 #include "registry/bootstrapcache.h"
 #include "support/bootstrapcopies.h"
 #include "support/fakerdapserver.h"
@@ -106,6 +107,7 @@ private slots:
     void heldNamesTold();
     void planRecordsNothing();
     void bootstrapRefreshed();
+    void lookalikeRegistered();
 
 private:
     QStringList Base() const;
@@ -653,4 +655,88 @@ void TestCliWatchRun::bootstrapRefreshed() {
 }
 
 QTEST_GUILESS_MAIN(TestCliWatchRun)
+// The lookalikes of a name, watched as its group: the one registered when added is its first
+// check's baseline; the one registered between two runs is the one `taken` event, which names
+// the group, the kind, the registrar and the creation date, in text and in JSON.
+void TestCliWatchRun::lookalikeRegistered() {
+    LookalikeOptions options;
+    options.kinds = {LookalikeKind::Omission, LookalikeKind::Plural};
+    QStringList omissions;
+    QString plural;
+    for (const Lookalike &lookalike : MakeLookalikes(QStringLiteral("shop.com"), options)) {
+        if (lookalike.kind == LookalikeKind::Omission)
+            omissions.append(lookalike.name);
+        else if (lookalike.kind == LookalikeKind::Plural)
+            plural = lookalike.name;
+    }
+    QVERIFY(omissions.size() >= 2);
+    QVERIFY(!plural.isEmpty());
+    const QByteArray takenAlready = omissions.first().toLatin1();
+    const QByteArray registeredLater = plural.toLatin1();
+    const QByteArray record = "   Domain Name: " + registeredLater.toUpper() +
+                              "\r\n   Registrar: Alpha Names\r\n"
+                              "   Creation Date: 2026-03-01T17:30:00Z\r\n"
+                              "   Registry Expiry Date: 2027-03-01T17:30:00Z\r\n"
+                              "   Domain Status: ok https://icann.org/epp#ok\r\n";
+    m_server->setScriptFor(
+        takenAlready, Script(ComRecord(takenAlready, "2027-06-01T00:00:00Z", "Beta Names", "ok")));
+
+    const Finished add =
+        RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("add"),
+                           QStringLiteral("--lookalikes"), QStringLiteral("Shop.com"),
+                           QStringLiteral("--kinds"), QStringLiteral("plural,omission")} +
+                   Base(),
+               0);
+    QCOMPARE(add.exitCode, 0);
+    const qsizetype count = omissions.size() + 1;
+    QCOMPARE(add.err, "feldarin-cli: shop.com: " + QByteArray::number(count) +
+                          " lookalikes added to its group\n");
+
+    // The first run: each name's baseline, the one taken already among them.
+    Finished run = RunCli(RunArguments(), 0);
+    QCOMPARE(run.exitCode, 0);
+    QByteArrayList rows;
+    for (const QByteArray &line : OutputLines(run.out))
+        rows.append(line.mid(line.indexOf('\t') + 1));
+    QCOMPARE(rows.size(), count);
+    QVERIFY(rows.contains(takenAlready + "\tfirst\t\tMATCH\tMATCH\tshop.com\tomission\t\t"));
+    QVERIFY(rows.contains(registeredLater + "\tfirst\t\tNO MATCH\tNO MATCH\tshop.com\tplural\t\t"));
+    QCOMPARE(m_server->connectionCount(), int(count));
+
+    // Registered since: the second run, a day later, finds it, and only it.
+    m_server->setScriptFor(registeredLater, Script(record));
+    run =
+        RunCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + RunArguments(), 1);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(
+        OutputLines(run.out),
+        QByteArrayList{"{\"time\":\"" + Day(1).toUtf8() + "\",\"domain\":\"" + registeredLater +
+                       "\",\"kind\":\"taken\",\"old\":\"NO MATCH\",\"new\":\"MATCH\","
+                       "\"verdict\":\"MATCH\",\"group\":\"shop.com\",\"lookalike\":"
+                       "\"plural\",\"registrar\":\"Alpha Names\",\"created\":"
+                       "\"2026-03-01T17:30:00Z\"}"});
+    QCOMPARE(m_server->connectionCount(), int(2 * count));
+
+    // The group, listed and removed by its name.
+    const Finished list =
+        RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("list"),
+                           QStringLiteral("--group"), QStringLiteral("SHOP.com")} +
+                   Base(),
+               1);
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(OutputLines(list.out).size(), count);
+    const Finished removed =
+        RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("remove"),
+                           QStringLiteral("--group"), QStringLiteral("shop.com")} +
+                   Base(),
+               1);
+    QCOMPARE(removed.exitCode, 0);
+    QCOMPARE(removed.err, "feldarin-cli: shop.com: " + QByteArray::number(count) +
+                              " names of the group removed, with their checks\n");
+    WatchStore store;
+    QVERIFY(store.open(m_db));
+    QCOMPARE(store.list().size(), 0);
+}
+
 #include "tst_cliwatchrun.moc"
