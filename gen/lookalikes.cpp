@@ -572,7 +572,10 @@ void MakeKind(LookalikeKind kind, const Subject &subject, const LookalikeOptions
                 const IdnaName idna = IdnaLookupName(tld);
                 if (tld.isEmpty() || !idna.isValid())
                     continue;
+                // A suffix the list names, not one its default rule makes of any label.
                 const QByteArray suffixAscii = idna.ascii.toLower();
+                if (!IsIcannPublicSuffix(suffixAscii, false))
+                    continue;
                 collector.add(kind, subject.label, suffixAscii, UnicodeName(suffixAscii));
             }
             break;
