@@ -212,14 +212,15 @@ int AddLookalikes(const WatchOptions &watch, const CliOptions &options) {
     const QString typed = TrimBlanks(watch.lookalikes);
     const CheckPlan plan =
         PlanCheck(typed, options.registries, options.overrides, options.protocol);
-    if (!typed.contains(QLatin1Char('.')))
-        return Usage(L1("--lookalikes: '%1' is not a full name (example.com)").arg(typed));
     if (plan.isRejected()) {
         Write(stderr,
               "feldarin-cli: " + plan.shown.toUtf8() + ": " + plan.reason.text().toUtf8() + '\n');
         return kExitUsage;
     }
     const QString group = GroupName(typed, options);
+    // A name not one label below a public suffix has no lookalikes: said, not an empty group.
+    if (const QString why = LookalikeInputError(group); !why.isEmpty())
+        return Usage(L1("--lookalikes: %1: %2").arg(typed, why));
     for (const QString &tld : options.tlds)
         made.swapTlds.append(tld.toLower());
     QList<WatchGroupMember> members;
@@ -544,29 +545,19 @@ bool IsWatchCommand(const QStringList &arguments) {
 }
 
 std::optional<QList<LookalikeKind>> ParseLookalikeKinds(const QString &value, QString &error) {
-    constexpr LookalikeKind kAll[] = {
-        LookalikeKind::Omission,    LookalikeKind::Repetition, LookalikeKind::Transposition,
-        LookalikeKind::Replacement, LookalikeKind::Insertion,  LookalikeKind::Bitsquatting,
-        LookalikeKind::Hyphenation, LookalikeKind::VowelSwap,  LookalikeKind::Plural,
-        LookalikeKind::Homoglyph,   LookalikeKind::TldSwap};
     QList<LookalikeKind> kinds;
     for (const QString &part : value.split(QLatin1Char(','))) {
-        const QString word = part.trimmed();
-        const LookalikeKind *found = nullptr;
-        for (const LookalikeKind &kind : kAll) {
-            if (word == LookalikeKindName(kind))
-                found = &kind;
-        }
-        if (!found) {
+        const auto kind = LookalikeKindFromName(part.trimmed());
+        if (!kind) {
             QStringList names;
-            for (const LookalikeKind kind : kAll)
-                names.append(LookalikeKindName(kind));
+            for (const LookalikeKind each : AllLookalikeKinds())
+                names.append(LookalikeKindName(each));
             error = L1("--kinds: '%1' is not a kind of lookalike (%2)")
-                        .arg(word, names.join(QLatin1String(", ")));
+                        .arg(part.trimmed(), names.join(QLatin1String(", ")));
             return std::nullopt;
         }
-        if (!kinds.contains(*found))
-            kinds.append(*found);
+        if (!kinds.contains(*kind))
+            kinds.append(*kind);
     }
     return kinds;
 }
