@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,13 +33,31 @@ void Report(const char *what, const std::vector<double> &ms, double targetMs) {
                 Median(ms), p95, Percentile(ms, 1.0), targetMs, p95 < targetMs ? "met" : "MISSED");
 }
 
-// The TLD swap's TLDs: generic and country-code TLDs the registry snapshot delegates.
-const char kSwapTlds[] =
-    "net,org,info,biz,io,co,dev,app,ai,me,tv,cc,us,uk,de,fr,nl,eu,ca,au,jp,cn,in,br,ru,it,es,"
-    "ch,se,no,dk,fi,pl,be,at,nz,kr,tw,hk,sg,mx,ar,cl,za,xyz,online,site,shop,store,tech";
+// The TLD swap's TLDs: those of the registry snapshot with a WHOIS server or an RDAP service,
+// as many as make about `target` lookalikes of `name` with its other kinds.
+QStringList SwapTlds(const QString &name, int target) {
+    QFile file(QStringLiteral(FELDARIN_TLDS_TSV));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList tlds;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (line.startsWith('#') || columns.size() < 4)
+            continue;
+        if (!columns.at(2).isEmpty() || !columns.at(3).isEmpty())
+            tlds.append(QString::fromLatin1(columns.at(0)).toLower());
+    }
+    tlds.removeAll(name.section(QLatin1Char('.'), -1));
+    LookalikeOptions others;
+    others.kinds = AllLookalikeKinds();
+    others.kinds.removeAll(LookalikeKind::TldSwap);
+    const qsizetype rest = MakeLookalikes(name, others).size();
+    return tlds.mid(0, std::max<qsizetype>(0, target - rest));
+}
 
 // `watch add --lookalikes NAME --tld …` on a new list per run; the names added, or -1.
-int TimeAdd(const QTemporaryDir &dir, const QString &name, int runs, std::vector<double> &ms) {
+int TimeAdd(const QTemporaryDir &dir, const QString &name, const QStringList &tlds, int runs,
+            std::vector<double> &ms) {
     int added = -1;
     for (int run = 0; run < runs; ++run) {
         const QString path = dir.filePath(QStringLiteral("add-%1.sqlite").arg(run));
@@ -46,7 +66,7 @@ int TimeAdd(const QTemporaryDir &dir, const QString &name, int runs, std::vector
         timer.start();
         process.start(Program(), {QStringLiteral("watch"), QStringLiteral("add"),
                                   QStringLiteral("--lookalikes"), name, QStringLiteral("--tld"),
-                                  QLatin1String(kSwapTlds), QStringLiteral("--watch-db"), path});
+                                  tlds.join(QLatin1Char(',')), QStringLiteral("--watch-db"), path});
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0)
             return std::fprintf(stderr, "watch add --lookalikes failed: %s\n",
@@ -115,25 +135,26 @@ bool TimeNoneDue(const QString &path, int runs, std::vector<double> &ms) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QString name =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("lookalikewatch.com");
+    const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral("lookalikeswatchedbybenchmark.com");
     const int count = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
 
+    const QStringList tlds = SwapTlds(name, 2000);
     std::vector<double> ms;
-    const int added = TimeAdd(dir, name, runs, ms);
+    const int added = TimeAdd(dir, name, tlds, runs, ms);
     if (added < 0)
         return 1;
-    std::printf("watch add --lookalikes %s --tld (%d TLDs): %d names\n", qPrintable(name),
-                int(QByteArray(kSwapTlds).count(',') + 1), added);
+    std::printf("watch add --lookalikes %s --tld (%lld TLDs): %d names\n", qPrintable(name),
+                qlonglong(tlds.size()), added);
     Report("watch add --lookalikes (process)", ms, 1000);
 
     // The store's share: the same names, planned as the companion plans them, in one call.
     LookalikeOptions options;
-    options.swapTlds = QString::fromLatin1(kSwapTlds).split(QLatin1Char(','));
+    options.swapTlds = tlds;
     QList<WatchGroupMember> members;
     for (const Lookalike &lookalike : MakeLookalikes(name, options)) {
         const QByteArray ascii = QUrl::toAce(lookalike.name);
