@@ -396,6 +396,22 @@ void TestCliWatchRun::notificationTexts_data() {
                            {}};
     QTest::newRow("unreachable") << unreachable << QStringLiteral("shop.com: cannot be checked")
                                  << QStringLiteral("connection refused\nverdict: ERROR");
+    // A lookalike of a group: whose, how, and who registered it when.
+    WatchEvent lookalike;
+    lookalike.kind = WatchEventKind::Taken;
+    lookalike.oldValue = QStringLiteral("NO MATCH");
+    lookalike.newValue = QStringLiteral("MATCH");
+    lookalike.nResult = RESULT_MATCH;
+    lookalike.group = QStringLiteral("shoq.com");
+    lookalike.groupKind = QStringLiteral("replacement");
+    lookalike.registrar = QStringLiteral("Alpha Names");
+    lookalike.created = QStringLiteral("2026-03-01T17:30:00Z");
+    QTest::newRow("taken lookalike")
+        << lookalike
+        << QStringLiteral("shop.com: was registered (replacement lookalike of shoq.com)")
+        << QStringLiteral(
+               "NO MATCH \u2192 MATCH\nregistrar: Alpha Names\n"
+               "created: 2026-03-01T17:30:00Z\nverdict: MATCH");
 }
 
 void TestCliWatchRun::notificationTexts() {
