@@ -196,7 +196,7 @@ void TstOptionTable::manPagesListEveryOption() {
     QFETCH(bool, window);
     const QList<OptionGroup> groups =
         window ? QList<OptionGroup>{OptionGroup::Window, OptionGroup::QtStandard}
-               : QList<OptionGroup>{OptionGroup::Companion, OptionGroup::Watch};
+               : QList<OptionGroup>{OptionGroup::Companion, OptionGroup::Watch, OptionGroup::Gen};
     const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
     if (man.isEmpty()) {
         if (qEnvironmentVariableIsSet("CI"))

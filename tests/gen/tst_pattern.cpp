@@ -7,6 +7,9 @@
 
 #include "gen/candidatenames.h"
 #include "gen/pattern.h"
+#include "gen/sendablenames.h"
+#include "registry/checkplan.h"
+#include "registry/registrydata.h"
 
 namespace {
 
@@ -52,6 +55,7 @@ private slots:
     void refused();
     void affixFaults_data();
     void affixFaults();
+    void sendableIsPlanCheck();
 };
 
 void TstPattern::names_data() {
@@ -243,6 +247,56 @@ void TstPattern::affixFaults() {
     QFETCH(QString, affix);
     QFETCH(bool, taken);
     QCOMPARE(AffixFault(affix).isEmpty(), taken);
+}
+
+// Gen leaves out the names a check would not send: its quick verdict is PlanCheck's, reason
+// and all, for names it decides quickly and for those it hands on, in any order.
+void TstPattern::sendableIsPlanCheck() {
+    const QString label63 = QStringLiteral("a").repeated(63);
+    const QStringList names{
+        "shop.com",
+        "shop.com",
+        "-shop.com",
+        "shop-.com",
+        "ab--c.com",
+        "a-b--c.com",
+        "xn--abc.com",
+        "xn--caf-dma.com",
+        "co.jp",
+        "co.co.jp",
+        "shop.jp",
+        "a.ck",
+        "www.ck",
+        "x.kawasaki.jp",
+        "city.kawasaki.jp",
+        "Upper.com",
+        "café.com",
+        "123.com",
+        "shop.github.io",
+        "shop.nosuchtld",
+        "a.al",
+        "shop.uk",
+        "co.uk",
+        "123.xn--mgbaam7a8h",
+        "shop.xn--p1ai",
+        "x.y.com",
+        "shop.co.uk",
+        label63 + ".com",
+        label63 + "a.com",
+        QStringLiteral("%1.%1.%1.%1.com").arg(label63),
+        QStringLiteral("%1.com").arg(QStringLiteral("b").repeated(249)),
+    };
+    SendableNames sendable(RegistryData::builtIn());
+    int quick = 0;
+    for (const QString &name : names) {
+        const CheckPlan plan = PlanCheck(name, RegistryData::builtIn(), {}, CheckProtocol::Auto);
+        const QString refusal = sendable.refusal(name);
+        QCOMPARE(refusal, plan.isRejected() ? plan.reason.text() : QString());
+        quick += refusal.isEmpty();
+    }
+    // Names of both outcomes were asked.
+    QVERIFY(quick > 5);
+    QVERIFY(quick < names.size() - 5);
 }
 
 QTEST_GUILESS_MAIN(TstPattern)
