@@ -470,10 +470,13 @@ QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, co
 
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry) {
     const WatchCheck &c = entry.check;
-    const QString values[] = {
-        WatchTimeText(c.time),      Verdict(c.nResult), c.reason,
-        AnswerSourceName(c.source), c.fields.expires,   c.fields.status.join(QLatin1Char(' ')),
-        c.fields.registrar};
+    const QString values[] = {WatchTimeText(c.time),
+                              Verdict(c.nResult),
+                              c.reason,
+                              AnswerSourceName(c.source),
+                              c.fields.expires,
+                              c.fields.status.join(QLatin1Char(' ')),
+                              c.fields.registrar};
     static_assert(std::size(values) == std::size(kHistoryKeys));
     if (format != OutputFormat::Json || c.errorReason.isNull())
         return FormatKeyed(format, kHistoryKeys, values);
