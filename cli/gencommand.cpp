@@ -26,13 +26,6 @@ constexpr int kExitUsage = 2;
 // Names are handed to the descriptor in blocks of about this size.
 constexpr qsizetype kBlockBytes = 64 * 1024;
 
-constexpr LookalikeKind kLookalikeKinds[] = {
-    LookalikeKind::Omission,    LookalikeKind::Repetition, LookalikeKind::Transposition,
-    LookalikeKind::Replacement, LookalikeKind::Insertion,  LookalikeKind::Bitsquatting,
-    LookalikeKind::Hyphenation, LookalikeKind::VowelSwap,  LookalikeKind::Plural,
-    LookalikeKind::Homoglyph,   LookalikeKind::TldSwap,
-};
-
 QLatin1String L1(const char *text) {
     return QLatin1String(text);
 }
@@ -168,19 +161,19 @@ bool ParseAffixes(const char *option, const QStringList &values, QStringList &af
 }
 
 bool ParseKinds(const QStringList &values, QList<LookalikeKind> &kinds, QString &error) {
-    QStringList names;
-    for (const LookalikeKind kind : kLookalikeKinds)
-        names.append(LookalikeKindName(kind));
     for (const QString &value : values) {
         for (const QString &item : value.split(QLatin1Char(','))) {
-            const qsizetype at = names.indexOf(item);
-            if (at < 0) {
+            const std::optional<LookalikeKind> kind = LookalikeKindFromName(item);
+            if (!kind) {
+                QStringList names;
+                for (const LookalikeKind each : AllLookalikeKinds())
+                    names.append(LookalikeKindName(each));
                 error = QStringLiteral("--kinds: unknown kind '%1' (use %2)")
                             .arg(item, names.join(QLatin1Char(',')));
                 return false;
             }
-            if (!kinds.contains(kLookalikeKinds[at]))
-                kinds.append(kLookalikeKinds[at]);
+            if (!kinds.contains(*kind))
+                kinds.append(*kind);
         }
     }
     return true;
@@ -277,6 +270,12 @@ bool ParseRequest(const QStringList &arguments, const RegistryData &registries, 
             return false;
         }
         request.lookalikesOf = plan.shown;
+        const QString why = LookalikeInputError(request.lookalikesOf);
+        if (!why.isEmpty()) {
+            error = QStringLiteral("--lookalikes: '%1' has no lookalikes (%2)")
+                        .arg(request.lookalikesOf, why);
+            return false;
+        }
         if (!ParseKinds(p.values("kinds"), request.lookalikes.kinds, error))
             return false;
         request.lookalikes.mixedScripts = p.isSet("mixed-scripts");
@@ -294,7 +293,7 @@ bool ParseRequest(const QStringList &arguments, const RegistryData &registries, 
         }
     }
     if (patterns.isEmpty()) {
-        error = L1("gen needs a PATTERN or --lookalikes NAME (try gen --help)");
+        error = L1("a PATTERN or --lookalikes NAME is needed (try gen --help)");
         return false;
     }
 
@@ -443,8 +442,9 @@ QString GenHelpText() {
                "More than 100,000 names: standard error says how many before the first one.\n"
                "--format tsv, csv or json writes rows, a lookalike's with its kind (tsv: name\n"
                "TAB kind; json: {\"name\":...,\"kind\":...}). Exit status: 0 done, 1 the output\n"
-               "could not be written, 2 usage error. \"gen\" must be the first argument; a name\n"
-               "gen to check is written after --.\n"
+               "could not be written, 2 usage error. \"gen\" must be the first argument\n"
+               "(feldarin-cli -- gen checks the name gen); patterns that begin with a dash go\n"
+               "after --, the options before it.\n"
                "Example: feldarin-cli gen 'shop\\d' --com | feldarin-cli\n"
                "\n"
                "gen options (and --com, --net, --jp, --co-jp, --ne-jp, --tld, --format):\n") +

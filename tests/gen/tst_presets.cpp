@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "cli/optiontable.h"
 #include "gen/presets.h"
 #include "registry/checkplan.h"
 #include "registry/registrydata.h"
@@ -43,6 +44,7 @@ private slots:
     void derivedListsFollowTheSnapshot();
     void malformedDataIsRefused_data();
     void malformedDataIsRefused();
+    void optionTableNamesEveryPreset();
 };
 
 void TstPresets::everyTldIsServed_data() {
@@ -118,6 +120,14 @@ void TstPresets::malformedDataIsRefused() {
         QCOMPARE(parsed.at(0).tlds, (QStringList{"com", "net"}));
         QCOMPARE(parsed.at(1).name, QStringLiteral("b"));
     }
+}
+
+// --preset's choices in the option table (the help, the man page and the completions) are the
+// presets the data holds, in its order.
+void TstPresets::optionTableNamesEveryPreset() {
+    const OptionSpec *preset = FindOption(OptionGroup::Gen, u"preset");
+    QVERIFY(preset);
+    QCOMPARE(QString::fromLatin1(preset->choices).split(u' '), TldPresetNames());
 }
 
 QTEST_GUILESS_MAIN(TstPresets)
