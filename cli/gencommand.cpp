@@ -154,7 +154,9 @@ bool ParseAffixes(const char *option, const QStringList &values, QStringList &af
                 error = QStringLiteral("--%1: %2").arg(L1(option), fault);
                 return false;
             }
-            affixes.append(item);
+            // Each once: a repeated item would only repeat names.
+            if (!affixes.contains(item))
+                affixes.append(item);
         }
     }
     return true;

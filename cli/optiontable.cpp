@@ -330,7 +330,7 @@ makes getX and tryX, not X; an empty item stands for the bare word
 .RB ( ,get
 makes X and getX).
 An item holding a dot, a blank or a control character is a usage error.
-Given more than once, the lists add up.)m"),
+Given more than once, the lists add up; an item given twice counts once.)m"),
     Valued(OptionGroup::Gen, "suffix", "LIST", OptionValue::Text,
            "Put each item of the comma-separated LIST after each word (before its TLD), as "
            "--prefix does before it.",

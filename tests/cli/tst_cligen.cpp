@@ -104,6 +104,12 @@ void TstCliGen::names_data() {
         << QStringList{QString::fromUtf8("bücher[ab]"), "--tld", "de"}
         << QStringList{QString::fromUtf8("büchera.de"), QString::fromUtf8("bücherb.de")}
         << QString();
+    QTest::newRow("--format tsv: one column, json: the name's key")
+        << QStringList{"x[ab]", "--com", "--format", "tsv", "--format", "json"}
+        << QStringList{"{\"name\":\"xa.com\"}", "{\"name\":\"xb.com\"}"} << QString();
+    QTest::newRow("a repeated affix counts once")
+        << QStringList{"x", "--com", "--prefix", "a,a", "--prefix", "a"} << QStringList{"ax.com"}
+        << QString();
     QTest::newRow("a full name takes no suffix")
         << QStringList{"shop\\d.io", "--com", "--limit", "2"} << QStringList{"shop0.io", "shop1.io"}
         << QString();
@@ -116,8 +122,11 @@ void TstCliGen::names() {
     const Run run = Gen(arguments);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(Lines(run.out), names);
-    for (const QString &name : Lines(run.out))
+    for (QString name : Lines(run.out)) {
+        if (name.startsWith(u'{'))
+            name = name.section(u'"', 3, 3);
         QVERIFY2(Planned(name), qPrintable(name));
+    }
     if (said.isEmpty())
         QCOMPARE(run.err, QByteArray());
     else
