@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "registry/idna.h"
 #include "registry/publicsuffix.h"
@@ -133,10 +135,12 @@ constexpr int kKeyRowCount = int(sizeof kKeyRows / sizeof kKeyRows[0]);
 // right) and the two below it (one left and same column).
 std::string KeyNeighbours(char32_t key) {
     std::string neighbours;
+    if (key > 0x7F)
+        return neighbours;
     for (int row = 0; row < kKeyRowCount; ++row) {
         const std::string_view keys(kKeyRows[row]);
         const std::size_t found = keys.find(char(key));
-        if (key > 0x7F || found == std::string_view::npos)
+        if (found == std::string_view::npos)
             continue;
         const int column = int(found);
         const auto add = [&neighbours](int r, int c) {
@@ -572,7 +576,10 @@ void MakeKind(LookalikeKind kind, const Subject &subject, const LookalikeOptions
                 const IdnaName idna = IdnaLookupName(tld);
                 if (tld.isEmpty() || !idna.isValid())
                     continue;
+                // A suffix the list names, not one its default rule makes of any label.
                 const QByteArray suffixAscii = idna.ascii.toLower();
+                if (!IsIcannPublicSuffix(suffixAscii, false))
+                    continue;
                 collector.add(kind, subject.label, suffixAscii, UnicodeName(suffixAscii));
             }
             break;

@@ -44,8 +44,8 @@ struct LookalikeOptions {
 
 // The lookalikes of a registered full name (its first label varied, its suffix kept, but for
 // TldSwap), each a valid name for a look-up (IdnaLookupName), none the name itself, each once
-// (the first kind in the order above that makes it), sorted by kind, then by name. IDN
-// homoglyphs are kept only where ICU's spoof checker finds them confusable with the name.
+// (the first kind in the order above that makes it, of those asked), sorted by kind, then by name.
+// IDN homoglyphs are kept only where ICU's spoof checker finds them confusable with the name.
 //
 // The label is the name's first one below its ICANN public suffix ("example" of example.co.uk),
 // taken in the lower-case Unicode form IDNA gives it; the kinds vary its characters:
@@ -58,12 +58,15 @@ struct LookalikeOptions {
 // - vowel swap: a, e, i, o or u replaced by another of them;
 // - the plural of a label ending in a Latin letter: "es" after s, x, z, ch and sh, else "s";
 // - homoglyphs: the ASCII look-alikes rn/m, vv/w, cl/d, 0/o, 1/l, 1/i, l/i, 5/s, one
-//   occurrence at a time, either way; and one character replaced by each letter or digit of
-//   the Latin, Greek, Cyrillic, Armenian and Georgian blocks that has its skeleton in ICU's
-//   confusable data, or all of them by one other script's (a whole-script lookalike). Such an
-//   IDN lookalike is kept when uspoof_areConfusable finds it confusable with the label, and,
-//   when its label mixes scripts the name's label does not mix, only with mixedScripts;
-// - TLD swap: the label under each TLD (or suffix) of swapTlds.
+//   occurrence at a time, either way; and IDN ones: one character replaced by each letter or
+//   digit of the Latin, Greek, Cyrillic, Armenian and Georgian blocks to which ICU's
+//   confusable data gives the same skeleton (uspoof_getSkeleton), and the label spelt wholly
+//   in another of those scripts where each of its letters has such a lookalike there (the
+//   lowest). An IDN one is kept when uspoof_areConfusable finds it confusable with the label,
+//   and, when its label mixes scripts that the name's label does not mix, only with
+//   mixedScripts;
+// - TLD swap: the label under each TLD (or suffix) of swapTlds that the public suffix list
+//   names.
 // A name is kept when IdnaLookupName accepts it and it is exactly one label below its ICANN
 // public suffix. Names are ordered by the bytes of their ASCII (A-label) form, no locale.
 // A name that is not a registrable one gives an empty list; LookalikeInputError says why.

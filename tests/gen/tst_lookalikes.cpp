@@ -159,10 +159,13 @@ void TestLookalikes::kinds_data() {
         << QStringLiteral("path.com") << K::Plural << QStringList() << com({"paths"});
     QTest::newRow("no plural after a digit")
         << QStringLiteral("web2.com") << K::Plural << QStringList() << QStringList();
-    // Its own TLD left out, the others in their ASCII form's order, given as a user may.
+    // Its own TLD left out, the others in their ASCII form's order, given as a user may; no
+    // name under a TLD the public suffix list does not know (xx), nor one that is a public
+    // suffix itself (abc.ck, by the rule *.ck).
     QTest::newRow("tld swap") << abc << K::TldSwap
                               << QStringList{QStringLiteral("org"), QStringLiteral("com"),
                                              QStringLiteral(".DE"), QStringLiteral("co.uk"),
+                                             QStringLiteral("xx"),  QStringLiteral("ck"),
                                              QStringLiteral("net"), QStringLiteral("org")}
                               << QStringList{QStringLiteral("abc.co.uk"), QStringLiteral("abc.de"),
                                              QStringLiteral("abc.net"), QStringLiteral("abc.org")};
@@ -170,6 +173,12 @@ void TestLookalikes::kinds_data() {
         << QStringLiteral("abc.co.uk") << K::TldSwap
         << QStringList{QStringLiteral("co.uk"), QStringLiteral("com"), QStringLiteral("xn--p1ai")}
         << QStringList{QStringLiteral("abc.com"), QStringLiteral("abc.рф")};
+    // www.ck is a name (the rule !www.ck), but ww.ck, wwww.ck and the like are public
+    // suffixes (the rule *.ck).
+    QTest::newRow("no public suffix for a name")
+        << QStringLiteral("www.ck") << K::Omission << QStringList() << QStringList();
+    QTest::newRow("no public suffix for a name, repeated")
+        << QStringLiteral("www.ck") << K::Repetition << QStringList() << QStringList();
     // The label varies and the suffix stays as it is, in its Unicode form.
     QTest::newRow("omission under an IDN TLD") << QStringLiteral("дом.рф") << K::Omission
                                                << QStringList() << Under("рф", {"дм", "до", "ом"});
