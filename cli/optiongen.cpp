@@ -27,10 +27,19 @@ QList<const OptionSpec *> Group(OptionGroup group) {
     return entries;
 }
 
-// The companion's options, the watch list's included: the completions offer them all, since
-// the watch list's may stand before "watch".
+// The companion's options, the watch list's and gen's included, each name once: the
+// completions offer them all, since the watch list's may stand before "watch".
 QList<const OptionSpec *> CompanionOptions() {
-    return Group(OptionGroup::Companion) + Group(OptionGroup::Watch);
+    QList<const OptionSpec *> entries;
+    QStringList names;
+    for (const OptionSpec *entry :
+         Group(OptionGroup::Companion) + Group(OptionGroup::Watch) + Group(OptionGroup::Gen)) {
+        if (names.contains(L1(entry->name)))
+            continue;
+        names.append(L1(entry->name));
+        entries.append(entry);
+    }
+    return entries;
 }
 
 QString Dashed(const OptionSpec &entry) {
@@ -87,6 +96,8 @@ QString ManOptions(const QString &program) {
         out += ManEntries(Group(OptionGroup::Companion));
         out += L1(".SS \"Options of the watch list\"\n");
         out += ManEntries(Group(OptionGroup::Watch));
+        out += L1(".SS \"Options of gen\"\n");
+        out += ManEntries(Group(OptionGroup::Gen));
     } else {
         out += ManEntries(Group(OptionGroup::Window));
         out += L1(".PP\nOf Qt's own options:\n");
@@ -208,7 +219,7 @@ QString BashCompletion() {
            ShellQuoted(all.join(QLatin1Char(' '))) +
            L1(" -- \"$cur\")\n"
               "    elif [[ -z $command ]]; then\n"
-              "        mapfile -t COMPREPLY < <(compgen -W watch -- \"$cur\")\n"
+              "        mapfile -t COMPREPLY < <(compgen -W 'gen watch' -- \"$cur\")\n"
               "    elif [[ $command == watch && -z $subcommand ]]; then\n"
               "        mapfile -t COMPREPLY < <(compgen -W ") +
            ShellQuoted(SubcommandNames()) +
@@ -266,7 +277,7 @@ QString ZshCompletion() {
            L1(")\n"
               "  _arguments -S \\\n") +
            entries +
-           L1("    '1:name or command:(watch)' \\\n"
+           L1("    '1:name or command:(gen watch)' \\\n"
               "    '2:name or subcommand:{ [[ ${line[1]} == watch ]] && _describe subcommand "
               "subcommands }' \\\n"
               "    '*:name: '\n"
@@ -279,7 +290,8 @@ QString FishCompletion() {
         L1("# fish completion for feldarin-cli, written from its option table.\n"
            "complete -c feldarin-cli -f\n"
            "complete -c feldarin-cli -n __fish_use_subcommand -a watch -d 'the watch "
-           "list'\n");
+           "list'\n"
+           "complete -c feldarin-cli -n __fish_use_subcommand -a gen -d 'candidate names'\n");
     const QString subcommands = SubcommandNames();
     for (int i = 0; i < kWatchSubcommandCount; ++i)
         out += L1("complete -c feldarin-cli -n ") +
@@ -333,7 +345,9 @@ QString ReadmeOptions() {
     return L1(kReadmeBegin) + L1("\n\nThe options of `feldarin-cli`:\n\n") +
            ReadmeEntries(OptionGroup::Companion) +
            L1("\nThose of its watch list (they may stand before or after `watch`):\n\n") +
-           ReadmeEntries(OptionGroup::Watch) + QLatin1Char('\n') + L1(kReadmeEnd);
+           ReadmeEntries(OptionGroup::Watch) +
+           L1("\nThose of `feldarin-cli gen`, besides the suffix options and `--format`:\n\n") +
+           ReadmeEntries(OptionGroup::Gen) + QLatin1Char('\n') + L1(kReadmeEnd);
 }
 
 bool WriteFile(const QString &path, const QString &text) {
