@@ -321,7 +321,7 @@ line on standard error says so.)m"),
     Valued(W, "lookalikes", "NAME.TLD", OptionValue::Text,
            "With watch add: watch the lookalikes of the registered name NAME.TLD in place of "
            "names, as a group named after it; names watched already are kept as they are. The "
-           "TLD swap goes over the TLDs of --tld.",
+           "TLD swap goes over the TLDs of --tld and --preset.",
            R"m(With
 .BR "watch add" :
 watch the lookalikes of the registered name
@@ -329,11 +329,29 @@ watch the lookalikes of the registered name
 in place of names given, in one transaction, as a group named after it.
 Names watched already are kept as they are; the counts are said on standard error.
 The TLD swap goes over the TLDs of
-.BR \-\-tld .
+.B \-\-tld
+and
+.BR \-\-preset .
 A lookalike registered when it is added is the baseline of its first check; one registered
 later is a
 .B taken
 event that names the group and the kind.)m"),
+    Choice(W, "preset", "NAME", "popular tech startup legacy-gtlds new-gtlds country-codes",
+           nullptr,
+           "With watch add --lookalikes: the TLD swap also goes over the TLDs of the preset NAME "
+           "(as gen's --preset); the popular ones when neither it nor --tld is given.",
+           R"m(With
+.BR "watch add \-\-lookalikes" :
+the TLD swap also goes over the TLDs of the preset
+.I NAME
+(the presets of
+.BR "gen \-\-preset" );
+over the
+.B popular
+ones when neither it nor
+.B \-\-tld
+is given.
+May be given more than once.)m"),
     Valued(W, "kinds", "LIST", OptionValue::Text,
            "With watch add --lookalikes: only the lookalikes of these kinds, comma-separated "
            "(omission, repetition, transposition, replacement, insertion, bitsquatting, "

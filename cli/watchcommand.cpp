@@ -19,6 +19,7 @@
 #include "cli/planrow.h"
 #include "cli/stopsignals.h"
 #include "cli/watchrun.h"
+#include "gen/presets.h"
 #include "registry/checkplan.h"
 #include "watch/watchnotifier.h"
 
@@ -221,8 +222,20 @@ int AddLookalikes(const WatchOptions &watch, const CliOptions &options) {
     // A name not one label below a public suffix has no lookalikes: said, not an empty group.
     if (const QString why = LookalikeInputError(group); !why.isEmpty())
         return Usage(L1("--lookalikes: %1: %2").arg(typed, why));
-    for (const QString &tld : options.tlds)
-        made.swapTlds.append(tld.toLower());
+    // The TLD swap over --tld and the presets, as gen --lookalikes takes them; the popular
+    // TLDs when neither is given.
+    QStringList presetTlds;
+    for (const QString &value : watch.presets) {
+        const TldPreset *preset = FindTldPreset(value);
+        if (!preset)
+            return Usage(L1("--preset: unknown preset '%1' (use %2)")
+                             .arg(value, TldPresetNames().join(QLatin1String(", "))));
+        presetTlds += preset->tlds;
+    }
+    made.swapTlds =
+        SuffixesToTry(SuffixFlags{false, false, false, false, false}, options.tlds + presetTlds);
+    if (made.swapTlds.isEmpty())
+        made.swapTlds = FindTldPreset(u"popular")->tlds;
     QList<WatchGroupMember> members;
     QSet<QByteArray> seen;
     qsizetype unsent = 0;
@@ -346,7 +359,7 @@ constexpr char kWatchHelp[] =
     "\n"
     "The watch list (names kept to be checked again; shared with the window):\n"
     "  feldarin-cli watch add NAME... [--every INTERVAL] [--note TEXT]\n"
-    "  feldarin-cli watch add --lookalikes NAME.TLD [--kinds LIST] [--tld LIST]\n"
+    "  feldarin-cli watch add --lookalikes NAME.TLD [--kinds LIST] [--preset NAME]\n"
     "  feldarin-cli watch remove NAME...\n"
     "  feldarin-cli watch remove --group NAME.TLD\n"
     "  feldarin-cli watch list [--group NAME.TLD]\n"
@@ -358,8 +371,9 @@ constexpr char kWatchHelp[] =
     "already watched gets the interval and the note given. A name that would not be sent\n"
     "is refused with its reason and nothing is added (exit 2).\n"
     "add --lookalikes adds a registered name's lookalikes (the kinds of --kinds, all by\n"
-    "default; the TLD swap over the TLDs of --tld) in one transaction, as a group named\n"
-    "after the name; names watched already are kept as they are, and the counts are said\n"
+    "default; the TLD swap over the TLDs of --tld and --preset, the popular ones when\n"
+    "neither is given) in one transaction, as a group named after the name; names\n"
+    "watched already are kept as they are, and the counts are said\n"
     "on standard error. A lookalike registered when it is added is its first check's\n"
     "baseline; a registration found later is a taken event naming the group and the kind.\n"
     "remove --group removes the group's names with their checks, asking nothing.\n"
@@ -460,8 +474,8 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
             continue;
         }
         QString name;
-        for (const char *option :
-             {"--watch-db", "--every", "--note", "--lookalikes", "--kinds", "--group"}) {
+        for (const char *option : {"--watch-db", "--every", "--note", "--lookalikes", "--kinds",
+                                   "--preset", "--group"}) {
             if (argument == L1(option) || argument.startsWith(L1(option) + QLatin1Char('=')))
                 name = L1(option);
         }
@@ -490,6 +504,8 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
             options.lookalikes = value;
         } else if (name == L1("--kinds")) {
             options.kinds = value;
+        } else if (name == L1("--preset")) {
+            options.presets.append(value);
         } else if (name == L1("--group")) {
             if (value.isEmpty())
                 bad(L1("--group: missing name"));
@@ -663,10 +679,11 @@ int RunWatchCommand(const QStringList &arguments) {
     if (!add && (watch.everySeconds || watch.note))
         return Usage(L1("watch %1: --every and --note belong to watch add").arg(command));
     const bool lookalikes = !watch.lookalikes.isEmpty();
-    if (!add && (lookalikes || watch.kinds))
-        return Usage(L1("watch %1: --lookalikes and --kinds belong to watch add").arg(command));
-    if (watch.kinds && !lookalikes)
-        return Usage(L1("watch add: --kinds goes with --lookalikes"));
+    if (!add && (lookalikes || watch.kinds || !watch.presets.isEmpty()))
+        return Usage(
+            L1("watch %1: --lookalikes, --kinds and --preset belong to watch add").arg(command));
+    if ((watch.kinds || !watch.presets.isEmpty()) && !lookalikes)
+        return Usage(L1("watch add: --kinds and --preset go with --lookalikes"));
     if (watch.group && command != L1("list") && command != L1("remove"))
         return Usage(L1("watch %1: --group belongs to watch list and watch remove").arg(command));
     if ((lookalikes || watch.group) && !names.isEmpty())

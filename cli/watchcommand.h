@@ -11,7 +11,8 @@
 
 // `feldarin-cli watch add|remove|list|history|run`: the watch list from the command line. The
 // options of a batch may stand before or after the subcommand; the watch list's own are
-// --watch-db FILE, for add --every INTERVAL, --note TEXT, --lookalikes NAME and --kinds LIST,
+// --watch-db FILE, for add --every INTERVAL, --note TEXT, --lookalikes NAME, --kinds LIST and
+// --preset NAME,
 // for list and remove --group NAME, for run --all and --notify.
 
 // The watch list's own options, taken out of a command line before the batch's parser reads
@@ -24,6 +25,7 @@ struct WatchOptions {
     bool notify = false;  // run: the events also to the desktop's notification service
     QString lookalikes;   // add: the name whose lookalikes to watch, as a group named after it
     std::optional<QString> kinds;  // add --lookalikes: the kinds, comma-separated; none: all
+    QStringList presets;           // add --lookalikes: the TLD presets of the TLD swap
     std::optional<QString> group;  // list, remove: the group's names
 };
 

@@ -8,8 +8,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "cli/watchcommand.h"
+#include "gen/presets.h"
 #include "watch/watchstore.h"
 #include "watchfiles.h"
 #include "watchsteps.h"
@@ -76,6 +78,8 @@ private slots:
     void removeAndHistory();
     void usageErrors_data();
     void usageErrors();
+    void lookalikeSwapTlds_data();
+    void lookalikeSwapTlds();
     void foreignFileLeftAlone();
     void damagedHistoryLeftAlone();
     void unreadableHistoryTold();
@@ -440,6 +444,88 @@ void TestCliWatch::usageErrors_data() {
         << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--format"),
                        QStringLiteral("xml")}
         << QByteArray("--format: unknown format 'xml'");
+    // The groups' options: each where it belongs, with a value that means something.
+    const auto watch = [](std::initializer_list<const char *> words) {
+        QStringList arguments{QStringLiteral("watch")};
+        for (const char *word : words)
+            arguments.append(QLatin1String(word));
+        return arguments;
+    };
+    QTest::newRow("--lookalikes for list")
+        << watch({"list", "--lookalikes", "shop.com"})
+        << QByteArray("watch list: --lookalikes, --kinds and --preset belong to watch add");
+    QTest::newRow("--kinds without --lookalikes")
+        << watch({"add", "x.com", "--kinds", "plural"})
+        << QByteArray("watch add: --kinds and --preset go with --lookalikes");
+    QTest::newRow("--lookalikes with names") << watch({"add", "x.com", "--lookalikes", "shop.com"})
+                                             << QByteArray("--lookalikes takes no other name");
+    QTest::newRow("an unknown kind")
+        << watch({"add", "--lookalikes", "shop.com", "--kinds", "plural,typo"})
+        << QByteArray("--kinds: 'typo' is not a kind of lookalike (omission, repetition");
+    QTest::newRow("an unknown preset")
+        << watch({"add", "--lookalikes", "shop.com", "--preset", "favourites"})
+        << QByteArray("--preset: unknown preset 'favourites' (use popular, ");
+    QTest::newRow("no lookalikes for a bare name")
+        << watch({"add", "--lookalikes", "shop"}) << QByteArray("shop: ");
+    QTest::newRow("no lookalikes for a public suffix")
+        << watch({"add", "--lookalikes", "co.uk"}) << QByteArray("co.uk: ");
+    QTest::newRow("--group for history")
+        << watch({"history", "shop.com", "--group", "shop.com"})
+        << QByteArray("--group belongs to watch list and watch remove");
+    QTest::newRow("--group with names") << watch({"remove", "x.com", "--group", "shop.com"})
+                                        << QByteArray("--group takes no other name");
+    QTest::newRow("--group without a name")
+        << watch({"list", "--group="}) << QByteArray("--group: missing name");
+}
+
+// The TLD swap of watch add --lookalikes goes over --tld and the presets, as gen's does, and
+// over the popular TLDs when neither is given; the swapped names join the group with their kind.
+void TestCliWatch::lookalikeSwapTlds_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("tlds");
+    const auto preset = [](const char *name) {
+        return FindTldPreset(QString::fromLatin1(name))->tlds;
+    };
+    QTest::newRow("none given: popular") << QStringList() << preset("popular");
+    QTest::newRow("a preset") << QStringList{QStringLiteral("--preset"), QStringLiteral("tech")}
+                              << preset("tech");
+    QTest::newRow("--tld and a preset")
+        << QStringList{QStringLiteral("--tld"), QStringLiteral("io,de"), QStringLiteral("--preset"),
+                       QStringLiteral("startup")}
+        << QStringList{QStringLiteral("io"), QStringLiteral("de")} + preset("startup");
+}
+
+void TestCliWatch::lookalikeSwapTlds() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, tlds);
+    const QString db = freshPath();
+    const Run add = RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("add"),
+                                       QStringLiteral("--lookalikes"), QStringLiteral("shop.com"),
+                                       QStringLiteral("--kinds"), QStringLiteral("tld-swap"),
+                                       QStringLiteral("--watch-db"), db} +
+                           options);
+    QCOMPARE(add.exitCode, 0);
+    QStringList expected;
+    for (const QString &tld : tlds) {
+        if (tld != QLatin1String("com") && !expected.contains(QStringLiteral("shop.") + tld))
+            expected.append(QStringLiteral("shop.") + tld);
+    }
+    QVERIFY(expected.size() > 2);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(add.err, "feldarin-cli: shop.com: " + QByteArray::number(expected.size()) +
+                          " lookalikes added to its group\n");
+    const Run list =
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--group"),
+                QStringLiteral("shop.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(list.exitCode, 0);
+    QStringList names;
+    for (const QByteArray &line : Lines(list.out)) {
+        const QList<QByteArray> cells = line.split('\t');
+        QCOMPARE(cells.value(7), QByteArray("shop.com"));
+        QCOMPARE(cells.value(8), QByteArray("tld-swap"));
+        names.append(QString::fromUtf8(cells.value(0)));
+    }
+    QCOMPARE(names, expected);
 }
 
 void TestCliWatch::usageErrors() {
