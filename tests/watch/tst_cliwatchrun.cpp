@@ -697,16 +697,21 @@ void TestCliWatchRun::lookalikeRegistered() {
     m_server->setScriptFor(
         takenAlready, Script(ComRecord(takenAlready, "2027-06-01T00:00:00Z", "Beta Names", "ok")));
 
-    const Finished add =
-        RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("add"),
-                           QStringLiteral("--lookalikes"), QStringLiteral("Shop.com"),
-                           QStringLiteral("--kinds"), QStringLiteral("plural,omission")} +
-                   Base(),
-               0);
+    const QStringList addArguments =
+        QStringList{QStringLiteral("watch"),        QStringLiteral("add"),
+                    QStringLiteral("--lookalikes"), QStringLiteral("Shop.com"),
+                    QStringLiteral("--kinds"),      QStringLiteral("plural,omission")} +
+        Base();
+    const Finished add = RunCli(addArguments, 0);
     QCOMPARE(add.exitCode, 0);
     const qsizetype count = omissions.size() + 1;
     QCOMPARE(add.err, "feldarin-cli: shop.com: " + QByteArray::number(count) +
                           " lookalikes added to its group\n");
+    // Again: every one is watched already, and stays as it is.
+    const Finished again = RunCli(addArguments, 0);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, "feldarin-cli: shop.com: 0 lookalikes added to its group; " +
+                            QByteArray::number(count) + " watched already, kept as they were\n");
 
     // The first run: each name's baseline, the one taken already among them.
     Finished run = RunCli(RunArguments(), 0);
