@@ -383,6 +383,7 @@ bool AxfrJob::readMessage(const QByteArray &wire) {
             m_unsignedRun = 0;
             m_unsignedWire.clear();
             signedHere = true;
+            ++m_result.signedMessages;
         } else if (first) {
             fail(L1("the server's first answer carries no TSIG"));
             return false;

@@ -30,6 +30,7 @@ struct AxfrResult {
     qint64 bytesWritten = 0;   // master-file text written
     qint64 bytesReceived = 0;  // wire bytes read
     int messages = 0;          // DNS messages read
+    int signedMessages = 0;    // of them, with a TSIG verified
 };
 
 // A full zone transfer (AXFR, RFC 5936) over TCP from a server that allows it, read as it
