@@ -18,13 +18,13 @@ QByteArray DnsQueryWire(const QByteArray &nameAce, DnsType type, quint16 id);
 
 // What one answer says of the name asked.
 enum class DelegationKind {
-    Delegated,      // NS records owned by the name itself, in the answer or authority section
-    Address,        // an address (A or AAAA) for the name itself; no delegation
-    NoDelegation,   // NXDOMAIN, NODATA, or NS records of another owner only: no evidence
-    Truncated,      // TC set: ask again over TCP
-    ServerFailure,  // SERVFAIL
-    Refused,        // REFUSED, NOTAUTH, NOTIMP and other error codes
-    Malformed,      // not an answer to this query (id, question, QR), or not DNS at all
+    Delegated,     // NS records owned by the name itself, in the answer or authority section
+    Address,       // an address (A or AAAA) for the name itself; no delegation
+    NoDelegation,  // NXDOMAIN, NODATA, or NS records of another owner only: no evidence
+    Truncated,     // TC set: ask again over TCP
+    ServerFailure, // SERVFAIL
+    Refused,       // REFUSED, NOTAUTH, NOTIMP and other error codes
+    Malformed,     // not an answer to this query (id, question, QR), or not DNS at all
 };
 
 struct DelegationAnswer {

@@ -31,9 +31,10 @@ struct ZoneScanResult {
 // lower case, no trailing dot) wanted() accepts, found(owner, nameserver) is called; the
 // names are the caller's, so memory follows them, not the zone. The origin is the file's
 // own ($ORIGIN or the SOA's owner); the caller names none.
-ZoneScanResult ScanZoneFile(
-    const QString &path, const std::function<bool(const QByteArray &ownerAce)> &wanted,
-    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found);
+ZoneScanResult ScanZoneFile(const QString &path,
+                            const std::function<bool(const QByteArray &ownerAce)> &wanted,
+                            const std::function<void(const QByteArray &ownerAce,
+                                                     const QByteArray &nameserverAce)> &found);
 
 // Why a zone file is too old to be trusted: older than maxAgeSeconds at now by its serial's
 // date, or else by its file time; nullopt when it is fresh enough.
