@@ -11,6 +11,7 @@
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
+#include "cli/zonefetch.h"
 #include "registry/bootstrapcache.h"
 
 namespace {
@@ -61,6 +62,8 @@ int main(int argc, char *argv[]) {
 #ifdef FELDARIN_TEST_SEAMS
     UseTestServers();
 #endif
+    if (IsZoneCommand(QCoreApplication::arguments()))
+        return RunZoneCommand(QCoreApplication::arguments());
     if (IsWatchCommand(QCoreApplication::arguments()))
         return RunWatchCommand(QCoreApplication::arguments());
 

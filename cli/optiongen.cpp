@@ -27,10 +27,10 @@ QList<const OptionSpec *> Group(OptionGroup group) {
     return entries;
 }
 
-// The companion's options, the watch list's included: the completions offer them all, since
-// the watch list's may stand before "watch".
+// The companion's options, the watch list's and zone fetch's included: the completions offer
+// them all, since the watch list's may stand before "watch".
 QList<const OptionSpec *> CompanionOptions() {
-    return Group(OptionGroup::Companion) + Group(OptionGroup::Watch);
+    return Group(OptionGroup::Companion) + Group(OptionGroup::Watch) + Group(OptionGroup::Zone);
 }
 
 QString Dashed(const OptionSpec &entry) {
@@ -46,7 +46,8 @@ QString Summary(const OptionSpec &entry) {
     QString text = OptionText(entry, entry.help);
     // "With watch run: also ..." keeps its subcommand, at the end.
     QString subcommand;
-    if (text.startsWith(L1("With watch ")) && text.contains(L1(": "))) {
+    if ((text.startsWith(L1("With watch ")) || text.startsWith(L1("With zone "))) &&
+        text.contains(L1(": "))) {
         subcommand = L1(" (") + text.mid(5, text.indexOf(L1(": ")) - 5) + QLatin1Char(')');
         text = text.mid(text.indexOf(L1(": ")) + 2);
     }
@@ -87,6 +88,8 @@ QString ManOptions(const QString &program) {
         out += ManEntries(Group(OptionGroup::Companion));
         out += L1(".SS \"Options of the watch list\"\n");
         out += ManEntries(Group(OptionGroup::Watch));
+        out += L1(".SS \"Options of zone fetch\"\n");
+        out += ManEntries(Group(OptionGroup::Zone));
     } else {
         out += ManEntries(Group(OptionGroup::Window));
         out += L1(".PP\nOf Qt's own options:\n");
@@ -208,7 +211,9 @@ QString BashCompletion() {
            ShellQuoted(all.join(QLatin1Char(' '))) +
            L1(" -- \"$cur\")\n"
               "    elif [[ -z $command ]]; then\n"
-              "        mapfile -t COMPREPLY < <(compgen -W watch -- \"$cur\")\n"
+              "        mapfile -t COMPREPLY < <(compgen -W 'watch zone' -- \"$cur\")\n"
+              "    elif [[ $command == zone && -z $subcommand ]]; then\n"
+              "        mapfile -t COMPREPLY < <(compgen -W fetch -- \"$cur\")\n"
               "    elif [[ $command == watch && -z $subcommand ]]; then\n"
               "        mapfile -t COMPREPLY < <(compgen -W ") +
            ShellQuoted(SubcommandNames()) +
@@ -266,9 +271,10 @@ QString ZshCompletion() {
            L1(")\n"
               "  _arguments -S \\\n") +
            entries +
-           L1("    '1:name or command:(watch)' \\\n"
-              "    '2:name or subcommand:{ [[ ${line[1]} == watch ]] && _describe subcommand "
-              "subcommands }' \\\n"
+           L1("    '1:name or command:(watch zone)' \\\n"
+              "    '2:name or subcommand:{ if [[ ${line[1]} == watch ]]; then _describe "
+              "subcommand subcommands; elif [[ ${line[1]} == zone ]]; then compadd fetch; fi }' "
+              "\\\n"
               "    '*:name: '\n"
               "}\n"
               "_feldarin-cli \"$@\"\n");
@@ -279,7 +285,10 @@ QString FishCompletion() {
         L1("# fish completion for feldarin-cli, written from its option table.\n"
            "complete -c feldarin-cli -f\n"
            "complete -c feldarin-cli -n __fish_use_subcommand -a watch -d 'the watch "
-           "list'\n");
+           "list'\n"
+           "complete -c feldarin-cli -n __fish_use_subcommand -a zone -d 'zone files'\n"
+           "complete -c feldarin-cli -n '__fish_seen_subcommand_from zone; and not "
+           "__fish_seen_subcommand_from fetch' -a fetch -d 'transfer a zone by AXFR'\n");
     const QString subcommands = SubcommandNames();
     for (int i = 0; i < kWatchSubcommandCount; ++i)
         out += L1("complete -c feldarin-cli -n ") +
@@ -333,7 +342,8 @@ QString ReadmeOptions() {
     return L1(kReadmeBegin) + L1("\n\nThe options of `feldarin-cli`:\n\n") +
            ReadmeEntries(OptionGroup::Companion) +
            L1("\nThose of its watch list (they may stand before or after `watch`):\n\n") +
-           ReadmeEntries(OptionGroup::Watch) + QLatin1Char('\n') + L1(kReadmeEnd);
+           ReadmeEntries(OptionGroup::Watch) + L1("\nThose of `zone fetch`:\n\n") +
+           ReadmeEntries(OptionGroup::Zone) + QLatin1Char('\n') + L1(kReadmeEnd);
 }
 
 bool WriteFile(const QString &path, const QString &text) {

@@ -67,6 +67,18 @@ QString Plural(qint64 count, const char *one, const char *many) {
 
 }  // namespace
 
+bool TsigAlgorithmWorks(const QByteArray &algorithm) {
+    ldns_pkt *query = nullptr;
+    if (ldns_pkt_query_new_frm_str(&query, "probe.invalid.", LDNS_RR_TYPE_SOA, LDNS_RR_CLASS_IN,
+                                   0) != LDNS_STATUS_OK)
+        return false;
+    PktPtr owner(query);
+    const QByteArray domain = algorithm + '.';
+    // A throwaway secret: only whether libldns can compute the MAC is asked.
+    return ldns_pkt_tsig_sign(query, "probe.", "cHJvYmU=", kTsigFudgeSeconds, domain.constData(),
+                              nullptr) == LDNS_STATUS_OK;
+}
+
 struct AxfrJob::Ldns {
     RdfPtr zone;
     RdfPtr keyName;

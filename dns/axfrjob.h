@@ -33,6 +33,10 @@ struct AxfrResult {
     int signedMessages = 0;    // of them, with a TSIG verified
 };
 
+// Whether this build's libldns computes TSIGs of algorithm ("hmac-sha384"): libldns 1.8.3
+// misspells hmac-sha384 in its table and fails to sign or verify with it.
+bool TsigAlgorithmWorks(const QByteArray &algorithm);
+
 // A full zone transfer (AXFR, RFC 5936) over TCP from a server that allows it, read as it
 // arrives: each message's records are written to out as master-file lines, so that memory
 // stays flat whatever the zone's size. With a key, the query is signed with TSIG and every

@@ -438,20 +438,32 @@ void TestAxfrJob::nsdTransfers_data() {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QByteArray>("clientSecret");  // empty: no key
     QTest::addColumn<QString>("error");
-    QTest::newRow("open zone") << QByteArray("open.test") << QByteArray() << QString();
+    QTest::addColumn<QByteArray>("algorithm");  // of the key, both sides
+    QTest::newRow("open zone") << QByteArray("open.test") << QByteArray() << QString()
+                               << QByteArray("hmac-sha256");
     // NSD matches its access list on the key too: a zone open to unsigned queries only.
     QTest::newRow("open zone, signed query")
-        << QByteArray("open.test") << QByteArray(kSecret) << QStringLiteral("refused the transfer");
-    QTest::newRow("tsig zone") << QByteArray("keyed.test") << QByteArray(kSecret) << QString();
+        << QByteArray("open.test") << QByteArray(kSecret) << QStringLiteral("refused the transfer")
+        << QByteArray("hmac-sha256");
+    QTest::newRow("tsig zone") << QByteArray("keyed.test") << QByteArray(kSecret) << QString()
+                               << QByteArray("hmac-sha256");
     QTest::newRow("tsig zone without key")
-        << QByteArray("keyed.test") << QByteArray() << QStringLiteral("refused the transfer");
+        << QByteArray("keyed.test") << QByteArray() << QStringLiteral("refused the transfer")
+        << QByteArray("hmac-sha256");
     QTest::newRow("tsig zone, wrong key")
         << QByteArray("keyed.test") << QByteArray(kOtherSecret)
-        << QStringLiteral("refused the transfer of keyed.test (NOTAUTH, BADSIG)");
+        << QStringLiteral("refused the transfer of keyed.test (NOTAUTH, BADSIG)")
+        << QByteArray("hmac-sha256");
+    QTest::newRow("tsig zone, hmac-sha384") << QByteArray("keyed.test") << QByteArray(kSecret)
+                                            << QString() << QByteArray("hmac-sha384");
+    QTest::newRow("tsig zone, hmac-sha512") << QByteArray("keyed.test") << QByteArray(kSecret)
+                                            << QString() << QByteArray("hmac-sha512");
     QTest::newRow("no transfer") << QByteArray("closed.test") << QByteArray()
-                                 << QStringLiteral("refused the transfer");
+                                 << QStringLiteral("refused the transfer")
+                                 << QByteArray("hmac-sha256");
     QTest::newRow("zone not served")
-        << QByteArray("other.test") << QByteArray() << QStringLiteral("refused the transfer");
+        << QByteArray("other.test") << QByteArray() << QStringLiteral("refused the transfer")
+        << QByteArray("hmac-sha256");
 }
 
 void TestAxfrJob::nsdTransfers() {
@@ -459,8 +471,9 @@ void TestAxfrJob::nsdTransfers() {
     QFETCH(QByteArray, zone);
     QFETCH(QByteArray, clientSecret);
     QFETCH(QString, error);
+    QFETCH(QByteArray, algorithm);
     NsdServer nsd;
-    nsd.setTsigKey({"transfer-key.", "hmac-sha256", kSecret});
+    nsd.setTsigKey({"transfer-key.", algorithm, kSecret});
     QHash<QByteArray, QList<QByteArray>> zones;
     for (const auto &[origin, transfer] :
          {std::pair{QByteArray("open.test"), NsdServer::Transfer::Open},
@@ -474,7 +487,12 @@ void TestAxfrJob::nsdTransfers() {
     }
     NSD_START(nsd);
     const std::optional<TsigKey> key =
-        clientSecret.isEmpty() ? std::nullopt : std::optional<TsigKey>(Key(clientSecret));
+        clientSecret.isEmpty() ? std::nullopt
+                               : std::optional<TsigKey>(Key(clientSecret, algorithm.constData()));
+    // libldns 1.8.3 cannot compute hmac-sha384; a libldns that can must transfer with it.
+    if (key && !TsigAlgorithmWorks(algorithm))
+        error = QStringLiteral("libldns could not sign the query with ") +
+                QString::fromLatin1(algorithm);
     const Transfer transfer = RunTransfer(zone, nsd.port(), key);
     QVERIFY(transfer.finished);
     QCOMPARE(transfer.finishedCount, 1);
