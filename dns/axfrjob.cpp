@@ -1,5 +1,9 @@
 #include "dns/axfrjob.h"
 
+// Before libldns: without it, ldns/common.h defines bool, true and false as macros, which
+// breaks clang's reading of libstdc++ and turns false into an int.
+#include <stdbool.h>
+
 #include <ldns/ldns.h>
 #include <QDateTime>
 #include <QIODevice>
@@ -167,6 +171,7 @@ void AxfrJob::start() {
 
         m_socket = new QTcpSocket(this);
         connect(m_socket, &QTcpSocket::connected, this, [this, framed] {
+            m_connected = true;
             m_connectTimer.stop();
             m_idleTimer.start(m_limits.idleTimeoutMs);
             m_socket->write(framed);
@@ -179,9 +184,8 @@ void AxfrJob::start() {
                         onClosed();
                         return;
                     }
-                    const bool connected = m_connectTimer.isActive() == false;
                     fail(L1("%1 %2:%3: %4")
-                             .arg(L1(connected ? "reading from" : "connecting to"), m_host)
+                             .arg(L1(m_connected ? "reading from" : "connecting to"), m_host)
                              .arg(m_port)
                              .arg(m_socket->errorString()));
                 });

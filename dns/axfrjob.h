@@ -91,6 +91,7 @@ private:
     std::unique_ptr<Ldns> m_ldns;
     quint16 m_id = 0;
     bool m_started = false;
+    bool m_connected = false;
     bool m_done = false;
     bool m_sawFirstSoa = false;
     // Messages since the last signed one, and their records' lines held until it comes.

@@ -2,6 +2,10 @@
 // not do on demand (closing mid-transfer, another id, unsigned messages, a flood), and against
 // a real NSD for the transfers themselves, with and without TSIG.
 
+// Before libldns: without it, ldns/common.h defines bool, true and false as macros, which
+// breaks clang's reading of libstdc++ and turns false into an int.
+#include <stdbool.h>
+
 #include <ldns/ldns.h>
 #include <QBuffer>
 #include <QProcess>
@@ -14,6 +18,7 @@
 #include <memory>
 
 #include "dns/axfrjob.h"
+#include "support/blackhole.h"
 #include "support/nsdserver.h"
 
 namespace {
@@ -66,6 +71,14 @@ QByteArrayList Owners(const QList<QByteArray> &records) {
     for (const QByteArray &record : records)
         owners.append(record.left(record.indexOf('\t')).toLower());
     return owners;
+}
+
+// The message indexes from first to last.
+QList<int> Range(int first, int last) {
+    QList<int> range;
+    for (int i = first; i <= last; ++i)
+        range.append(i);
+    return range;
 }
 
 struct RdfFree {
@@ -267,69 +280,64 @@ void TestAxfrJob::scriptedTransfers_data() {
     QTest::addColumn<int>("rcode");
     QTest::addColumn<QByteArray>("extraRecord");
     QTest::addColumn<QString>("error");  // a piece of the error; empty: the transfer succeeds
+    QTest::addColumn<int>("written");    // records written before the failure; -1: any
 
     const QByteArray secret = kSecret;
     const QByteArray none;
     const int ok = LDNS_RCODE_NOERROR;
     // 20 delegations: 42 records and the closing SOA, 15 messages of three.
     QTest::newRow("open") << 20 << bool(false) << none << QList<int>{} << -1 << -1 << ok << none
-                          << QString();
+                          << QString() << -1;
     QTest::newRow("signed, every message")
-        << 20 << bool(true) << secret << QList<int>{} << -1 << -1 << ok << none << QString();
+        << 20 << bool(true) << secret << QList<int>{} << -1 << -1 << ok << none << QString() << -1;
     QTest::newRow("signed, a run left unsigned")
         << 20 << bool(true) << secret << QList<int>{1, 2, 3, 4, 5, 9} << -1 << -1 << ok << none
-        << QString();
-    QTest::newRow("signed, 99 unsigned in a row") << 160 << bool(true) << secret << [] {
-        QList<int> run;
-        for (int i = 1; i <= 99; ++i)
-            run.append(i);
-        return run;
-    }() << -1 << -1 << ok << none << QString();
-    QTest::newRow("signed, 100 unsigned in a row") << 160 << bool(true) << secret << [] {
-        QList<int> run;
-        for (int i = 1; i <= 100; ++i)
-            run.append(i);
-        return run;
-    }() << -1 << -1 << ok << none << QStringLiteral("more than 99 messages in a row");
+        << QString() << -1;
+    QTest::newRow("signed, 99 unsigned in a row")
+        << 160 << bool(true) << secret << Range(1, 99) << -1 << -1 << ok << none << QString() << -1;
+    QTest::newRow("signed, 100 unsigned in a row")
+        << 160 << bool(true) << secret << Range(1, 100) << -1 << -1 << ok << none
+        << QStringLiteral("more than 99 messages in a row") << 3;
     QTest::newRow("last message unsigned")
         << 20 << bool(true) << secret << QList<int>{14} << -1 << -1 << ok << none
-        << QStringLiteral("last message carries no valid TSIG");
+        << QStringLiteral("last message carries no valid TSIG") << -1;
     QTest::newRow("first message unsigned")
         << 20 << bool(true) << secret << QList<int>{0} << -1 << -1 << ok << none
-        << QStringLiteral("first answer carries no TSIG");
+        << QStringLiteral("first answer carries no TSIG") << -1;
     QTest::newRow("server does not sign")
         << 20 << bool(true) << none << QList<int>{} << -1 << -1 << ok << none
-        << QStringLiteral("first answer carries no TSIG");
+        << QStringLiteral("first answer carries no TSIG") << -1;
     QTest::newRow("server signs with another secret")
         << 20 << bool(true) << QByteArray(kOtherSecret) << QList<int>{} << -1 << -1 << ok << none
-        << QStringLiteral("TSIG verification failed");
+        << QStringLiteral("TSIG verification failed") << -1;
     QTest::newRow("another id") << 20 << bool(false) << none << QList<int>{} << 4 << -1 << ok
-                                << none << QStringLiteral("message 5 answers another query");
+                                << none << QStringLiteral("message 5 answers another query") << 12;
     QTest::newRow("closed mid-transfer")
         << 20 << bool(false) << none << QList<int>{} << -1 << 6 << ok << none
-        << QStringLiteral("before the zone's end, after 18");
+        << QStringLiteral("before the zone's end, after 18") << 18;
     QTest::newRow("closed mid-run of unsigned messages")
         << 20 << bool(true) << secret << QList<int>{5, 6} << -1 << 7 << ok << none
-        << QStringLiteral("before the zone's end");
+        << QStringLiteral("before the zone's end") << 15;
     QTest::newRow("closed before any answer")
         << 20 << bool(false) << none << QList<int>{} << -1 << 0 << ok << none
-        << QStringLiteral("without an answer");
+        << QStringLiteral("without an answer") << -1;
     QTest::newRow("refused") << 20 << bool(false) << none << QList<int>{} << -1 << -1
                              << int(LDNS_RCODE_REFUSED) << none
-                             << QStringLiteral("refused the transfer of example.test (REFUSED)");
+                             << QStringLiteral("refused the transfer of example.test (REFUSED)")
+                             << -1;
     QTest::newRow("notauth, signed")
         << 20 << bool(true) << secret << QList<int>{} << -1 << -1 << int(LDNS_RCODE_NOTAUTH) << none
-        << QStringLiteral("refused the transfer");
+        << QStringLiteral("refused the transfer") << -1;
     QTest::newRow("servfail") << 20 << bool(false) << none << QList<int>{} << -1 << -1
                               << int(LDNS_RCODE_SERVFAIL) << none
-                              << QStringLiteral("answered SERVFAIL");
+                              << QStringLiteral("answered SERVFAIL") << -1;
     QTest::newRow("record outside the zone")
         << 20 << bool(false) << none << QList<int>{} << -1 << -1 << ok
         << QByteArray("www.example.org.\t300\tIN\tA\t192.0.2.1")
-        << QStringLiteral("record outside the zone");
+        << QStringLiteral("record outside the zone") << -1;
     QTest::newRow("zone changed") << 20 << bool(false) << none << QList<int>{} << -1 << -1 << ok
                                   << ZoneRecords(0, 2027010302).constFirst()
-                                  << QStringLiteral("the zone changed");
+                                  << QStringLiteral("the zone changed") << -1;
 }
 
 void TestAxfrJob::scriptedTransfers() {
@@ -337,6 +345,7 @@ void TestAxfrJob::scriptedTransfers() {
     QFETCH(bool, clientKey);
     QFETCH(QByteArray, serverSecret);
     QFETCH(QString, error);
+    QFETCH(int, written);
     ScriptedAxfrServer::Script script;
     script.records = ZoneRecords(delegations);
     if (!serverSecret.isEmpty())
@@ -371,9 +380,11 @@ void TestAxfrJob::scriptedTransfers() {
         QVERIFY2(!transfer.result.ok, transfer.text.constData());
         QVERIFY2(transfer.result.error.contains(error), qPrintable(transfer.result.error));
         QVERIFY(!transfer.result.error.contains(QLatin1String(kSecret)));
-        // Only records a signature covered were written.
-        if (clientKey)
-            QVERIFY(transfer.text.size() <= transfer.result.bytesWritten);
+        QCOMPARE(transfer.result.bytesWritten, qint64(transfer.text.size()));
+        QCOMPARE(qint64(Owners(transfer.text).size()), transfer.result.records);
+        // What came before the failure, and with a key only what a signature covered.
+        if (written >= 0)
+            QCOMPARE(transfer.result.records, qint64(written));
         return;
     }
     QVERIFY2(transfer.result.ok, qPrintable(transfer.result.error));
@@ -385,34 +396,59 @@ void TestAxfrJob::scriptedTransfers() {
 }
 
 void TestAxfrJob::boundedInTimeAndBytes_data() {
-    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("server");  // scripted, silent, blackhole (connect hangs), closed
+    QTest::addColumn<int>("connectMs");
+    QTest::addColumn<int>("idleMs");
+    QTest::addColumn<int>("totalMs");
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QString>("error");
-    QTest::newRow("silent server")
-        << bool(true) << qint64(1) << QStringLiteral("nothing received for");
-    QTest::newRow("byte cap") << bool(false) << qint64(2000)
-                              << QStringLiteral("passed its limit of 2000 bytes");
+    const qint64 noCap = AxfrLimits().maxBytes;
+    QTest::newRow("silent server, idle limit")
+        << QStringLiteral("silent") << 5000 << 300 << 60000 << noCap
+        << QStringLiteral("nothing received for 0.3 s");
+    QTest::newRow("silent server, whole-transfer limit")
+        << QStringLiteral("silent") << 5000 << 60000 << 400 << noCap
+        << QStringLiteral("the transfer took longer than 0.4 s");
+    QTest::newRow("connection never opens")
+        << QStringLiteral("blackhole") << 300 << 60000 << 60000 << noCap
+        << QStringLiteral("no connection within 0.3 s");
+    QTest::newRow("connection refused") << QStringLiteral("closed") << 5000 << 60000 << 60000
+                                        << noCap << QStringLiteral("connecting to 127.0.0.1:");
+    QTest::newRow("byte cap") << QStringLiteral("scripted") << 5000 << 60000 << 60000
+                              << qint64(2000) << QStringLiteral("passed its limit of 2000 bytes");
 }
 
 void TestAxfrJob::boundedInTimeAndBytes() {
-    QFETCH(bool, silent);
+    QFETCH(QString, server);
     QFETCH(qint64, maxBytes);
     QFETCH(QString, error);
     ScriptedAxfrServer::Script script;
     script.records = ZoneRecords(500);
     script.perMessage = 100;
-    script.silent = silent;
-    ScriptedAxfrServer server(script);
+    script.silent = server == QLatin1String("silent");
+    ScriptedAxfrServer scripted(script);
+    Blackhole blackhole;
+    quint16 port = scripted.port();
+    if (server == QLatin1String("blackhole")) {
+        QVERIFY(blackhole.start());
+        port = blackhole.port();
+    } else if (server == QLatin1String("closed")) {
+        port = ClosedPort();
+    }
     AxfrLimits limits;
-    limits.idleTimeoutMs = 300;
-    if (!silent)
-        limits.maxBytes = maxBytes;
-    const Transfer transfer = RunTransfer(kZone, server.port(), std::nullopt, limits);
+    QFETCH(int, connectMs);
+    QFETCH(int, idleMs);
+    QFETCH(int, totalMs);
+    limits.connectTimeoutMs = connectMs;
+    limits.idleTimeoutMs = idleMs;
+    limits.totalTimeoutMs = totalMs;
+    limits.maxBytes = maxBytes;
+    const Transfer transfer = RunTransfer(kZone, port, std::nullopt, limits);
     QVERIFY(transfer.finished);
     QCOMPARE(transfer.finishedCount, 1);
     QVERIFY(!transfer.result.ok);
     QVERIFY2(transfer.result.error.contains(error), qPrintable(transfer.result.error));
-    if (!silent)
+    if (maxBytes != AxfrLimits().maxBytes)
         QVERIFY(transfer.result.bytesReceived > maxBytes);
 }
 
