@@ -29,6 +29,7 @@ constexpr int kTsigFudgeIndex = 2;
 constexpr int kTsigErrorIndex = 5;
 constexpr int kSoaSerialIndex = 2;
 constexpr int kTsigTimeBytes = 6;
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 struct PktFree {
     void operator()(ldns_pkt *pkt) const { ldns_pkt_free(pkt); }
@@ -170,6 +171,9 @@ void AxfrJob::start() {
         std::free(wire);
 
         m_socket = new QTcpSocket(this);
+        // A bounded read buffer: while the output lags, TCP holds the server back rather than
+        // memory taking in the zone.
+        m_socket->setReadBufferSize(kReadBufferBytes);
         connect(m_socket, &QTcpSocket::connected, this, [this, framed] {
             m_connected = true;
             m_connectTimer.stop();
