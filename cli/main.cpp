@@ -7,6 +7,7 @@
 
 #include "cli/checkrun.h"
 #include "cli/clioptions.h"
+#include "cli/gencommand.h"
 #include "cli/standardoutput.h"
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
@@ -62,6 +63,8 @@ int main(int argc, char *argv[]) {
 #ifdef FELDARIN_TEST_SEAMS
     UseTestServers();
 #endif
+    if (IsGenCommand(QCoreApplication::arguments()))
+        return RunGenCommand(QCoreApplication::arguments());
     if (IsZoneCommand(QCoreApplication::arguments()))
         return RunZoneCommand(QCoreApplication::arguments());
     if (IsWatchCommand(QCoreApplication::arguments()))

@@ -27,10 +27,19 @@ QList<const OptionSpec *> Group(OptionGroup group) {
     return entries;
 }
 
-// The companion's options, the watch list's and zone fetch's included: the completions offer
-// them all, since the watch list's may stand before "watch".
+// The companion's options, the watch list's, gen's and zone fetch's included, each name once:
+// the completions offer them all, since the watch list's may stand before "watch".
 QList<const OptionSpec *> CompanionOptions() {
-    return Group(OptionGroup::Companion) + Group(OptionGroup::Watch) + Group(OptionGroup::Zone);
+    QList<const OptionSpec *> entries;
+    QStringList names;
+    for (const OptionSpec *entry : Group(OptionGroup::Companion) + Group(OptionGroup::Watch) +
+                                       Group(OptionGroup::Gen) + Group(OptionGroup::Zone)) {
+        if (names.contains(L1(entry->name)))
+            continue;
+        names.append(L1(entry->name));
+        entries.append(entry);
+    }
+    return entries;
 }
 
 QString Dashed(const OptionSpec &entry) {
@@ -88,6 +97,8 @@ QString ManOptions(const QString &program) {
         out += ManEntries(Group(OptionGroup::Companion));
         out += L1(".SS \"Options of the watch list\"\n");
         out += ManEntries(Group(OptionGroup::Watch));
+        out += L1(".SS \"Options of gen\"\n");
+        out += ManEntries(Group(OptionGroup::Gen));
         out += L1(".SS \"Options of zone fetch\"\n");
         out += ManEntries(Group(OptionGroup::Zone));
     } else {
@@ -211,7 +222,7 @@ QString BashCompletion() {
            ShellQuoted(all.join(QLatin1Char(' '))) +
            L1(" -- \"$cur\")\n"
               "    elif [[ -z $command ]]; then\n"
-              "        mapfile -t COMPREPLY < <(compgen -W 'watch zone' -- \"$cur\")\n"
+              "        mapfile -t COMPREPLY < <(compgen -W 'gen watch zone' -- \"$cur\")\n"
               "    elif [[ $command == zone && -z $subcommand ]]; then\n"
               "        mapfile -t COMPREPLY < <(compgen -W fetch -- \"$cur\")\n"
               "    elif [[ $command == watch && -z $subcommand ]]; then\n"
@@ -271,7 +282,7 @@ QString ZshCompletion() {
            L1(")\n"
               "  _arguments -S \\\n") +
            entries +
-           L1("    '1:name or command:(watch zone)' \\\n"
+           L1("    '1:name or command:(gen watch zone)' \\\n"
               "    '2:name or subcommand:{ if [[ ${line[1]} == watch ]]; then _describe "
               "subcommand subcommands; elif [[ ${line[1]} == zone ]]; then compadd fetch; fi }' "
               "\\\n"
@@ -286,6 +297,7 @@ QString FishCompletion() {
            "complete -c feldarin-cli -f\n"
            "complete -c feldarin-cli -n __fish_use_subcommand -a watch -d 'the watch "
            "list'\n"
+           "complete -c feldarin-cli -n __fish_use_subcommand -a gen -d 'candidate names'\n"
            "complete -c feldarin-cli -n __fish_use_subcommand -a zone -d 'zone files'\n"
            "complete -c feldarin-cli -n '__fish_seen_subcommand_from zone; and not "
            "__fish_seen_subcommand_from fetch' -a fetch -d 'transfer a zone by AXFR'\n");
@@ -342,7 +354,9 @@ QString ReadmeOptions() {
     return L1(kReadmeBegin) + L1("\n\nThe options of `feldarin-cli`:\n\n") +
            ReadmeEntries(OptionGroup::Companion) +
            L1("\nThose of its watch list (they may stand before or after `watch`):\n\n") +
-           ReadmeEntries(OptionGroup::Watch) + L1("\nThose of `zone fetch`:\n\n") +
+           ReadmeEntries(OptionGroup::Watch) +
+           L1("\nThose of `feldarin-cli gen`, besides the suffix options and `--format`:\n\n") +
+           ReadmeEntries(OptionGroup::Gen) + L1("\nThose of `feldarin-cli zone fetch`:\n\n") +
            ReadmeEntries(OptionGroup::Zone) + QLatin1Char('\n') + L1(kReadmeEnd);
 }
 

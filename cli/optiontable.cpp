@@ -318,6 +318,114 @@ also send each new event to the desktop's notification service
 on the session bus). When it cannot be reached, the events are still written and kept, and a
 line on standard error says so.)m"),
 
+    // feldarin-cli gen
+    Valued(OptionGroup::Gen, "prefix", "LIST", OptionValue::Text,
+           "Put each item of the comma-separated LIST before each word: get,try gives getX and "
+           "tryX only; an empty item keeps the bare word too (,get gives X and getX).",
+           R"m(Put each item of the comma-separated
+.I LIST
+before each word:
+.B get,try
+makes getX and tryX, not X; an empty item stands for the bare word
+.RB ( ,get
+makes X and getX).
+An item holding a dot, a blank or a control character is a usage error.
+Given more than once, the lists add up; an item given twice counts once.)m"),
+    Valued(OptionGroup::Gen, "suffix", "LIST", OptionValue::Text,
+           "Put each item of the comma-separated LIST after each word (before its TLD), as "
+           "--prefix does before it.",
+           R"m(Put each item of the comma-separated
+.I LIST
+after each word, before its TLD
+.RB ( hq,app
+makes Xhq.com and Xapp.com), as
+.B \-\-prefix
+does before it.)m"),
+    Choice(OptionGroup::Gen, "preset", "NAME",
+           "popular tech startup legacy-gtlds new-gtlds country-codes", nullptr,
+           "Add the TLDs of the list NAME: popular, tech, startup, legacy-gtlds, new-gtlds or "
+           "country-codes. A suffix option like --tld; with --lookalikes, the TLDs of the TLD "
+           "swap (popular when none is given).",
+           R"m(Add the TLDs of the list
+.IR NAME ,
+after those of the suffix options and
+.BR \-\-tld :
+.B popular
+(widely used TLDs),
+.B tech
+(TLDs of technology),
+.B startup
+(TLDs new companies take),
+.B legacy\-gtlds
+(ICANN's generic TLDs from before 2012),
+.B new\-gtlds
+(every other generic TLD) or
+.B country\-codes
+(every two-letter country-code TLD).
+Every list holds only TLDs the built-in registry snapshot delegates with a WHOIS or RDAP
+service; the chosen ones start from a short list of candidates, the others follow the
+snapshot's TLD types.
+Like
+.BR \-\-tld ,
+it is a suffix option: with no other, bare words take only its TLDs.
+With
+.BR \-\-lookalikes ,
+the TLDs of the TLD swap
+.RB ( popular
+when neither it nor
+.B \-\-tld
+is given).
+May be given more than once.)m"),
+    Number(OptionGroup::Gen, "limit", "N", 1, 2147483647, OptionSpec::kNoDefault,
+           "Write at most N names.",
+           R"m(Write at most
+.I N
+names ({min} to {max}), the first in the order of the output.)m"),
+    Valued(OptionGroup::Gen, "lookalikes", "NAME", OptionValue::Text,
+           "Write the lookalikes of the full name NAME in place of a pattern's names: typos, "
+           "homoglyphs, the TLD swap ...; with --format, each with its kind.",
+           R"m(Write the lookalikes of the full name
+.I NAME
+.RB ( example.com )
+in place of the names of patterns, sorted by kind, then by name; with
+.BR \-\-format ,
+each row holds the name and its kind.
+No pattern, affix or suffix option but
+.B \-\-tld
+and
+.B \-\-preset
+goes with it.)m"),
+    Valued(OptionGroup::Gen, "kinds", "LIST", OptionValue::Text,
+           "With --lookalikes: only the kinds of the comma-separated LIST (omission, "
+           "repetition, transposition, replacement, insertion, bitsquatting, hyphenation, "
+           "vowel-swap, plural, homoglyph, tld-swap); all of them by default.",
+           R"m(With
+.BR \-\-lookalikes :
+make only the kinds of the comma-separated
+.IR LIST :
+.BR omission ,
+.BR repetition ,
+.BR transposition ,
+.B replacement
+and
+.B insertion
+(by QWERTY neighbours),
+.BR bitsquatting ,
+.BR hyphenation ,
+.BR vowel\-swap ,
+.BR plural ,
+.B homoglyph
+and
+.BR tld\-swap ;
+all of them by default.)m"),
+    Switch(OptionGroup::Gen, "mixed-scripts",
+           "With --lookalikes: keep the IDN homoglyphs whose labels mix scripts, which most "
+           "registries refuse.",
+           R"m(With
+.BR \-\-lookalikes :
+keep the IDN homoglyphs whose labels mix scripts (a Cyrillic letter in a Latin name), which
+most registries' script rules refuse; they are left out by default.)m"),
+
     // feldarin-cli zone fetch
     Valued(OptionGroup::Zone, "from", "HOST[:PORT]", OptionValue::Text,
            "With zone fetch: transfer the zone from the server HOST (a name or an address, "
@@ -355,8 +463,9 @@ or
 (as
 .B dig \-y
 takes it). The algorithms are hmac-sha256, hmac-sha512, hmac-sha384 where libldns computes it
-(libldns 1.8 does not), and hmac-sha1 with a note; hmac-md5 is refused. The key is never taken from the command line, where other users
-could see it; a file that other users may read is warned of.)m"),
+(libldns 1.8 does not), and hmac-sha1 with a note; hmac-md5 is refused. The key is never
+taken from the command line, where other users could see it; a file that other users may read
+is warned of.)m"),
     Valued(OptionGroup::Zone, "output", "FILE", OptionValue::File,
            "With zone fetch: write the zone to FILE, replaced only by a complete, verified "
            "transfer (standard output by default).",

@@ -45,6 +45,8 @@ namespace {
 // After finish() dropped the rows: the time left to the thread to clear the progress line.
 constexpr std::chrono::milliseconds kClearLimit(100);
 
+}  // namespace
+
 bool WriteWhole(int fd, const QByteArray &bytes) {
     const char *data = bytes.constData();
     auto left = static_cast<size_t>(bytes.size());
@@ -68,8 +70,6 @@ bool WriteWhole(int fd, const QByteArray &bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 StandardOutput::StandardOutput(QObject *parent)
     : StandardOutput(1, ProgressLine().enabled(), parent) {}

@@ -66,3 +66,8 @@ private:
 
 // Ends the process as SIGPIPE does, or, where there is no such signal, quietly with status 1.
 [[noreturn]] void EndAsBrokenPipe();
+
+// Writes bytes whole to a descriptor, straight (no stdio lock held), a write cut by a signal
+// taken up again; a closed pipe ends the process as SIGPIPE does (EndAsBrokenPipe). False when
+// the write failed otherwise.
+bool WriteWhole(int fd, const QByteArray &bytes);

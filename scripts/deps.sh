@@ -16,6 +16,7 @@ packages=(
   dbus-daemon
   zsh fish
   nsd bind9-dnsutils mawk
+  python3
 )
 
 missing=()

@@ -76,6 +76,7 @@ void TstCompletions::complete_data() {
       {QStringLiteral("expires,registrar"), QStringLiteral("expires,registrarIanaId")});
     b("bash no value of the user's own", "t feldarin-cli --timeout ''", {});
     b("bash first word", "t feldarin-cli w", {QStringLiteral("watch")});
+    b("bash gen", "t feldarin-cli g", {QStringLiteral("gen")});
     b("bash subcommands", "t feldarin-cli watch ''",
       {QStringLiteral("add"), QStringLiteral("remove"), QStringLiteral("list"),
        QStringLiteral("history"), QStringLiteral("run")});
@@ -102,7 +103,7 @@ void TstCompletions::complete_data() {
                                       "registrar registrarIanaId status nameservers dnssec drop"),
                        QStringLiteral("--notify[also send each new event to the desktop's "
                                       "notification service (watch run)]"),
-                       QStringLiteral("1:name or command:(watch zone)")};
+                       QStringLiteral("1:name or command:(gen watch zone)")};
 
     QTest::newRow("zsh interactive")
         << QStringLiteral("zsh") << zsh << QString::fromLatin1(kZshInteractive)
