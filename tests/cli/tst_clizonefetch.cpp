@@ -79,6 +79,7 @@ private slots:
     void fetches();
     void usageErrors_data();
     void usageErrors();
+    void zoneAfterDashesIsAName();
 
 private:
     NsdServer m_nsd;
@@ -255,6 +256,15 @@ void TestCliZoneFetch::usageErrors() {
     QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
     QVERIFY(!run.err.contains(kSecret));
     QVERIFY(run.out.isEmpty());
+}
+
+// "zone" is the command only as the first argument; after "--" it is a name like any other.
+void TestCliZoneFetch::zoneAfterDashesIsAName() {
+    const Run run = RunCli({QStringLiteral("--plan"), QStringLiteral("--com"), QStringLiteral("--"),
+                            QStringLiteral("zone")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith("zone.com\t"), run.out.constData());
+    QVERIFY(!run.err.contains("subcommand"));
 }
 
 QTEST_GUILESS_MAIN(TestCliZoneFetch)
