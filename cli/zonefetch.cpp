@@ -270,7 +270,10 @@ int RunZoneCommand(const QStringList &arguments) {
                     .arg(zoneText, result.error,
                          file ? (QFile::exists(options.output) ? where + L1(" left as it was")
                                                                : L1("nothing written"))
-                              : L1("standard output holds part of the zone at most")));
+                         : result.bytesWritten == 0
+                             ? L1("nothing written")
+                             : L1("standard output holds an incomplete zone (%1 records)")
+                                   .arg(result.records)));
         }
         QCoreApplication::exit(status);
     });

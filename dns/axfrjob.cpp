@@ -188,15 +188,20 @@ void AxfrJob::start() {
                         onClosed();
                         return;
                     }
-                    fail(L1("%1 %2:%3: %4")
-                             .arg(L1(m_connected ? "reading from" : "connecting to"), m_host)
-                             .arg(m_port)
-                             .arg(m_socket->errorString()));
+                    fail(L1("%1 %2: %3")
+                             .arg(L1(m_connected ? "reading from" : "connecting to"), where(),
+                                  m_socket->errorString()));
                 });
         m_connectTimer.start(m_limits.connectTimeoutMs);
         m_totalTimer.start(m_limits.totalTimeoutMs);
         m_socket->connectToHost(m_host, m_port);
     });
+}
+
+QString AxfrJob::where() const {
+    return (m_host.contains(QLatin1Char(':')) ? L1("[%1]:%2") : L1("%1:%2"))
+        .arg(m_host)
+        .arg(m_port);
 }
 
 void AxfrJob::abort() {
@@ -235,10 +240,8 @@ void AxfrJob::succeed() {
 }
 
 void AxfrJob::onTimeout(const QString &what) {
-    fail(L1("%1:%2: %3, after %4")
-             .arg(m_host)
-             .arg(m_port)
-             .arg(what, Plural(m_result.records, "record", "records")));
+    fail(L1("%1: %2, after %3")
+             .arg(where(), what, Plural(m_result.records + m_heldRecords, "record", "records")));
 }
 
 void AxfrJob::onReadyRead() {
@@ -277,11 +280,9 @@ void AxfrJob::onClosed() {
     if (m_done)
         return;
     fail(m_result.messages == 0
-             ? L1("%1:%2 closed the connection without an answer").arg(m_host).arg(m_port)
-             : L1("%1:%2 closed the connection before the zone's end, after %3")
-                   .arg(m_host)
-                   .arg(m_port)
-                   .arg(Plural(m_result.records + m_heldRecords, "record", "records")));
+             ? L1("%1 closed the connection without an answer").arg(where())
+             : L1("%1 closed the connection before the zone's end, after %2")
+                   .arg(where(), Plural(m_result.records + m_heldRecords, "record", "records")));
 }
 
 bool AxfrJob::writeRecords(const QByteArray &text, qint64 records) {
@@ -329,11 +330,9 @@ bool AxfrJob::readMessage(const QByteArray &wire) {
                 why += L1(", ") + TsigErrorName(code);
         }
         const bool refused = rcode == LDNS_RCODE_REFUSED || rcode == LDNS_RCODE_NOTAUTH;
-        fail(refused ? L1("%1:%2 refused the transfer of %3 (%4)")
-                           .arg(m_host)
-                           .arg(m_port)
-                           .arg(QString::fromLatin1(m_zoneAce), why)
-                     : L1("%1:%2 answered %3").arg(m_host).arg(m_port).arg(why));
+        fail(refused ? L1("%1 refused the transfer of %2 (%3)")
+                           .arg(where(), QString::fromLatin1(m_zoneAce), why)
+                     : L1("%1 answered %2").arg(where(), why));
         return false;
     }
     const ldns_rr_list *question = ldns_pkt_question(parsed);

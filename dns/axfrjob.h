@@ -75,6 +75,8 @@ private:
     void fail(const QString &error);
     void succeed();
     void stopAll();
+    // The server as messages name it: host:port, [IPv6]:port.
+    QString where() const;
 
     QByteArray m_zoneAce;
     QString m_host;
