@@ -124,6 +124,9 @@ void TestCliZoneFetch::fetches_data() {
                                            << QStringLiteral("refused the transfer");
     QTest::newRow("keyed zone, no key") << QByteArray("keyed.test") << QByteArray() << false << true
                                         << QStringLiteral("refused the transfer");
+    QTest::newRow("zone without transfers, standard output")
+        << QByteArray("closed.test") << QByteArray() << false << false
+        << QStringLiteral("refused the transfer");
     QTest::newRow("zone without transfers") << QByteArray("closed.test") << QByteArray() << false
                                             << true << QStringLiteral("refused the transfer");
 }
@@ -170,8 +173,9 @@ void TestCliZoneFetch::fetches() {
     if (!error.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
-        QVERIFY2(run.err.contains("left as it was"), run.err.constData());
-        QCOMPARE(written, earlier);
+        QVERIFY2(run.err.contains(toFile ? "left as it was" : "nothing written"),
+                 run.err.constData());
+        QCOMPARE(written, toFile ? earlier : QByteArray());
         return;
     }
     QVERIFY2(run.exitCode == 0, run.err.constData());
