@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "cli/zonefetch.h"
 #include "cliprocess.h"
 #include "support/nsdserver.h"
 
@@ -80,6 +81,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void zoneAfterDashesIsAName();
+    void parsesServers_data();
+    void parsesServers();
 
 private:
     NsdServer m_nsd;
@@ -269,6 +272,51 @@ void TestCliZoneFetch::zoneAfterDashesIsAName() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.startsWith("zone.com\t"), run.out.constData());
     QVERIFY(!run.err.contains("subcommand"));
+}
+
+void TestCliZoneFetch::parsesServers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("expectedHost");
+    QTest::addColumn<int>("expectedPort");
+    QTest::newRow("name") << QStringLiteral("zonedata.example.net") << true
+                          << QStringLiteral("zonedata.example.net") << 53;
+    QTest::newRow("name and port")
+        << QStringLiteral("ns.example:5353") << true << QStringLiteral("ns.example") << 5353;
+    QTest::newRow("IPv4") << QStringLiteral("192.0.2.7") << true << QStringLiteral("192.0.2.7")
+                          << 53;
+    QTest::newRow("bare IPv6") << QStringLiteral("2001:db8::53") << true
+                               << QStringLiteral("2001:db8::53") << 53;
+    QTest::newRow("bracketed IPv6 and port")
+        << QStringLiteral("[2001:db8::53]:8053") << true << QStringLiteral("2001:db8::53") << 8053;
+    QTest::newRow("bracketed IPv6")
+        << QStringLiteral("[::1]") << true << QStringLiteral("::1") << 53;
+    QTest::newRow("port 0") << QStringLiteral("ns.example:0") << false << QString() << 0;
+    QTest::newRow("port too large")
+        << QStringLiteral("ns.example:65536") << false << QString() << 0;
+    QTest::newRow("port not a number")
+        << QStringLiteral("ns.example:dns") << false << QString() << 0;
+    QTest::newRow("empty port") << QStringLiteral("ns.example:") << false << QString() << 0;
+    QTest::newRow("unclosed bracket") << QStringLiteral("[::1:53") << false << QString() << 0;
+    QTest::newRow("brackets round a name")
+        << QStringLiteral("[ns.example]:53") << false << QString() << 0;
+    QTest::newRow("not IPv6") << QStringLiteral("1:2:3:zz") << false << QString() << 0;
+    QTest::newRow("blank in the name") << QStringLiteral("ns example") << false << QString() << 0;
+    QTest::newRow("empty") << QString() << false << QString() << 0;
+}
+
+void TestCliZoneFetch::parsesServers() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QString host;
+    quint16 port = 0;
+    QCOMPARE(ParseZoneServer(text, host, port), valid);
+    if (!valid)
+        return;
+    QFETCH(QString, expectedHost);
+    QFETCH(int, expectedPort);
+    QCOMPARE(host, expectedHost);
+    QCOMPARE(int(port), expectedPort);
 }
 
 QTEST_GUILESS_MAIN(TestCliZoneFetch)
