@@ -1,6 +1,7 @@
 #include "cli/clioptions.h"
 #include "cli/gencommand.h"
 #include "cli/watchcommand.h"
+#include "cli/zonefetch.h"
 
 #include <algorithm>
 #include <optional>
@@ -600,5 +601,5 @@ QString CliHelpText() {
     QString text = p.parser.helpText();
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
     text.replace(0, firstLineEnd, L1("Usage: feldarin-cli [options] [NAME...]"));
-    return text + L1(kHelpEpilog) + WatchHelpText() + GenHelpText();
+    return text + L1(kHelpEpilog) + WatchHelpText() + GenHelpText() + ZoneHelpText();
 }

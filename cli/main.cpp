@@ -12,6 +12,7 @@
 #include "cli/standardstreams.h"
 #include "cli/stopsignals.h"
 #include "cli/watchcommand.h"
+#include "cli/zonefetch.h"
 #include "registry/bootstrapcache.h"
 
 namespace {
@@ -64,6 +65,8 @@ int main(int argc, char *argv[]) {
 #endif
     if (IsGenCommand(QCoreApplication::arguments()))
         return RunGenCommand(QCoreApplication::arguments());
+    if (IsZoneCommand(QCoreApplication::arguments()))
+        return RunZoneCommand(QCoreApplication::arguments());
     if (IsWatchCommand(QCoreApplication::arguments()))
         return RunWatchCommand(QCoreApplication::arguments());
 

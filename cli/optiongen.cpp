@@ -27,13 +27,13 @@ QList<const OptionSpec *> Group(OptionGroup group) {
     return entries;
 }
 
-// The companion's options, the watch list's and gen's included, each name once: the
-// completions offer them all, since the watch list's may stand before "watch".
+// The companion's options, the watch list's, gen's and zone fetch's included, each name once:
+// the completions offer them all, since the watch list's may stand before "watch".
 QList<const OptionSpec *> CompanionOptions() {
     QList<const OptionSpec *> entries;
     QStringList names;
-    for (const OptionSpec *entry :
-         Group(OptionGroup::Companion) + Group(OptionGroup::Watch) + Group(OptionGroup::Gen)) {
+    for (const OptionSpec *entry : Group(OptionGroup::Companion) + Group(OptionGroup::Watch) +
+                                       Group(OptionGroup::Gen) + Group(OptionGroup::Zone)) {
         if (names.contains(L1(entry->name)))
             continue;
         names.append(L1(entry->name));
@@ -55,7 +55,8 @@ QString Summary(const OptionSpec &entry) {
     QString text = OptionText(entry, entry.help);
     // "With watch run: also ..." keeps its subcommand, at the end.
     QString subcommand;
-    if (text.startsWith(L1("With watch ")) && text.contains(L1(": "))) {
+    if ((text.startsWith(L1("With watch ")) || text.startsWith(L1("With zone "))) &&
+        text.contains(L1(": "))) {
         subcommand = L1(" (") + text.mid(5, text.indexOf(L1(": ")) - 5) + QLatin1Char(')');
         text = text.mid(text.indexOf(L1(": ")) + 2);
     }
@@ -98,6 +99,8 @@ QString ManOptions(const QString &program) {
         out += ManEntries(Group(OptionGroup::Watch));
         out += L1(".SS \"Options of gen\"\n");
         out += ManEntries(Group(OptionGroup::Gen));
+        out += L1(".SS \"Options of zone fetch\"\n");
+        out += ManEntries(Group(OptionGroup::Zone));
     } else {
         out += ManEntries(Group(OptionGroup::Window));
         out += L1(".PP\nOf Qt's own options:\n");
@@ -219,7 +222,9 @@ QString BashCompletion() {
            ShellQuoted(all.join(QLatin1Char(' '))) +
            L1(" -- \"$cur\")\n"
               "    elif [[ -z $command ]]; then\n"
-              "        mapfile -t COMPREPLY < <(compgen -W 'gen watch' -- \"$cur\")\n"
+              "        mapfile -t COMPREPLY < <(compgen -W 'gen watch zone' -- \"$cur\")\n"
+              "    elif [[ $command == zone && -z $subcommand ]]; then\n"
+              "        mapfile -t COMPREPLY < <(compgen -W fetch -- \"$cur\")\n"
               "    elif [[ $command == watch && -z $subcommand ]]; then\n"
               "        mapfile -t COMPREPLY < <(compgen -W ") +
            ShellQuoted(SubcommandNames()) +
@@ -277,9 +282,10 @@ QString ZshCompletion() {
            L1(")\n"
               "  _arguments -S \\\n") +
            entries +
-           L1("    '1:name or command:(gen watch)' \\\n"
-              "    '2:name or subcommand:{ [[ ${line[1]} == watch ]] && _describe subcommand "
-              "subcommands }' \\\n"
+           L1("    '1:name or command:(gen watch zone)' \\\n"
+              "    '2:name or subcommand:{ if [[ ${line[1]} == watch ]]; then _describe "
+              "subcommand subcommands; elif [[ ${line[1]} == zone ]]; then compadd fetch; fi }' "
+              "\\\n"
               "    '*:name: '\n"
               "}\n"
               "_feldarin-cli \"$@\"\n");
@@ -291,7 +297,10 @@ QString FishCompletion() {
            "complete -c feldarin-cli -f\n"
            "complete -c feldarin-cli -n __fish_use_subcommand -a watch -d 'the watch "
            "list'\n"
-           "complete -c feldarin-cli -n __fish_use_subcommand -a gen -d 'candidate names'\n");
+           "complete -c feldarin-cli -n __fish_use_subcommand -a gen -d 'candidate names'\n"
+           "complete -c feldarin-cli -n __fish_use_subcommand -a zone -d 'zone files'\n"
+           "complete -c feldarin-cli -n '__fish_seen_subcommand_from zone; and not "
+           "__fish_seen_subcommand_from fetch' -a fetch -d 'transfer a zone by AXFR'\n");
     const QString subcommands = SubcommandNames();
     for (int i = 0; i < kWatchSubcommandCount; ++i)
         out += L1("complete -c feldarin-cli -n ") +
@@ -347,7 +356,8 @@ QString ReadmeOptions() {
            L1("\nThose of its watch list (they may stand before or after `watch`):\n\n") +
            ReadmeEntries(OptionGroup::Watch) +
            L1("\nThose of `feldarin-cli gen`, besides the suffix options and `--format`:\n\n") +
-           ReadmeEntries(OptionGroup::Gen) + QLatin1Char('\n') + L1(kReadmeEnd);
+           ReadmeEntries(OptionGroup::Gen) + L1("\nThose of `feldarin-cli zone fetch`:\n\n") +
+           ReadmeEntries(OptionGroup::Zone) + QLatin1Char('\n') + L1(kReadmeEnd);
 }
 
 bool WriteFile(const QString &path, const QString &text) {

@@ -484,6 +484,59 @@ all of them by default.)m"),
 keep the IDN homoglyphs whose labels mix scripts (a Cyrillic letter in a Latin name), which
 most registries' script rules refuse; they are left out by default.)m"),
 
+    // feldarin-cli zone fetch
+    Valued(OptionGroup::Zone, "from", "HOST[:PORT]", OptionValue::Text,
+           "With zone fetch: transfer the zone from the server HOST (a name or an address, "
+           "[IPv6]:PORT with a port), port 53 unless given.",
+           R"m(With
+.BR "zone fetch" :
+transfer the zone by AXFR over TCP from the server
+.I HOST
+(a name or an address;
+.RI [ IPv6 ]: PORT
+with a port), on port 53 unless
+.I PORT
+is given. Required.)m"),
+    Valued(OptionGroup::Zone, "tsig-file", "FILE", OptionValue::File,
+           "With zone fetch: sign the query and check every answer with the TSIG key in FILE "
+           "(BIND's key statement, or one line NAME ALGORITHM SECRET).",
+           R"m(With
+.BR "zone fetch" :
+sign the query with the TSIG key in
+.I FILE
+and check the signature of every answer (RFC 8945); a transfer whose signatures fail is
+refused. The file holds one key, in BIND's form, as
+.B tsig-keygen
+writes it and registries publish it,
+.RS
+.EX
+key "NAME" { algorithm hmac-sha256; secret "BASE64"; };
+.EE
+.RE
+.IP
+or as one line
+.I "NAME ALGORITHM SECRET"
+or
+.IR ALGORITHM : NAME : SECRET
+(as
+.B dig \-y
+takes it). The algorithms are hmac-sha256, hmac-sha512, hmac-sha384 where libldns computes it
+(libldns 1.8 does not), and hmac-sha1 with a note; hmac-md5 is refused. The key is never
+taken from the command line, where other users could see it; a file that other users may read
+is warned of.)m"),
+    Valued(OptionGroup::Zone, "output", "FILE", OptionValue::File,
+           "With zone fetch: write the zone to FILE, replaced only by a complete, verified "
+           "transfer (standard output by default).",
+           R"m(With
+.BR "zone fetch" :
+write the zone to
+.I FILE
+as an RFC 1035 master file, which
+.B \-\-zone
+reads. The file is replaced only once the whole zone has come and been verified; after a
+failed transfer it is as it was. Without it the zone goes to standard output, where a failed
+transfer may leave part of it (the exit status says so).)m"),
+
     // feldarin
     Switch(OptionGroup::Window, "help", "Show a summary of the options and exit.",
            R"m(Show a summary of the options and exit.)m"),

@@ -23,6 +23,7 @@ enum class OptionGroup {
     Companion,   // feldarin-cli, read by its QCommandLineParser
     Watch,       // feldarin-cli's watch list, taken out first by TakeWatchOptions
     Gen,         // feldarin-cli gen, read by its own parser (cli/gencommand.cpp)
+    Zone,        // feldarin-cli zone fetch, read by its own parser (cli/zonefetch.cpp)
     Window,      // feldarin
     QtStandard,  // feldarin: Qt's own options, with one dash
 };

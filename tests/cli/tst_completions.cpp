@@ -85,6 +85,9 @@ void TstCompletions::complete_data() {
       {QStringLiteral("remove"), QStringLiteral("run")});
     b("bash nothing after the subcommand", "t feldarin-cli watch run ''", {});
     b("bash names after --", "t feldarin-cli -- w", {});
+    b("bash zone's subcommand", "t feldarin-cli zone ''", {QStringLiteral("fetch")});
+    b("bash zone fetch's options", "t feldarin-cli zone fetch example.test --ts",
+      {QStringLiteral("--tsig-file")});
 
     const QString zsh = QStringLiteral(FELDARIN_COMPLETION_ZSH);
     QTest::newRow("zsh compinit and specs")
@@ -100,7 +103,7 @@ void TstCompletions::complete_data() {
                                       "registrar registrarIanaId status nameservers dnssec drop"),
                        QStringLiteral("--notify[also send each new event to the desktop's "
                                       "notification service (watch run)]"),
-                       QStringLiteral("1:name or command:(gen watch)")};
+                       QStringLiteral("1:name or command:(gen watch zone)")};
 
     QTest::newRow("zsh interactive")
         << QStringLiteral("zsh") << zsh << QString::fromLatin1(kZshInteractive)
@@ -121,6 +124,8 @@ void TstCompletions::complete_data() {
     f("fish subcommands", "complete -C 'feldarin-cli watch ' | string replace -r '\\t.*' ''",
       {QStringLiteral("add"), QStringLiteral("history"), QStringLiteral("list"),
        QStringLiteral("remove"), QStringLiteral("run")});
+    f("fish zone's subcommand", "complete -C 'feldarin-cli zone ' | string replace -r '\\t.*' ''",
+      {QStringLiteral("fetch")});
 }
 
 void TstCompletions::complete() {

@@ -144,14 +144,14 @@ void TstOptionTable::defaultsAreTheParsers() {
     QCOMPARE(given.protocol, options.protocol);
 }
 
-// --help lists every option of the companion, its watch list and gen with the table's text,
-// its placeholders filled in.
+// --help lists every option of the companion, its watch list, gen and zone fetch with the
+// table's text, its placeholders filled in.
 void TstOptionTable::helpHoldsEveryText() {
     const QString help = CliHelpText().simplified();
     for (int i = 0; i < kOptionTableSize; ++i) {
         const OptionSpec &entry = kOptionTable[i];
         if (entry.group != OptionGroup::Companion && entry.group != OptionGroup::Watch &&
-            entry.group != OptionGroup::Gen)
+            entry.group != OptionGroup::Gen && entry.group != OptionGroup::Zone)
             continue;
         const QString text = OptionText(entry, entry.help).simplified();
         QVERIFY2(!text.contains(u'{') || QLatin1String(entry.name) == QLatin1String("rdap"),
@@ -197,7 +197,8 @@ void TstOptionTable::manPagesListEveryOption() {
     QFETCH(bool, window);
     const QList<OptionGroup> groups =
         window ? QList<OptionGroup>{OptionGroup::Window, OptionGroup::QtStandard}
-               : QList<OptionGroup>{OptionGroup::Companion, OptionGroup::Watch, OptionGroup::Gen};
+               : QList<OptionGroup>{OptionGroup::Companion, OptionGroup::Watch, OptionGroup::Gen,
+                                    OptionGroup::Zone};
     const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
     if (man.isEmpty()) {
         if (qEnvironmentVariableIsSet("CI"))
