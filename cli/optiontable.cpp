@@ -317,6 +317,64 @@ also send each new event to the desktop's notification service
 .RB ( org.freedesktop.Notifications
 on the session bus). When it cannot be reached, the events are still written and kept, and a
 line on standard error says so.)m"),
+    // feldarin-cli watch: groups of lookalikes
+    Valued(W, "lookalikes", "NAME.TLD", OptionValue::Text,
+           "With watch add: watch the lookalikes of the registered name NAME.TLD in place of "
+           "names, as a group named after it; names watched already are kept as they are. The "
+           "TLD swap goes over the TLDs of --tld and --preset.",
+           R"m(With
+.BR "watch add" :
+watch the lookalikes of the registered name
+.I NAME.TLD
+in place of names given, in one transaction, as a group named after it.
+Names watched already are kept as they are; the counts are said on standard error.
+The TLD swap goes over the TLDs of
+.B \-\-tld
+and
+.BR \-\-preset .
+A lookalike registered when it is added is the baseline of its first check; one registered
+later is a
+.B taken
+event that names the group and the kind.)m"),
+    Choice(W, "preset", "NAME", "popular tech startup legacy-gtlds new-gtlds country-codes",
+           nullptr,
+           "With watch add --lookalikes: the TLD swap also goes over the TLDs of the preset NAME "
+           "(as gen's --preset); the popular ones when neither it nor --tld is given.",
+           R"m(With
+.BR "watch add \-\-lookalikes" :
+the TLD swap also goes over the TLDs of the preset
+.I NAME
+(the presets of
+.BR "gen \-\-preset" );
+over the
+.B popular
+ones when neither it nor
+.B \-\-tld
+is given.
+May be given more than once.)m"),
+    Valued(W, "kinds", "LIST", OptionValue::Text,
+           "With watch add --lookalikes: only the lookalikes of these kinds, comma-separated "
+           "(omission, repetition, transposition, replacement, insertion, bitsquatting, "
+           "hyphenation, vowel-swap, plural, homoglyph, tld-swap); all by default.",
+           R"m(With
+.BR "watch add \-\-lookalikes" :
+only the lookalikes of the kinds in
+.IR LIST ,
+comma-separated:
+.BR omission ", " repetition ", " transposition ", " replacement ", " insertion ,
+.BR bitsquatting ", " hyphenation ", " vowel\-swap ", " plural ", " homoglyph ,
+.BR tld\-swap ;
+all by default.)m"),
+    Valued(W, "group", "NAME.TLD", OptionValue::Text,
+           "With watch list: only the names of the group NAME.TLD. With watch remove: remove "
+           "them with their checks, asking nothing.",
+           R"m(With
+.BR "watch list" :
+only the names of the group
+.IR NAME.TLD .
+With
+.BR "watch remove" :
+remove them with their checks and events, asking nothing; exit 1 when the group has none.)m"),
 
     // feldarin-cli gen
     Valued(OptionGroup::Gen, "prefix", "LIST", OptionValue::Text,

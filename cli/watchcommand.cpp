@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "cli/planrow.h"
 #include "cli/stopsignals.h"
 #include "cli/watchrun.h"
+#include "gen/presets.h"
 #include "registry/checkplan.h"
 #include "watch/watchnotifier.h"
 
@@ -147,11 +150,12 @@ QList<PlannedName> PlanNames(const QStringList &typed, const CliOptions &options
 }
 
 // The keys of each kind of row, in the order of their fields.
-const char *const kListKeys[] = {"domain",   "verdict", "expires", "status",
-                                 "forecast", "next",    "note"};
+const char *const kListKeys[] = {"domain", "verdict", "expires", "status",   "forecast",
+                                 "next",   "note",    "group",   "lookalike"};
 const char *const kHistoryKeys[] = {"time",    "verdict", "reason",   "source",
                                     "expires", "status",  "registrar"};
-const char *const kEventKeys[] = {"time", "domain", "kind", "old", "new", "verdict"};
+const char *const kEventKeys[] = {"time",    "domain", "kind",      "old",       "new",
+                                  "verdict", "group",  "lookalike", "registrar", "created"};
 
 QString ListPath(const WatchOptions &watch) {
     return watch.database.isEmpty() ? WatchStore::defaultPath() : watch.database;
@@ -178,6 +182,116 @@ bool OpenForReading(WatchStore &store, const QString &path, bool &missing, int &
                           ": may only be read here, so it is read as it is on disk without"
                           " locks; it may be behind\n");
     return true;
+}
+
+// The group named after a full name: its Unicode form in lower case, however it was typed.
+QString GroupName(const QString &typed, const CliOptions &options) {
+    const CheckPlan plan =
+        PlanCheck(TrimBlanks(typed), options.registries, options.overrides, options.protocol);
+    if (plan.isRejected() || plan.sent.isEmpty())
+        return TrimBlanks(typed).toLower();
+    return QUrl::fromAce(plan.sent).toLower();
+}
+
+QString Plural(qsizetype count, const char *one, const char *many) {
+    return QStringLiteral("%1 %2").arg(count).arg(L1(count == 1 ? one : many));
+}
+
+// `watch add --lookalikes NAME`: the name's lookalikes (of the kinds asked, the TLD swap over
+// --tld) that are not watched yet, added as its group in one transaction. Names watched
+// already are kept as they are; lookalikes that would not be sent are left out. The counts
+// go to standard error.
+int AddLookalikes(const WatchOptions &watch, const CliOptions &options) {
+    LookalikeOptions made;
+    if (watch.kinds) {
+        QString error;
+        const auto kinds = ParseLookalikeKinds(*watch.kinds, error);
+        if (!kinds)
+            return Usage(error);
+        made.kinds = *kinds;
+    }
+    const QString typed = TrimBlanks(watch.lookalikes);
+    const CheckPlan plan =
+        PlanCheck(typed, options.registries, options.overrides, options.protocol);
+    if (plan.isRejected()) {
+        Write(stderr,
+              "feldarin-cli: " + plan.shown.toUtf8() + ": " + plan.reason.text().toUtf8() + '\n');
+        return kExitUsage;
+    }
+    const QString group = GroupName(typed, options);
+    // A name not one label below a public suffix has no lookalikes: said, not an empty group.
+    if (const QString why = LookalikeInputError(group); !why.isEmpty())
+        return Usage(L1("--lookalikes: %1: %2").arg(typed, why));
+    // The TLD swap over --tld and the presets, as gen --lookalikes takes them; the popular
+    // TLDs when neither is given.
+    QStringList presetTlds;
+    for (const QString &value : watch.presets) {
+        const TldPreset *preset = FindTldPreset(value);
+        if (!preset)
+            return Usage(L1("--preset: unknown preset '%1' (use %2)")
+                             .arg(value, TldPresetNames().join(QLatin1String(", "))));
+        presetTlds += preset->tlds;
+    }
+    made.swapTlds =
+        SuffixesToTry(SuffixFlags{false, false, false, false, false}, options.tlds + presetTlds);
+    if (made.swapTlds.isEmpty())
+        made.swapTlds = FindTldPreset(u"popular")->tlds;
+    QList<WatchGroupMember> members;
+    QSet<QByteArray> seen;
+    qsizetype unsent = 0;
+    for (const Lookalike &lookalike : MakeLookalikes(group, made)) {
+        const CheckPlan each =
+            PlanCheck(lookalike.name, options.registries, options.overrides, options.protocol);
+        if (each.isRejected() || each.sent.isEmpty()) {
+            ++unsent;
+            continue;
+        }
+        if (seen.contains(each.sent))
+            continue;
+        seen.insert(each.sent);
+        members.append(
+            WatchGroupMember{WatchAddition{each.shown, each.sent, watch.everySeconds, watch.note},
+                             LookalikeKindName(lookalike.kind)});
+    }
+    WatchStore store;
+    if (!store.open(ListPath(watch)))
+        return Refuse(store);
+    const int added = store.addGroup(group, members, WatchNow());
+    if (added < 0)
+        return Refuse(store);
+    const qsizetype kept = members.size() - added;
+    QString said = QStringLiteral("%1: %2 added to its group")
+                       .arg(group, Plural(added, "lookalike", "lookalikes"));
+    if (kept > 0)
+        said += QStringLiteral("; %1 watched already, kept as %2")
+                    .arg(kept)
+                    .arg(L1(kept == 1 ? "it was" : "they were"));
+    if (unsent > 0)
+        said +=
+            QStringLiteral("; %1 left out")
+                .arg(Plural(unsent, "name that would not be sent", "names that would not be sent"));
+    Write(stderr, "feldarin-cli: " + said.toUtf8() + '\n');
+    return kExitOk;
+}
+
+// `watch remove --group NAME`: the group's names with their checks; the count to standard
+// error. Exit 1 when no name of the group is watched.
+int RemoveGroup(const WatchOptions &watch, const CliOptions &options) {
+    const QString group = GroupName(*watch.group, options);
+    WatchStore store;
+    if (!store.open(ListPath(watch)))
+        return Refuse(store);
+    const int removed = store.removeGroup(group);
+    if (removed < 0)
+        return Refuse(store);
+    if (removed == 0) {
+        Write(stderr, "feldarin-cli: " + group.toUtf8() + ": no group of that name is watched\n");
+        return kExitFailed;
+    }
+    Write(stderr, "feldarin-cli: " + group.toUtf8() + ": " +
+                      Plural(removed, "name", "names").toUtf8() +
+                      " of the group removed, with their checks\n");
+    return kExitOk;
 }
 
 // `watch run` in the event loop of the application; stopped by SIGINT or SIGTERM, which give
@@ -245,8 +359,10 @@ constexpr char kWatchHelp[] =
     "\n"
     "The watch list (names kept to be checked again; shared with the window):\n"
     "  feldarin-cli watch add NAME... [--every INTERVAL] [--note TEXT]\n"
+    "  feldarin-cli watch add --lookalikes NAME.TLD [--kinds LIST] [--preset NAME]\n"
     "  feldarin-cli watch remove NAME...\n"
-    "  feldarin-cli watch list\n"
+    "  feldarin-cli watch remove --group NAME.TLD\n"
+    "  feldarin-cli watch list [--group NAME.TLD]\n"
     "  feldarin-cli watch history NAME\n"
     "  feldarin-cli watch run [--all] [--notify] [--plan]\n"
     "each also with [--watch-db FILE] and the options of a batch, before or after watch.\n"
@@ -254,29 +370,38 @@ constexpr char kWatchHelp[] =
     "them from standard input). add watches them, each due for a check at once; a name\n"
     "already watched gets the interval and the note given. A name that would not be sent\n"
     "is refused with its reason and nothing is added (exit 2).\n"
-    "list writes one row per name: name, last verdict, expires, status, forecast, next\n"
-    "check (UTC) and note; history one row per check, newest first: time (UTC), verdict,\n"
-    "reason, source, expires, status and registrar. Rows follow --format (JSON keys as\n"
-    "named here: domain, verdict, expires, status, forecast, next, note; time, verdict,\n"
-    "reason, source, expires, status, registrar); --header writes them as a first row.\n"
+    "add --lookalikes adds a registered name's lookalikes (the kinds of --kinds, all by\n"
+    "default; the TLD swap over the TLDs of --tld and --preset, the popular ones when\n"
+    "neither is given) in one transaction, as a group named after the name; names\n"
+    "watched already are kept as they are, and the counts are said\n"
+    "on standard error. A lookalike registered when it is added is its first check's\n"
+    "baseline; a registration found later is a taken event naming the group and the kind.\n"
+    "remove --group removes the group's names with their checks, asking nothing.\n"
+    "list writes one row per name (--group: the group's): name, last verdict, expires,\n"
+    "status, forecast, next check (UTC), note, group and lookalike kind; history one row\n"
+    "per check, newest first: time (UTC), verdict, reason, source, expires, status and\n"
+    "registrar. Rows follow --format (JSON keys as named here: domain, verdict, expires,\n"
+    "status, forecast, next, note, group, lookalike; time, verdict, reason, source,\n"
+    "expires, status, registrar); --header writes them as a first row.\n"
     "A file that is not a watch list, or is one of a newer FELDARIN, or is damaged, is left\n"
     "as it is: the command says why and exits 2 (damage in the history is found before\n"
     "the first write). list and history never make a missing list, and read one this\n"
     "user may only read as it is on disk (it may be behind). remove and history exit 1\n"
     "for a name that is not watched.\n"
-    "run checks the names that are due (--all: every name) through the same server\n"
-    "limits and pacing as a batch (--jobs, --interval, --server, --rdap, --protocol,\n"
-    "--attempts, --timeout), records each check, and writes one row per new event and\n"
-    "nothing for a check without one: time (UTC), domain, kind (first, freed, taken,\n"
-    "status, expiry, renewed, registrar, unreachable), old, new and the verdict of the\n"
-    "check that found it (JSON keys: time, domain, kind, old, new, verdict). Each event is\n"
-    "written once, by the run that found it. A check whose name was removed, or taken by\n"
-    "another run after this run's hold ran out, is dropped and said so; due names another\n"
-    "run holds are told with the time its hold ends. --plan writes the plans of the names\n"
-    "it would check and records nothing. SIGINT or SIGTERM gives the names not yet\n"
-    "checked back as they were. Exit 0 when every check settled and was kept, 1 otherwise\n"
-    "or when held names left none to check. Unattended, run waits out a server's limit\n"
-    "pauses without a bound unless --max-pause gives one.\n";
+    "run checks the names that are due (--all: every name) through the same server limits\n"
+    "and pacing as a batch (--jobs, --interval, --server, --rdap, --protocol, --attempts,\n"
+    "--timeout), records each check, and writes one row per new event and nothing for a\n"
+    "check without one: time (UTC), domain, kind (first, freed, taken, status, expiry,\n"
+    "renewed, registrar, unreachable), old, new, the verdict of the check that found it,\n"
+    "the name's group and lookalike kind, and for taken the registrar and the creation\n"
+    "date (JSON keys: time, domain, kind, old, new, verdict, group, lookalike, registrar,\n"
+    "created). Each event is written once, by the run that found it. A check whose name\n"
+    "was removed, or taken by another run after this run's hold ran out, is dropped and\n"
+    "said so; due names another run holds are told with the time its hold ends. --plan\n"
+    "writes the plans of the names it would check and records nothing. SIGINT or SIGTERM\n"
+    "gives the names not yet checked back as they were. Exit 0 when every check settled\n"
+    "and was kept, 1 otherwise or when held names left none to check. Unattended, run\n"
+    "waits out a server's limit pauses without a bound unless --max-pause gives one.\n";
 
 }  // namespace
 
@@ -348,7 +473,8 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
             continue;
         }
         QString name;
-        for (const char *option : {"--watch-db", "--every", "--note"}) {
+        for (const char *option : {"--watch-db", "--every", "--note", "--lookalikes", "--kinds",
+                                   "--preset", "--group"}) {
             if (argument == L1(option) || argument.startsWith(L1(option) + QLatin1Char('=')))
                 name = L1(option);
         }
@@ -371,6 +497,18 @@ bool TakeWatchOptions(QStringList &arguments, WatchOptions &options, QString &er
             options.database = value;
         } else if (name == L1("--note")) {
             options.note = value;
+        } else if (name == L1("--lookalikes")) {
+            if (value.isEmpty())
+                bad(L1("--lookalikes: missing name"));
+            options.lookalikes = value;
+        } else if (name == L1("--kinds")) {
+            options.kinds = value;
+        } else if (name == L1("--preset")) {
+            options.presets.append(value);
+        } else if (name == L1("--group")) {
+            if (value.isEmpty())
+                bad(L1("--group: missing name"));
+            options.group = value;
         } else if (const auto seconds = ParseWatchInterval(value); !seconds) {
             // Well formed but too long: the message gives the longest one.
             static const QRegularExpression kFormed(QStringLiteral("^[0-9]*[1-9][0-9]*[mhdw]$"));
@@ -421,6 +559,24 @@ bool IsWatchCommand(const QStringList &arguments) {
     return false;
 }
 
+std::optional<QList<LookalikeKind>> ParseLookalikeKinds(const QString &value, QString &error) {
+    QList<LookalikeKind> kinds;
+    for (const QString &part : value.split(QLatin1Char(','))) {
+        const auto kind = LookalikeKindFromName(part.trimmed());
+        if (!kind) {
+            QStringList names;
+            for (const LookalikeKind each : AllLookalikeKinds())
+                names.append(LookalikeKindName(each));
+            error = L1("--kinds: '%1' is not a kind of lookalike (%2)")
+                        .arg(part.trimmed(), names.join(QLatin1String(", ")));
+            return std::nullopt;
+        }
+        if (!kinds.contains(*kind))
+            kinds.append(*kind);
+    }
+    return kinds;
+}
+
 QString WatchTimeText(const QDateTime &time) {
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
@@ -455,28 +611,29 @@ QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name) {
                               name.status.join(QLatin1Char(' ')),
                               ForecastText(name.drop),
                               WatchTimeText(name.nextDue),
-                              name.note};
+                              name.note,
+                              name.group,
+                              name.groupKind};
     static_assert(std::size(values) == std::size(kListKeys));
     return FormatKeyed(format, kListKeys, values);
 }
 
 QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, const QDateTime &time,
                                const WatchEvent &event) {
-    const QString values[] = {WatchTimeText(time), typedName,      WatchEventKindName(event.kind),
-                              event.oldValue,      event.newValue, Verdict(event.nResult)};
+    const QString values[] = {WatchTimeText(time), typedName,       WatchEventKindName(event.kind),
+                              event.oldValue,      event.newValue,  Verdict(event.nResult),
+                              event.group,         event.groupKind, event.registrar,
+                              event.created};
     static_assert(std::size(values) == std::size(kEventKeys));
     return FormatKeyed(format, kEventKeys, values);
 }
 
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry) {
     const WatchCheck &c = entry.check;
-    const QString values[] = {WatchTimeText(c.time),
-                              Verdict(c.nResult),
-                              c.reason,
-                              AnswerSourceName(c.source),
-                              c.fields.expires,
-                              c.fields.status.join(QLatin1Char(' ')),
-                              c.fields.registrar};
+    const QString values[] = {
+        WatchTimeText(c.time),      Verdict(c.nResult), c.reason,
+        AnswerSourceName(c.source), c.fields.expires,   c.fields.status.join(QLatin1Char(' ')),
+        c.fields.registrar};
     static_assert(std::size(values) == std::size(kHistoryKeys));
     if (format != OutputFormat::Json || c.errorReason.isNull())
         return FormatKeyed(format, kHistoryKeys, values);
@@ -520,6 +677,17 @@ int RunWatchCommand(const QStringList &arguments) {
                                .arg(command));
     if (!add && (watch.everySeconds || watch.note))
         return Usage(L1("watch %1: --every and --note belong to watch add").arg(command));
+    const bool lookalikes = !watch.lookalikes.isEmpty();
+    if (!add && (lookalikes || watch.kinds || !watch.presets.isEmpty()))
+        return Usage(
+            L1("watch %1: --lookalikes, --kinds and --preset belong to watch add").arg(command));
+    if ((watch.kinds || !watch.presets.isEmpty()) && !lookalikes)
+        return Usage(L1("watch add: --kinds and --preset go with --lookalikes"));
+    if (watch.group && command != L1("list") && command != L1("remove"))
+        return Usage(L1("watch %1: --group belongs to watch list and watch remove").arg(command));
+    if ((lookalikes || watch.group) && !names.isEmpty())
+        return Usage(L1("watch %1: %2 takes no other name")
+                         .arg(command, L1(lookalikes ? "--lookalikes" : "--group")));
     if (command != L1("run") && (watch.all || watch.notify))
         return Usage(L1("watch %1: --all and --notify belong to watch run").arg(command));
     // The watch rows have columns of their own, none of a record's.
@@ -540,6 +708,10 @@ int RunWatchCommand(const QStringList &arguments) {
         return Usage(L1("watch list: takes no name"));
     if (command == L1("history") && names.size() != 1)
         return Usage(L1("watch history: one name"));
+    if (add && lookalikes)
+        return AddLookalikes(watch, options);
+    if (command == L1("remove") && watch.group)
+        return RemoveGroup(watch, options);
     if (add || command == L1("remove")) {
         if (names.isEmpty() || names.contains(L1("-"))) {
             QStringList typed;
@@ -609,7 +781,9 @@ int RunWatchCommand(const QStringList &arguments) {
             }
         }
     } else if (command == L1("list")) {
-        for (const WatchedName &name : store.list(now))
+        const QList<WatchedName> listed =
+            watch.group ? store.listGroup(GroupName(*watch.group, options), now) : store.list(now);
+        for (const WatchedName &name : listed)
             out += FormatWatchListRow(options.format, name);
         if (!store.errorString().isEmpty())
             return Refuse(store);

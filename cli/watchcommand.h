@@ -6,11 +6,14 @@
 #include <optional>
 
 #include "check/rowformat.h"
+#include "gen/lookalikes.h"
 #include "watch/watchstore.h"
 
 // `feldarin-cli watch add|remove|list|history|run`: the watch list from the command line. The
 // options of a batch may stand before or after the subcommand; the watch list's own are
-// --watch-db FILE, for add --every INTERVAL and --note TEXT, for run --all and --notify.
+// --watch-db FILE, for add --every INTERVAL, --note TEXT, --lookalikes NAME, --kinds LIST and
+// --preset NAME,
+// for list and remove --group NAME, for run --all and --notify.
 
 // The watch list's own options, taken out of a command line before the batch's parser reads
 // the rest.
@@ -20,6 +23,10 @@ struct WatchOptions {
     std::optional<QString> note;
     bool all = false;     // run: names not yet due too
     bool notify = false;  // run: the events also to the desktop's notification service
+    QString lookalikes;   // add: the name whose lookalikes to watch, as a group named after it
+    std::optional<QString> kinds;  // add --lookalikes: the kinds, comma-separated; none: all
+    QStringList presets;           // add --lookalikes: the TLD presets of the TLD swap
+    std::optional<QString> group;  // list, remove: the group's names
 };
 
 // Takes the watch options out of arguments (program name first), leaving the rest in order,
@@ -51,10 +58,15 @@ enum class WatchRows { List, History, Events };
 QByteArray FormatWatchHeaderRow(OutputFormat format, WatchRows rows);
 QByteArray FormatWatchListRow(OutputFormat format, const WatchedName &name);
 QByteArray FormatWatchHistoryRow(OutputFormat format, const WatchHistoryEntry &entry);
-// One event `watch run` found: time (UTC), domain, kind, old, new and the verdict of the check
-// that found it.
+// One event `watch run` found: time (UTC), domain, kind, old, new, the verdict of the check
+// that found it, the name's group and kind there, and for `taken` the registrar and the
+// creation date the record gives.
 QByteArray FormatWatchEventRow(OutputFormat format, const QString &typedName, const QDateTime &time,
                                const WatchEvent &event);
+// The lookalike kinds of a --kinds value, a comma-separated list of kind names; nullopt with a
+// one-line message for a name that is not one.
+std::optional<QList<LookalikeKind>> ParseLookalikeKinds(const QString &value, QString &error);
+
 // The watch list's clock: now, or the time FELDARIN_WATCH_NOW gives (ISO 8601), which only
 // the tests set.
 QDateTime WatchNow();

@@ -20,11 +20,13 @@
 #include <QSet>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QUrl>
 #include <algorithm>
 
 #include "check/domainname.h"
 #include "check/rowtext.h"
 #include "check/typedlines.h"
+#include "gen/lookalikes.h"
 #include "text/answertext.h"
 #include "ui/aboutdlg.h"
 #include "ui/answerdlg.h"
@@ -295,6 +297,10 @@ void CDomainCheckDlg::OnInitDialog() {
     connect(m_actionClearList, &QAction::triggered, this, &CDomainCheckDlg::OnClearList);
     m_actionWatchAdd = AddListAction(m_listResult, "IDM_WATCH_ADD", tr("ウォッチリストに追加(&T)"));
     connect(m_actionWatchAdd, &QAction::triggered, this, &CDomainCheckDlg::OnWatchAdd);
+    m_actionWatchLookalikes =
+        AddListAction(m_listResult, "IDM_WATCH_LOOKALIKES", tr("類似名をウォッチ(&K)…"));
+    connect(m_actionWatchLookalikes, &QAction::triggered, this,
+            [this] { OnWatchLookalikes(m_nMenuRow); });
     m_listResult->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_listResult, &QWidget::customContextMenuRequested, this,
             &CDomainCheckDlg::OnListContextMenu);
@@ -550,6 +556,14 @@ void CDomainCheckDlg::OnListContextMenu(const QPoint &pos) {
     menu->addAction(m_actionClearList);
     menu->addSeparator();
     menu->addAction(m_actionWatchAdd);
+    // Only a taken name has lookalikes worth watching: the row under the pointer, or the
+    // current one from the keyboard.
+    const QModelIndex under = m_listResult->indexAt(pos);
+    m_nMenuRow = under.isValid() ? under.row() : CurrentRow();
+    if (m_nMenuRow >= 0 && m_modelResult->result(m_nMenuRow).nResult == RESULT_MATCH) {
+        m_actionWatchLookalikes->setEnabled(m_actionWatchAdd->isEnabled());
+        menu->addAction(m_actionWatchLookalikes);
+    }
     menu->addSeparator();
     menu->addAction(m_actionWatchList);
     if (m_actionAbout)
@@ -746,6 +760,96 @@ void CDomainCheckDlg::OnWatchAdd() {
     m_watchScheduler->start();
     if (m_dlgWatch)
         m_dlgWatch->Refresh();
+}
+
+QMessageBox *CDomainCheckDlg::OnWatchLookalikes(int nRow) {
+    if (nRow < 0 || nRow >= m_modelResult->rowCount() || m_lookalikeQuestion)
+        return nullptr;
+    const CheckResult &result = m_modelResult->result(nRow);
+    if (result.nResult != RESULT_MATCH)
+        return nullptr;
+    const CheckPlan plan = m_checker.Plan(DomainCellText(result));
+    if (plan.isRejected() || plan.sent.isEmpty() || !EnsureWatchList())
+        return nullptr;
+    // Named after the name in its Unicode form, as the companion names it.
+    const QString group = QUrl::fromAce(plan.sent).toLower();
+    LookalikeOptions options;
+    const std::pair<const QCheckBox *, const char *> boxes[] = {{m_checkCom, "com"},
+                                                                {m_checkNet, "net"},
+                                                                {m_checkJp, "jp"},
+                                                                {m_checkCoJp, "co.jp"},
+                                                                {m_checkNeJp, "ne.jp"}};
+    for (const auto &[box, suffix] : boxes) {
+        if (box->isChecked())
+            options.swapTlds.append(QLatin1String(suffix));
+    }
+    QSet<QByteArray> watched;
+    for (const WatchedName &name : m_watchStore->list())
+        watched.insert(name.requestAscii.toLower());
+    QList<WatchGroupMember> members;
+    QList<std::pair<LookalikeKind, int>> kinds;  // in the maker's order of kinds
+    int kept = 0;
+    for (const Lookalike &lookalike : MakeLookalikes(group, options)) {
+        const CheckPlan each = m_checker.Plan(lookalike.name);
+        if (each.isRejected() || each.sent.isEmpty())
+            continue;
+        const QByteArray key = each.sent.toLower();
+        if (watched.contains(key)) {
+            ++kept;
+            continue;
+        }
+        watched.insert(key);  // once, under the first kind that made it
+        members.append(
+            WatchGroupMember{WatchAddition{each.shown, each.sent, std::nullopt, std::nullopt},
+                             LookalikeKindName(lookalike.kind)});
+        if (kinds.isEmpty() || kinds.constLast().first != lookalike.kind)
+            kinds.append({lookalike.kind, 0});
+        ++kinds.last().second;
+    }
+    if (members.isEmpty()) {
+        s_messageBox(
+            this,
+            tr("%1 の類似名で、ウォッチリストに新しく追加できるものはありません。").arg(group));
+        return nullptr;
+    }
+    QString text = tr("%1 の類似名 %n 件をウォッチリストに追加しますか?", nullptr,
+                      static_cast<int>(members.size()))
+                       .arg(group);
+    for (const auto &[kind, count] : std::as_const(kinds))
+        text +=
+            QLatin1Char('\n') +
+            tr("%1: %n 件", nullptr, count).arg(WatchLookalikeKindText(LookalikeKindName(kind)));
+    if (kept > 0)
+        text +=
+            QLatin1Char('\n') + tr("すでにウォッチしている %n 件はそのままです。", nullptr, kept);
+    auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), text,
+                                QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("IDD_WATCH_LOOKALIKES_QUESTION"));
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Ok)->setText(tr("追加(&A)"));
+    box->button(QMessageBox::Cancel)->setText(tr("キャンセル"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, group, members] {
+        // Answered: the next request asks again, though the box is deleted only later.
+        m_lookalikeQuestion = nullptr;
+        if (box->standardButton(box->clickedButton()) != QMessageBox::Ok || !m_watchStore)
+            return;
+        // Names added meanwhile, by the window or the companion, are kept as they are.
+        if (m_watchStore->addGroup(group, members, QDateTime::currentDateTimeUtc()) < 0) {
+            s_messageBox(this,
+                         tr("ウォッチリストに追加できませんでした。\n%1")
+                             .arg(WatchErrorText(m_watchStore->error(), m_watchStore->path())));
+            return;
+        }
+        m_watchScheduler->start();  // the new names are due at once
+        if (m_dlgWatch)
+            m_dlgWatch->Refresh();
+    });
+    m_lookalikeQuestion = box;
+    // Without a loop of its own: a running check and the background checks go on meanwhile.
+    box->open();
+    return box;
 }
 
 CWatchListDlg *CDomainCheckDlg::OnWatchList() {

@@ -101,6 +101,13 @@ public:
     // Adds the names of the selected rows (or the current one) with the default interval; a
     // name already watched keeps its own. Names that would not be sent are left out.
     void OnWatchAdd();
+    // For a taken row: asks whether to watch the lookalikes of its name (the TLD swap over the
+    // ticked suffixes) as a group named after it, saying how many names that adds and of which
+    // kinds; adds the ones not watched yet once the user says so. Returns the question, opened
+    // without a loop of its own, or null when none was asked.
+    QMessageBox *OnWatchLookalikes(int nRow);
+    // The question OnWatchLookalikes asks; null when none is open.
+    QMessageBox *lookalikeQuestion() const { return m_lookalikeQuestion; }
     // Opens the watch-list dialog beside the window, or brings it forward; returns at once.
     CWatchListDlg *OnWatchList();
     // Makes the sender of the watch list's events at the first one, owned by the window; null:
@@ -183,6 +190,9 @@ private:
     QAction *m_actionClearList = nullptr;
     QAction *m_actionWatchAdd = nullptr;
     QAction *m_actionWatchList = nullptr;
+    QAction *m_actionWatchLookalikes = nullptr;
+    int m_nMenuRow = -1;  // the row the list's menu was opened on
+    QPointer<QMessageBox> m_lookalikeQuestion;
 
     QString m_strWatchPath;  // where the watch list is opened at its first use; empty: none
     std::unique_ptr<WatchStore> m_watchStore;

@@ -151,6 +151,31 @@ QString WatchEventKindText(WatchEventKind kind) {
     return QString();
 }
 
+QString WatchLookalikeKindText(const QString &kindName) {
+    struct KindText {
+        const char *name;
+        const char *text;
+    };
+    static const KindText kTexts[] = {
+        {"omission", QT_TRANSLATE_NOOP("CWatchListDlg", "脱字")},
+        {"repetition", QT_TRANSLATE_NOOP("CWatchListDlg", "重複")},
+        {"transposition", QT_TRANSLATE_NOOP("CWatchListDlg", "入れ替え")},
+        {"replacement", QT_TRANSLATE_NOOP("CWatchListDlg", "置き換え")},
+        {"insertion", QT_TRANSLATE_NOOP("CWatchListDlg", "挿入")},
+        {"bitsquatting", QT_TRANSLATE_NOOP("CWatchListDlg", "ビット反転")},
+        {"hyphenation", QT_TRANSLATE_NOOP("CWatchListDlg", "ハイフン")},
+        {"vowel-swap", QT_TRANSLATE_NOOP("CWatchListDlg", "母音違い")},
+        {"plural", QT_TRANSLATE_NOOP("CWatchListDlg", "複数形")},
+        {"homoglyph", QT_TRANSLATE_NOOP("CWatchListDlg", "似た文字")},
+        {"tld-swap", QT_TRANSLATE_NOOP("CWatchListDlg", "TLD 違い")},
+    };
+    for (const KindText &k : kTexts) {
+        if (kindName == QLatin1String(k.name))
+            return CWatchListDlg::tr(k.text);
+    }
+    return kindName;  // a kind of a later program: its own name
+}
+
 WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event) {
     WatchNotification notice;
     switch (event.kind) {
@@ -189,6 +214,14 @@ WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event) 
     const QString forecast = WatchForecastText(event.drop);
     if (!forecast.isEmpty())
         notice.body += QLatin1Char('\n') + CWatchListDlg::tr("削除の見込み: %1").arg(forecast);
+    // A lookalike's notice names its group, and what the record says of who registered it.
+    if (!event.group.isEmpty())
+        notice.summary += CWatchListDlg::tr(" (%1 の類似名、%2)")
+                              .arg(event.group, WatchLookalikeKindText(event.groupKind));
+    if (!event.registrar.isEmpty())
+        notice.body += QLatin1Char('\n') + CWatchListDlg::tr("ﾚｼﾞｽﾄﾗ: %1").arg(event.registrar);
+    if (!event.created.isEmpty())
+        notice.body += QLatin1Char('\n') + CWatchListDlg::tr("登録日: %1").arg(event.created);
     return notice;
 }
 
@@ -202,13 +235,13 @@ CWatchListDlg::CWatchListDlg(WatchStore &store, WatchScheduler *scheduler, QWidg
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_modelNames = new WatchNameModel(this);
-    m_modelNames->setHeaderLabels(
-        {tr("名前"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"), tr("削除の見込み"), tr("次回ﾁｪｯｸ")});
+    m_modelNames->setHeaderLabels({tr("名前"), tr("結果"), tr("有効期限"), tr("ｽﾃｰﾀｽ"),
+                                   tr("削除の見込み"), tr("次回ﾁｪｯｸ"), tr("類似名のｸﾞﾙｰﾌﾟ")});
     m_listNames = MakeList(this, "IDC_WATCH_NAMES", m_modelNames);
     m_listNames->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listNames->setAccessibleName(tr("ウォッチリストの名前"));
     m_listNames->setAccessibleDescription(
-        tr("名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除の見込み、次回ﾁｪｯｸ"));
+        tr("名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除の見込み、次回ﾁｪｯｸ、類似名のｸﾞﾙｰﾌﾟ"));
 
     m_modelHistory = new WatchHistoryModel(this);
     m_modelHistory->setHeaderLabels(

@@ -24,6 +24,8 @@ class WatchScheduler;
 
 // The word the window uses for an event's kind.
 QString WatchEventKindText(WatchEventKind kind);
+// A lookalike kind's name ("omission", …) as the window says it.
+QString WatchLookalikeKindText(const QString &kindName);
 // What the window tells the desktop of an event, in the UI language; the baseline (`first`)
 // is no change and gives an empty notice.
 WatchNotification WatchNoticeFor(const QString &typed, const WatchEvent &event);

@@ -35,6 +35,11 @@ QVariant WatchNameModel::data(const QModelIndex &index, int role) const {
                     return WatchForecastText(name.drop);
                 case ColNextCheck:
                     return WatchLocalTimeText(name.nextDue);
+                case ColGroup:
+                    if (name.group.isEmpty())
+                        return QString();
+                    return CWatchListDlg::tr("%1 (%2)").arg(name.group,
+                                                            WatchLookalikeKindText(name.groupKind));
             }
             break;
         case Qt::ToolTipRole:
@@ -55,5 +60,5 @@ bool WatchNameModel::sameRow(const WatchNameRow &a, const WatchNameRow &b) const
     return a.marked == b.marked && x.typed == y.typed && x.lastChecked == y.lastChecked &&
            x.nLastResult == y.nLastResult && x.lastReason == y.lastReason &&
            x.expires == y.expires && x.status == y.status && SameDrop(x.drop, y.drop) &&
-           x.nextDue == y.nextDue;
+           x.nextDue == y.nextDue && x.group == y.group && x.groupKind == y.groupKind;
 }

@@ -12,12 +12,20 @@ struct WatchNameRow {
 };
 
 // The watched names, one a row, known by their request name: the name (marked "● " and bold),
-// the last verdict (the reason of a failure as its tooltip), expiry, status, drop forecast and
-// next check.
+// the last verdict (the reason of a failure as its tooltip), expiry, status, drop forecast,
+// next check, and the group of lookalikes it was added with, with its kind there.
 class WatchNameModel final : public WatchRowsModel<WatchNameRow, QByteArray> {
     Q_OBJECT
 public:
-    enum Column { ColName, ColVerdict, ColExpires, ColStatus, ColForecast, ColNextCheck };
+    enum Column {
+        ColName,
+        ColVerdict,
+        ColExpires,
+        ColStatus,
+        ColForecast,
+        ColNextCheck,
+        ColGroup,
+    };
 
     using WatchRowsModel::WatchRowsModel;
 

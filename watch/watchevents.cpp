@@ -139,7 +139,12 @@ WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &c
     WatchEvaluation out{before, {}};
     WatchState &state = out.state;
     const auto report = [&](WatchEventKind kind, const QString &oldValue, const QString &newValue) {
-        out.events.append(WatchEvent{kind, oldValue, newValue, check.nResult, std::nullopt, {}});
+        WatchEvent event;
+        event.kind = kind;
+        event.oldValue = oldValue;
+        event.newValue = newValue;
+        event.nResult = check.nResult;
+        out.events.append(event);
         return &out.events.last();
     };
 
@@ -167,8 +172,12 @@ WatchEvaluation EvaluateWatchCheck(const WatchState &before, const WatchCheck &c
     }
     if (check.nResult != state.nVerdict) {
         const bool freed = check.nResult == RESULT_NO_MATCH;
-        report(freed ? WatchEventKind::Freed : WatchEventKind::Taken, Verdict(state.nVerdict),
-               Verdict(check.nResult));
+        WatchEvent *const event = report(freed ? WatchEventKind::Freed : WatchEventKind::Taken,
+                                         Verdict(state.nVerdict), Verdict(check.nResult));
+        if (!freed) {
+            event->registrar = RegistrarText(check.fields.registrar, check.fields.registrarIanaId);
+            event->created = check.fields.created;
+        }
         TakeBaseline(state, check, now);
         return out;
     }

@@ -54,6 +54,13 @@ struct WatchEvent {
     // unreachable: the last reason as a code, for a front end to say in its language (null
     // for an event read back from the list, which keeps newValue's English)
     ErrorReason reason;
+    // taken: who registered it and when, as the record found says (empty where it does not)
+    QString registrar{};  // initialised, so that a brace list may leave these four out
+    QString created{};
+    // The watch list's group of the name (the name it is a lookalike of) and its kind there;
+    // empty for a name in no group. Filled by the store.
+    QString group{};
+    QString groupKind{};
 };
 
 // What the watch list remembers of a name between checks, so that each event is found once.

@@ -34,6 +34,9 @@ WatchNotification WatchNotificationFor(const QString &typedName, const WatchEven
     }
     WatchNotification n;
     n.summary = typedName + QStringLiteral(": ") + what;
+    // A lookalike says whose, and how it looks alike.
+    if (!event.group.isEmpty())
+        n.summary += QStringLiteral(" (%1 lookalike of %2)").arg(event.groupKind, event.group);
     const bool hasOld = !event.oldValue.isEmpty() && event.kind != WatchEventKind::Expiry;
     n.body = hasOld ? event.oldValue + QStringLiteral(" \u2192 ") + event.newValue : event.newValue;
     if (event.drop) {
@@ -42,6 +45,10 @@ WatchNotification WatchNotificationFor(const QString &typedName, const WatchEven
         n.body += QStringLiteral(" (drop ") +
                   (from == to ? from : from + QStringLiteral("..") + to) + QLatin1Char(')');
     }
+    if (!event.registrar.isEmpty())
+        n.body += QStringLiteral("\nregistrar: ") + event.registrar;
+    if (!event.created.isEmpty())
+        n.body += QStringLiteral("\ncreated: ") + event.created;
     n.body += QStringLiteral("\nverdict: ") + QString::fromLatin1(VerdictText(event.nResult));
     return n;
 }

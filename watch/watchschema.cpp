@@ -15,6 +15,10 @@ namespace {
 const char kScheduledIndex[] =
     "CREATE INDEX IF NOT EXISTS names_scheduled ON names(next_due - interval * 1000)";
 
+// The names of one group, read and removed together.
+const char kGroupIndex[] =
+    "CREATE INDEX IF NOT EXISTS names_group ON names(group_name) WHERE group_name IS NOT NULL";
+
 const char *const kSchema[] = {
     "CREATE TABLE names("
     " id INTEGER PRIMARY KEY,"
@@ -36,9 +40,14 @@ const char *const kSchema[] = {
     " st_registrar_id TEXT NOT NULL DEFAULT '',"
     " st_expiry_marks INTEGER NOT NULL DEFAULT 0,"
     " st_failures INTEGER NOT NULL DEFAULT 0,"
-    " st_unreachable INTEGER NOT NULL DEFAULT 0)",
+    " st_unreachable INTEGER NOT NULL DEFAULT 0,"
+    // The group the name was added with (schema 3 on; NULL: none), and the kind of lookalike
+    // of the group's name it is ('' for none).
+    " group_name TEXT COLLATE NOCASE,"
+    " group_kind TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX names_due ON names(next_due)",
     kScheduledIndex,
+    kGroupIndex,
     "CREATE TABLE answers("
     " id INTEGER PRIMARY KEY,"
     " name_id INTEGER NOT NULL REFERENCES names(id) ON DELETE CASCADE,"
@@ -102,17 +111,28 @@ bool UpgradeWatchSchema(QSqlQuery &query) {
     const int version = WatchSchemaVersionOf(query);
     if (version < 0)
         return false;
-    if (version < 2) {
+    if (version < kWatchCodedSchema) {
         // Added at the end of the table, as in a new list, with the values of a check that
         // kept its English text alone.
         if (!query.exec(QStringLiteral(
                 "ALTER TABLE checks ADD COLUMN reason_code TEXT NOT NULL DEFAULT ''")) ||
             !query.exec(QStringLiteral(
-                "ALTER TABLE checks ADD COLUMN reason_args TEXT NOT NULL DEFAULT '[]'")) ||
-            !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion)))
+                "ALTER TABLE checks ADD COLUMN reason_args TEXT NOT NULL DEFAULT '[]'")))
             return false;
     }
-    return query.exec(QString::fromLatin1(kScheduledIndex));
+    if (version < kWatchGroupedSchema) {
+        // Every name kept before is in no group.
+        if (!query.exec(QStringLiteral("ALTER TABLE names ADD COLUMN group_name TEXT"
+                                       " COLLATE NOCASE")) ||
+            !query.exec(
+                QStringLiteral("ALTER TABLE names ADD COLUMN group_kind TEXT NOT NULL DEFAULT ''")))
+            return false;
+    }
+    if (version < kWatchSchemaVersion &&
+        !query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kWatchSchemaVersion)))
+        return false;
+    return query.exec(QString::fromLatin1(kScheduledIndex)) &&
+           query.exec(QString::fromLatin1(kGroupIndex));
 }
 
 int WatchSchemaVersionOf(QSqlQuery &query) {

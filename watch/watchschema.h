@@ -10,8 +10,12 @@ class QSqlQuery;
 // PRAGMA application_id of a watch list: "FELD".
 inline constexpr qint32 kWatchApplicationId = 0x46454c44;
 // PRAGMA user_version: the schema this program writes. A file with a higher one is refused.
-// 1: each check's reason as English text; 2: its code and arguments beside it.
-inline constexpr int kWatchSchemaVersion = 2;
+// 1: each check's reason as English text; 2: its code and arguments beside it; 3: a name's
+// group (the lookalikes of one name) and its kind in it.
+inline constexpr int kWatchSchemaVersion = 3;
+// The first schema whose checks keep their reasons' codes, and whose names have groups.
+inline constexpr int kWatchCodedSchema = 2;
+inline constexpr int kWatchGroupedSchema = 3;
 
 // The tables a watch list of this schema holds; a file of ours without one of them is damaged.
 inline constexpr const char *kWatchTables[] = {"names", "answers", "checks", "events"};
@@ -21,8 +25,9 @@ inline constexpr const char *kWatchTables[] = {"names", "answers", "checks", "ev
 bool WriteWatchSchema(QSqlQuery &query);
 
 // Brings a list of an earlier schema to this one inside the caller's transaction: the reason
-// columns of schema 2 and the index names_scheduled; does nothing where they are there. It
-// writes, so it runs before a list's first write, once its file was found sound.
+// columns of schema 2, the group columns of schema 3 and the indexes names_scheduled and
+// names_group; does nothing where they are there. It writes, so it runs before a list's first
+// write, once its file was found sound.
 bool UpgradeWatchSchema(QSqlQuery &query);
 // The list's PRAGMA user_version; -1 when it cannot be read.
 int WatchSchemaVersionOf(QSqlQuery &query);

@@ -234,7 +234,7 @@ bool WatchStore::prepareWrite() {
         if (!transaction.commit())
             return failQuery(transaction.query());
         m_indexed = true;
-        m_coded = true;
+        m_schema = kWatchSchemaVersion;
     }
     return true;
 }
@@ -275,7 +275,7 @@ bool WatchStore::openForReading(const QString &path) {
     }
     m_readOnly = true;
     QSqlQuery query(db);
-    m_coded = WatchSchemaVersionOf(query) >= kWatchSchemaVersion;
+    m_schema = WatchSchemaVersionOf(query);
     return true;
 }
 
@@ -346,7 +346,7 @@ bool WatchStore::openReadWrite(bool create) {
     m_walPending =
         WatchOnlyValue(query).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
     query.finish();
-    m_coded = WatchSchemaVersionOf(query) >= kWatchSchemaVersion;
+    m_schema = WatchSchemaVersionOf(query);
     return !create || switchToWal();
 }
 
@@ -355,7 +355,7 @@ void WatchStore::close() {
     m_walPending = false;
     m_readOnly = false;
     m_indexed = false;
-    m_coded = false;
+    m_schema = 0;
     if (m_connection.isEmpty())
         return;
     {
@@ -437,6 +437,40 @@ bool WatchStore::add(const QList<WatchAddition> &names, const QDateTime &now) {
     return true;
 }
 
+int WatchStore::addGroup(const QString &group, const QList<WatchGroupMember> &members,
+                         const QDateTime &now) {
+    begin();
+    for (const WatchGroupMember &member : members) {
+        if (member.name.requestAscii.isEmpty())
+            return fail(Error::Kind::NoRequestForm,
+                        QStringLiteral("a name to watch has no request form")),
+                   -1;
+    }
+    // A name watched already, in the list or earlier in members, is left as it is.
+    return writeEach(
+        "INSERT INTO names(request, typed, added, interval, next_due, note,"
+        " group_name, group_kind) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT(request) DO NOTHING",
+        members.size(), [&](QSqlQuery &query, qsizetype i) {
+            const WatchAddition &name = members.at(i).name;
+            query.addBindValue(QString::fromLatin1(name.requestAscii));
+            query.addBindValue(NotNull(name.typed));
+            query.addBindValue(Ms(now));
+            query.addBindValue(
+                ClampInterval(name.intervalSeconds.value_or(kWatchDefaultIntervalSeconds)));
+            query.addBindValue(Ms(now));
+            query.addBindValue(NotNull(name.note.value_or(QString())));
+            query.addBindValue(NotNull(group));
+            query.addBindValue(NotNull(members.at(i).kind));
+        });
+}
+
+int WatchStore::removeGroup(const QString &group) {
+    begin();
+    return writeEach("DELETE FROM names WHERE group_name = ?", 1,
+                     [&](QSqlQuery &query, qsizetype) { query.addBindValue(NotNull(group)); });
+}
+
 int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
     begin();
     return writeEach("DELETE FROM names WHERE request = ?", requestsAscii.size(),
@@ -448,11 +482,16 @@ int WatchStore::remove(const QList<QByteArray> &requestsAscii) {
 namespace {
 
 // The first bound value: the caller's now in milliseconds, or NULL to read next_due as written.
-const char kListSelect[] =
-    "SELECT n.id, n.typed, n.request, n.added, n.interval,"
-    " CASE WHEN ? IS NULL THEN n.next_due ELSE min(n.next_due, ? + n.interval * 1000) END,"
-    " n.note, c.time, c.verdict, c.reason, c.expires, c.status, c.drop_from, c.drop_to,"
-    " c.drop_source FROM names n LEFT JOIN checks c ON c.id = n.last_check";
+// A list of a schema before groups, read without writing, has its names in none.
+QString ListSelect(int schema) {
+    return Sql("SELECT n.id, n.typed, n.request, n.added, n.interval,"
+               " CASE WHEN ? IS NULL THEN n.next_due ELSE min(n.next_due, ? + n.interval * 1000)"
+               " END, n.note, c.time, c.verdict, c.reason, c.expires, c.status, c.drop_from,"
+               " c.drop_to, c.drop_source, %1 FROM names n"
+               " LEFT JOIN checks c ON c.id = n.last_check")
+        .arg(schema >= kWatchGroupedSchema ? QLatin1String("n.group_name, n.group_kind")
+                                           : QLatin1String("NULL, ''"));
+}
 // Its columns, in order.
 namespace ListRow {
 enum Column {
@@ -471,6 +510,8 @@ enum Column {
     DropFrom,
     DropTo,
     DropSource,
+    Group,
+    GroupKind,
 };
 }  // namespace ListRow
 
@@ -498,6 +539,8 @@ WatchedName ReadWatchedName(const QSqlQuery &query) {
         name.status = SplitLines(query.value(Status));
         name.drop = ReadDrop(query, {DropFrom, DropTo, DropSource});
     }
+    name.group = query.value(Group).toString();
+    name.groupKind = query.value(GroupKind).toString();
     return name;
 }
 
@@ -510,7 +553,7 @@ std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii,
         return failNotOpen(), std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.prepare(Sql(kListSelect) + Sql(" WHERE n.request = ?")))
+    if (!query.prepare(ListSelect(m_schema) + Sql(" WHERE n.request = ?")))
         return failQuery(query), std::nullopt;
     BindNow(query, now);
     query.addBindValue(QString::fromLatin1(requestAscii));
@@ -523,14 +566,28 @@ std::optional<WatchedName> WatchStore::find(const QByteArray &requestAscii,
 
 QList<WatchedName> WatchStore::list(const QDateTime &now) const {
     begin();
+    return readList("", QString(), now);
+}
+
+QList<WatchedName> WatchStore::listGroup(const QString &group, const QDateTime &now) const {
+    begin();
+    // A list of a schema before groups has none.
+    return readList(m_schema >= kWatchGroupedSchema ? " WHERE n.group_name = ?" : " WHERE 0", group,
+                    now);
+}
+
+QList<WatchedName> WatchStore::readList(const char *where, const QString &group,
+                                        const QDateTime &now) const {
     QList<WatchedName> names;
     if (!isOpen())
         return failNotOpen(), names;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.prepare(Sql(kListSelect) + Sql(" ORDER BY n.request")))
+    if (!query.prepare(ListSelect(m_schema) + Sql(where) + Sql(" ORDER BY n.request")))
         return failQuery(query), names;
     BindNow(query, now);
+    if (!group.isNull() && m_schema >= kWatchGroupedSchema)
+        query.addBindValue(group);
     if (!query.exec())
         return failQuery(query), names;
     while (query.next())
@@ -724,10 +781,13 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
         Failures,
         Unreachable,
         ClaimToken,
+        Group,
+        GroupKind,
     };
     if (!query.prepare(Sql("SELECT interval, st_baseline, st_verdict, st_status, st_expires,"
                            " st_registrar, st_registrar_id, st_expiry_marks, st_failures,"
-                           " st_unreachable, claim_token FROM names WHERE id = ? AND request = ?")))
+                           " st_unreachable, claim_token, group_name, group_kind FROM names"
+                           " WHERE id = ? AND request = ?")))
         return failQuery(query), std::nullopt;
     query.addBindValue(claim.nameId);
     query.addBindValue(QString::fromLatin1(claim.requestAscii));
@@ -757,8 +817,14 @@ std::optional<QList<WatchEvent>> WatchStore::record(const WatchClaim &claim,
     before.expiryMarks = query.value(ExpiryMarks).toInt();
     before.failures = query.value(Failures).toInt();
     before.unreachableReported = query.value(Unreachable).toBool();
+    const QString group = query.value(Group).toString();
+    const QString groupKind = query.value(GroupKind).toString();
     query.finish();
-    const WatchEvaluation evaluation = EvaluateWatchCheck(before, check, now);
+    WatchEvaluation evaluation = EvaluateWatchCheck(before, check, now);
+    for (WatchEvent &event : evaluation.events) {
+        event.group = group;
+        event.groupKind = groupKind;
+    }
 
     // The answer is kept when it differs from the last one kept for the name.
     QVariant answerId(QMetaType::fromType<qint64>());
@@ -911,8 +977,9 @@ QList<WatchHistoryEntry> WatchStore::history(const QByteArray &requestAscii, int
                            " c.answer_id, %1 FROM checks c JOIN names n ON n.id = c.name_id"
                            " WHERE n.request = ? ORDER BY c.id DESC LIMIT ?")
                            // A list of the schema before, read without writing, has no codes.
-                           .arg(m_coded ? QLatin1String("c.reason_code, c.reason_args")
-                                        : QLatin1String("'', '[]'"))))
+                           .arg(m_schema >= kWatchCodedSchema
+                                    ? QLatin1String("c.reason_code, c.reason_args")
+                                    : QLatin1String("'', '[]'"))))
         return failQuery(query), entries;
     query.addBindValue(QString::fromLatin1(requestAscii));
     query.addBindValue(limit);
@@ -984,11 +1051,22 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
         DropTo,
         DropSource,
         Shown,
+        Registrar,
+        RegistrarId,
+        Created,
+        Group,
+        GroupKind,
     };
-    if (!query.prepare(Sql("SELECT e.id, n.typed, n.request, e.time, e.kind, e.old_value,"
-                           " e.new_value, e.verdict, e.drop_from, e.drop_to, e.drop_source, e.shown"
-                           " FROM events e JOIN names n ON n.id = e.name_id WHERE e.time >= ?"
-                           " ORDER BY e.time, e.id")))
+    // Who registered it, from the check that found it while that is kept.
+    if (!query.prepare(
+            Sql("SELECT e.id, n.typed, n.request, e.time, e.kind, e.old_value,"
+                " e.new_value, e.verdict, e.drop_from, e.drop_to, e.drop_source, e.shown,"
+                " c.registrar, c.registrar_id, c.created, %1"
+                " FROM events e JOIN names n ON n.id = e.name_id"
+                " LEFT JOIN checks c ON c.id = e.check_id WHERE e.time >= ?"
+                " ORDER BY e.time, e.id")
+                .arg(m_schema >= kWatchGroupedSchema ? QLatin1String("n.group_name, n.group_kind")
+                                                     : QLatin1String("NULL, ''"))))
         return failQuery(query), events;
     query.addBindValue(Ms(since));
     if (!query.exec())
@@ -1008,6 +1086,14 @@ QList<WatchStoredEvent> WatchStore::events(const QDateTime &since) const {
         stored.event.nResult = query.value(Verdict).toInt();
         stored.event.drop = ReadDrop(query, {DropFrom, DropTo, DropSource});
         stored.shown = query.value(Shown).toBool();
+        if (stored.event.kind == WatchEventKind::Taken) {
+            const QString registrar = query.value(Registrar).toString();
+            stored.event.registrar =
+                registrar.isEmpty() ? query.value(RegistrarId).toString() : registrar;
+            stored.event.created = query.value(Created).toString();
+        }
+        stored.event.group = query.value(Group).toString();
+        stored.event.groupKind = query.value(GroupKind).toString();
         events.append(stored);
     }
     if (StepFailed(query))

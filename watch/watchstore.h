@@ -29,6 +29,12 @@ struct WatchAddition {
     std::optional<QString> note;
 };
 
+// A name to watch as a member of a group, with the kind of lookalike of the group's name it is.
+struct WatchGroupMember {
+    WatchAddition name;
+    QString kind;
+};
+
 // A watched name with what its last check found, as the list shows it.
 struct WatchedName {
     qint64 id = 0;
@@ -44,6 +50,8 @@ struct WatchedName {
     QString expires;
     QStringList status;
     std::optional<DropForecast> drop;
+    QString group;      // the group it was added with; empty: none
+    QString groupKind;  // its kind in the group
 };
 
 // A name taken out for one check; only its holder's report or release frees it before the
@@ -146,13 +154,24 @@ public:
     // Adds the names, all or none; a name already watched gets the interval and note given.
     // Intervals under an hour are raised to an hour. A new name is due at once.
     bool add(const QList<WatchAddition> &names, const QDateTime &now);
+    // Adds the names that are not watched yet to the group (named after the name they are
+    // lookalikes of), all or none, in one transaction: each due at once, with its kind. A
+    // name already watched is kept as it is, in its own group or none. The number added; -1
+    // on failure.
+    int addGroup(const QString &group, const QList<WatchGroupMember> &members,
+                 const QDateTime &now);
     // The number of the names that were watched and are no longer; -1 on failure.
     int remove(const QList<QByteArray> &requestsAscii);
+    // Removes the group's names with their checks and events; the number removed, -1 on
+    // failure. Group names are compared without case.
+    int removeGroup(const QString &group);
     // With a valid now, each name's next due time is at most one interval after it; without
     // one, as written.
     std::optional<WatchedName> find(const QByteArray &requestAscii,
                                     const QDateTime &now = QDateTime()) const;
     QList<WatchedName> list(const QDateTime &now = QDateTime()) const;  // by name
+    // The group's names, by name.
+    QList<WatchedName> listGroup(const QString &group, const QDateTime &now = QDateTime()) const;
     // The time the next name falls due; invalid when none is watched.
     QDateTime nextDue(const QDateTime &now = QDateTime()) const;
 
@@ -194,6 +213,8 @@ private:
     bool switchToWal();
     // Whether a write may go ahead: the list is open and was found sound whole once.
     bool prepareWrite();
+    QList<WatchedName> readList(const char *where, const QString &group,
+                                const QDateTime &now) const;
     // Runs the statement once for each of `count` rows bound by `bind`, in one write
     // transaction; the rows changed, -1 on failure (nothing written).
     int writeEach(const char *sql, qsizetype count,
@@ -222,5 +243,7 @@ private:
     bool m_walPending = false;  // in rollback-journal mode until its first write
     bool m_readOnly = false;
     bool m_indexed = false;  // the list has every index this program reads by
-    bool m_coded = false;    // the list is of this schema: its checks have reason codes
+    // The list's schema version: one before this program's is read without the columns it
+    // lacks until the first write brings it to this one.
+    int m_schema = 0;
 };

@@ -3,6 +3,7 @@
 // notifications of what they find.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QTreeView>
 
 #include "check/domaincheck.h"
+#include "gen/lookalikes.h"
 #include "support/fakewhoisserver.h"
 #include "support/testoverrides.h"
 #include "tests/ui/modalwatch.h"
@@ -31,6 +33,7 @@
 #include "ui/resultlistview.h"
 #include "ui/uilanguage.h"
 #include "ui/watchlistdlg.h"
+#include "ui/watchnamemodel.h"
 #include "ui/watchscheduler.h"
 #include "watch/watchnotifier.h"
 #include "watch/watchstore.h"
@@ -216,6 +219,8 @@ private slots:
     void refreshKeepsPlace_data();
     void refreshKeepsPlace();
     void addFromContextMenu();
+    void lookalikesFromContextMenu();
+    void lookalikeNotices();
     void goodAddAfterFailedOneTold();
     void failedRemoveTold();
     void dueNameCheckedInBackground();
@@ -734,6 +739,140 @@ void TestWatchList::addFromContextMenu() {
     }
 }
 
+namespace {
+
+// The entries of the results list's menu opened on a row, by object name; `pick` is chosen.
+QStringList MenuOnRow(CDomainCheckDlg &dlg, int row, const char *pick = nullptr) {
+    QStringList names;
+    ModalWatch menu(ModalWatch::Popup(), [&](QWidget *w) {
+        auto *popup = static_cast<QMenu *>(w);
+        for (QAction *action : popup->actions()) {
+            names.append(action->objectName());
+            if (pick && action->objectName() == QLatin1String(pick))
+                popup->setActiveAction(action);
+        }
+        if (pick)
+            QTest::keyClick(w, Qt::Key_Return);
+        else
+            popup->close();
+    });
+    const QPoint spot = dlg.m_listResult->visualRect(dlg.m_modelResult->index(row, 1)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, spot,
+                            dlg.m_listResult->viewport()->mapToGlobal(spot));
+    QApplication::sendEvent(dlg.m_listResult->viewport(), &click);
+    if (!QTest::qWaitFor([&] { return menu.ran() || menu.gaveUp(); }) || !menu.ran())
+        return {QStringLiteral("no menu")};
+    return names;
+}
+
+}  // namespace
+
+// A taken row's menu offers to watch its name's lookalikes: the question says how many names
+// that adds, of which kinds, leaving out one watched already; Cancel adds nothing, Add adds the
+// group.
+void TestWatchList::lookalikesFromContextMenu() {
+    Registry registry;
+    QVERIFY(registry.Start());
+    CDomainCheckDlg dlg(registry.servers, registry.config);
+    QVERIFY(dlg.OpenWatchList(m_path));
+    dlg.watchScheduler()->setHeld(true);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    // The TLD swap goes over the ticked suffixes: here .net alone.
+    for (const char *box : {"IDC_COM", "IDC_JP", "IDC_CO_JP", "IDC_NE_JP"}) {
+        auto *check = dlg.findChild<QCheckBox *>(QLatin1String(box));
+        QVERIFY2(check, box);
+        check->setChecked(false);
+    }
+    dlg.AddResultRow(Row(QStringLiteral("blog.com"), RESULT_NO_MATCH));
+    dlg.AddResultRow(Row(QStringLiteral("shop.com"), RESULT_MATCH));
+    dlg.m_listResult->FlushNewRows();
+
+    // What the window is to offer: the maker's lookalikes, but for one watched already.
+    LookalikeOptions options;
+    options.swapTlds = {QStringLiteral("net")};
+    const QList<Lookalike> made = MakeLookalikes(QStringLiteral("shop.com"), options);
+    QVERIFY(made.size() > 2);
+    const Lookalike watched = made.at(1);
+    QVERIFY(
+        dlg.watchStore()->add({Name(watched.name.toLatin1())}, QDateTime::currentDateTimeUtc()));
+    QMap<int, int> perKind;
+    for (const Lookalike &lookalike : made) {
+        if (lookalike.name != watched.name)
+            ++perKind[int(lookalike.kind)];
+    }
+    QVERIFY(perKind.contains(int(LookalikeKind::TldSwap)));
+
+    QVERIFY(!MenuOnRow(dlg, 0).contains(QStringLiteral("IDM_WATCH_LOOKALIKES")));
+    QVERIFY(MenuOnRow(dlg, 0).contains(QStringLiteral("IDM_WATCH_ADD")));
+    const auto ask = [&] {
+        return MenuOnRow(dlg, 1, "IDM_WATCH_LOOKALIKES")
+                   .contains(QStringLiteral("IDM_WATCH_LOOKALIKES")) &&
+               QTest::qWaitFor([&] { return dlg.lookalikeQuestion() != nullptr; }) &&
+               dlg.lookalikeQuestion()->isVisible();
+    };
+    QVERIFY(ask());
+    QMessageBox *box = dlg.lookalikeQuestion();
+    QStringList lines = box->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.takeFirst(),
+             QStringLiteral("shop.com の類似名 %1 件をウォッチリストに追加しますか?")
+                 .arg(made.size() - 1));
+    QCOMPARE(lines.takeLast(), QStringLiteral("すでにウォッチしている 1 件はそのままです。"));
+    QStringList expected;
+    for (auto it = perKind.cbegin(); it != perKind.cend(); ++it) {
+        expected.append(QStringLiteral("%1: %2 件")
+                            .arg(WatchLookalikeKindText(LookalikeKindName(LookalikeKind(it.key()))))
+                            .arg(it.value()));
+    }
+    QCOMPARE(lines, expected);
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+
+    box->button(QMessageBox::Cancel)->click();
+    QTRY_VERIFY(!dlg.lookalikeQuestion());
+    QCOMPARE(dlg.watchStore()->list().size(), 1);
+    QVERIFY(!box->isVisible());
+
+    QVERIFY(ask());
+    dlg.lookalikeQuestion()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!dlg.lookalikeQuestion());
+    const QList<WatchedName> group = dlg.watchStore()->listGroup(QStringLiteral("shop.com"));
+    QCOMPARE(group.size(), made.size() - 1);
+    for (const WatchedName &name : group) {
+        QVERIFY(!name.groupKind.isEmpty());
+        QVERIFY(name.typed != watched.name);
+    }
+    QCOMPARE(dlg.watchStore()->find(watched.name.toLatin1())->group, QString());
+    // The dialog shows the group beside each of its names.
+    CWatchListDlg *list = dlg.OnWatchList();
+    QVERIFY(list);
+    const QStringList groups = Column(list->m_listNames, WatchNameModel::ColGroup);
+    QCOMPARE(groups.count(QString()), 1);
+    QCOMPARE(groups.count(QStringLiteral("shop.com (%1)")
+                              .arg(WatchLookalikeKindText(QStringLiteral("tld-swap")))),
+             perKind.value(int(LookalikeKind::TldSwap)));
+}
+
+// A lookalike's notice names its group and kind, and what the record says of who registered it.
+void TestWatchList::lookalikeNotices() {
+    WatchEvent taken;
+    taken.kind = WatchEventKind::Taken;
+    taken.oldValue = QStringLiteral("NO MATCH");
+    taken.newValue = QStringLiteral("MATCH");
+    taken.group = QStringLiteral("shop.com");
+    taken.groupKind = QStringLiteral("omission");
+    taken.registrar = QStringLiteral("Example Registrar");
+    taken.created = QStringLiteral("2026-05-01T10:00:00Z");
+    WatchNotification notice = WatchNoticeFor(QStringLiteral("shp.com"), taken);
+    QCOMPARE(notice.summary, QStringLiteral("shp.com が登録されました (shop.com の類似名、脱字)"));
+    QCOMPARE(notice.body, QStringLiteral("NO MATCH → MATCH\nﾚｼﾞｽﾄﾗ: Example Registrar\n"
+                                         "登録日: 2026-05-01T10:00:00Z"));
+    // A name in no group says nothing of one.
+    taken.group.clear();
+    taken.groupKind.clear();
+    notice = WatchNoticeFor(QStringLiteral("shp.com"), taken);
+    QCOMPARE(notice.summary, QStringLiteral("shp.com が登録されました"));
+}
+
 // A failed add (the disk full) is told; the good add after it, and the dialog that lists the
 // names then, tell no failure.
 void TestWatchList::goodAddAfterFailedOneTold() {
@@ -1052,7 +1191,13 @@ void TestWatchList::englishTexts() {
         if (action->objectName().startsWith(QLatin1String("IDM_WATCH")))
             items.append(action->text());
     }
-    QCOMPARE(items, (QStringList{"Add to Wa&tch List", "&Watch List…"}));
+    QCOMPARE(items, (QStringList{"Add to Wa&tch List", "Watch Its Loo&kalikes…", "&Watch List…"}));
+    WatchEvent taken;
+    taken.kind = WatchEventKind::Taken;
+    taken.group = QStringLiteral("shop.com");
+    taken.groupKind = QStringLiteral("omission");
+    QCOMPARE(WatchNoticeFor(QStringLiteral("shp.com"), taken).summary,
+             QStringLiteral("shp.com has been registered (a lookalike of shop.com, omission)"));
     CWatchListDlg *watch = dlg.OnWatchList();
     QCOMPARE(watch->windowTitle(), QStringLiteral("Watch List"));
     QCOMPARE(watch->m_listNames->model()->headerData(5, Qt::Horizontal).toString(),

@@ -8,8 +8,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "cli/watchcommand.h"
+#include "gen/presets.h"
 #include "watch/watchstore.h"
 #include "watchfiles.h"
 #include "watchsteps.h"
@@ -76,6 +78,8 @@ private slots:
     void removeAndHistory();
     void usageErrors_data();
     void usageErrors();
+    void lookalikeSwapTlds_data();
+    void lookalikeSwapTlds();
     void foreignFileLeftAlone();
     void damagedHistoryLeftAlone();
     void unreadableHistoryTold();
@@ -186,15 +190,15 @@ void TestCliWatch::addAndList_data() {
     QTest::addColumn<QList<QByteArray>>("rows");
     const QByteArray next = WatchT0().toString(Qt::ISODate).toUtf8();
     QTest::newRow("tsv") << QStringLiteral("tsv")
-                         << QList<QByteArray>{"blog.net\t\t\t\t\t" + next + "\t=1+1, \"x\"",
-                                              "shop.com\t\t\t\t\t" + next + "\t=1+1, \"x\""};
+                         << QList<QByteArray>{"blog.net\t\t\t\t\t" + next + "\t=1+1, \"x\"\t\t",
+                                              "shop.com\t\t\t\t\t" + next + "\t=1+1, \"x\"\t\t"};
     QTest::newRow("csv") << QStringLiteral("csv")
-                         << QList<QByteArray>{"blog.net,,,,," + next + ",\"'=1+1, \"\"x\"\"\"\r",
-                                              "shop.com,,,,," + next + ",\"'=1+1, \"\"x\"\"\"\r"};
+                         << QList<QByteArray>{"blog.net,,,,," + next + ",\"'=1+1, \"\"x\"\"\",,\r",
+                                              "shop.com,,,,," + next + ",\"'=1+1, \"\"x\"\"\",,\r"};
     const QByteArray json =
         "\",\"verdict\":\"\",\"expires\":\"\",\"status\":\"\",\"forecast\":"
         "\"\",\"next\":\"" +
-        next + "\",\"note\":\"=1+1, \\\"x\\\"\"}";
+        next + "\",\"note\":\"=1+1, \\\"x\\\"\",\"group\":\"\",\"lookalike\":\"\"}";
     QTest::newRow("json") << QStringLiteral("json")
                           << QList<QByteArray>{"{\"domain\":\"blog.net" + json,
                                                "{\"domain\":\"shop.com" + json};
@@ -365,7 +369,8 @@ void TestCliWatch::removeAndHistory() {
     const Run list =
         RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--watch-db"), db},
                {}, WatchT0().addDays(1));
-    QCOMPARE(Lines(list.out).value(0), QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t"));
+    QCOMPARE(Lines(list.out).value(0),
+             QByteArray("a.com\tERROR\t\t\t\t2026-03-03T09:00:00Z\t\t\t"));
 
     const Run remove =
         RunCli({QStringLiteral("watch"), QStringLiteral("remove"), QStringLiteral("--watch-db"), db,
@@ -439,6 +444,88 @@ void TestCliWatch::usageErrors_data() {
         << QStringList{QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--format"),
                        QStringLiteral("xml")}
         << QByteArray("--format: unknown format 'xml'");
+    // The groups' options: each where it belongs, with a value that means something.
+    const auto watch = [](std::initializer_list<const char *> words) {
+        QStringList arguments{QStringLiteral("watch")};
+        for (const char *word : words)
+            arguments.append(QLatin1String(word));
+        return arguments;
+    };
+    QTest::newRow("--lookalikes for list")
+        << watch({"list", "--lookalikes", "shop.com"})
+        << QByteArray("watch list: --lookalikes, --kinds and --preset belong to watch add");
+    QTest::newRow("--kinds without --lookalikes")
+        << watch({"add", "x.com", "--kinds", "plural"})
+        << QByteArray("watch add: --kinds and --preset go with --lookalikes");
+    QTest::newRow("--lookalikes with names") << watch({"add", "x.com", "--lookalikes", "shop.com"})
+                                             << QByteArray("--lookalikes takes no other name");
+    QTest::newRow("an unknown kind")
+        << watch({"add", "--lookalikes", "shop.com", "--kinds", "plural,typo"})
+        << QByteArray("--kinds: 'typo' is not a kind of lookalike (omission, repetition");
+    QTest::newRow("an unknown preset")
+        << watch({"add", "--lookalikes", "shop.com", "--preset", "favourites"})
+        << QByteArray("--preset: unknown preset 'favourites' (use popular, ");
+    QTest::newRow("no lookalikes for a bare name")
+        << watch({"add", "--lookalikes", "shop"}) << QByteArray("shop: ");
+    QTest::newRow("no lookalikes for a public suffix")
+        << watch({"add", "--lookalikes", "co.uk"}) << QByteArray("co.uk: ");
+    QTest::newRow("--group for history")
+        << watch({"history", "shop.com", "--group", "shop.com"})
+        << QByteArray("--group belongs to watch list and watch remove");
+    QTest::newRow("--group with names") << watch({"remove", "x.com", "--group", "shop.com"})
+                                        << QByteArray("--group takes no other name");
+    QTest::newRow("--group without a name")
+        << watch({"list", "--group="}) << QByteArray("--group: missing name");
+}
+
+// The TLD swap of watch add --lookalikes goes over --tld and the presets, as gen's does, and
+// over the popular TLDs when neither is given; the swapped names join the group with their kind.
+void TestCliWatch::lookalikeSwapTlds_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("tlds");
+    const auto preset = [](const char *name) {
+        return FindTldPreset(QString::fromLatin1(name))->tlds;
+    };
+    QTest::newRow("none given: popular") << QStringList() << preset("popular");
+    QTest::newRow("a preset") << QStringList{QStringLiteral("--preset"), QStringLiteral("tech")}
+                              << preset("tech");
+    QTest::newRow("--tld and a preset")
+        << QStringList{QStringLiteral("--tld"), QStringLiteral("io,de"), QStringLiteral("--preset"),
+                       QStringLiteral("startup")}
+        << QStringList{QStringLiteral("io"), QStringLiteral("de")} + preset("startup");
+}
+
+void TestCliWatch::lookalikeSwapTlds() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, tlds);
+    const QString db = freshPath();
+    const Run add = RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("add"),
+                                       QStringLiteral("--lookalikes"), QStringLiteral("shop.com"),
+                                       QStringLiteral("--kinds"), QStringLiteral("tld-swap"),
+                                       QStringLiteral("--watch-db"), db} +
+                           options);
+    QCOMPARE(add.exitCode, 0);
+    QStringList expected;
+    for (const QString &tld : tlds) {
+        if (tld != QLatin1String("com") && !expected.contains(QStringLiteral("shop.") + tld))
+            expected.append(QStringLiteral("shop.") + tld);
+    }
+    QVERIFY(expected.size() > 2);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(add.err, "feldarin-cli: shop.com: " + QByteArray::number(expected.size()) +
+                          " lookalikes added to its group\n");
+    const Run list =
+        RunCli({QStringLiteral("watch"), QStringLiteral("list"), QStringLiteral("--group"),
+                QStringLiteral("shop.com"), QStringLiteral("--watch-db"), db});
+    QCOMPARE(list.exitCode, 0);
+    QStringList names;
+    for (const QByteArray &line : Lines(list.out)) {
+        const QList<QByteArray> cells = line.split('\t');
+        QCOMPARE(cells.value(7), QByteArray("shop.com"));
+        QCOMPARE(cells.value(8), QByteArray("tld-swap"));
+        names.append(QString::fromUtf8(cells.value(0)));
+    }
+    QCOMPARE(names, expected);
 }
 
 void TestCliWatch::usageErrors() {
@@ -581,11 +668,12 @@ void TestCliWatch::headerRows_data() {
     const QStringList list{QStringLiteral("watch"), QStringLiteral("list")};
     const QStringList history{QStringLiteral("watch"), QStringLiteral("history"),
                               QStringLiteral("shop.com")};
-    QTest::newRow("list, tsv") << list << QStringLiteral("tsv")
-                               << QByteArray(
-                                      "domain\tverdict\texpires\tstatus\tforecast\tnext\tnote");
-    QTest::newRow("list, csv") << list << QStringLiteral("csv")
-                               << QByteArray("domain,verdict,expires,status,forecast,next,note\r");
+    QTest::newRow("list, tsv")
+        << list << QStringLiteral("tsv")
+        << QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\tgroup\tlookalike");
+    QTest::newRow("list, csv")
+        << list << QStringLiteral("csv")
+        << QByteArray("domain,verdict,expires,status,forecast,next,note,group,lookalike\r");
     QTest::newRow("history, tsv")
         << history << QStringLiteral("tsv")
         << QByteArray("time\tverdict\treason\tsource\texpires\tstatus\tregistrar");
@@ -618,7 +706,9 @@ void TestCliWatch::missingListNotMade() {
     const Run list = RunCli({QStringLiteral("watch"), QStringLiteral("list"),
                              QStringLiteral("--watch-db"), db, QStringLiteral("--header")});
     QCOMPARE(list.exitCode, 0);
-    QCOMPARE(list.out, QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\n"));
+    QCOMPARE(
+        list.out,
+        QByteArray("domain\tverdict\texpires\tstatus\tforecast\tnext\tnote\tgroup\tlookalike\n"));
     QCOMPARE(list.err, QByteArray());
     const Run history = RunCli({QStringLiteral("watch"), QStringLiteral("history"),
                                 QStringLiteral("shop.com"), QStringLiteral("--watch-db"), db});
@@ -685,7 +775,7 @@ void TestCliWatch::readOnlyListRead() {
     QCOMPARE(list.err, note);
     QCOMPARE(
         Lines(list.out),
-        QList<QByteArray>{"shop.com\tMATCH\t2027-08-13T04:00:00Z\t\t\t2026-03-02T09:00:00Z\t"});
+        QList<QByteArray>{"shop.com\tMATCH\t2027-08-13T04:00:00Z\t\t\t2026-03-02T09:00:00Z\t\t\t"});
     const Run history =
         run({QStringLiteral("watch"), QStringLiteral("history"), QStringLiteral("shop.com")});
     QCOMPARE(history.exitCode, 0);

@@ -11,6 +11,7 @@
 
 #include "cli/cliprocess.h"
 #include "cli/watchcommand.h"
+#include "gen/lookalikes.h"
 #include "registry/bootstrapcache.h"
 #include "support/bootstrapcopies.h"
 #include "support/fakerdapserver.h"
@@ -106,6 +107,7 @@ private slots:
     void heldNamesTold();
     void planRecordsNothing();
     void bootstrapRefreshed();
+    void lookalikeRegistered();
 
 private:
     QStringList Base() const;
@@ -161,29 +163,29 @@ bool TestCliWatchRun::Add(const QStringList &names, int day) {
 
 void TestCliWatchRun::eventsOnceAcrossRuns_data() {
     QTest::addColumn<RunSteps>("steps");
-    const QByteArray first = "shop.com\tfirst\t\tMATCH\tMATCH";
+    const QByteArray first = "shop.com\tfirst\t\tMATCH\tMATCH\t\t\t\t";
     QTest::newRow("freed between two runs: once")
         << RunSteps{{0, Says::Taken, {first}},
                     {1, Says::Taken, {}},
-                    {2, Says::Free, {"shop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH"}},
+                    {2, Says::Free, {"shop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH\t\t\t\t"}},
                     {3, Says::Free, {}},
                     {4, Says::Free, {}}};
-    QTest::newRow("registered by someone else")
-        << RunSteps{{0, Says::Free, {"shop.com\tfirst\t\tNO MATCH\tNO MATCH"}},
-                    {1, Says::Taken, {"shop.com\ttaken\tNO MATCH\tMATCH\tMATCH"}},
-                    {2, Says::Taken, {}}};
+    QTest::newRow("registered by someone else") << RunSteps{
+        {0, Says::Free, {"shop.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t"}},
+        {1, Says::Taken, {"shop.com\ttaken\tNO MATCH\tMATCH\tMATCH\t\t\tAlpha Names\t"}},
+        {2, Says::Taken, {}}};
     QTest::newRow("renewed, then a new registrar") << RunSteps{
         {0, Says::Taken, {first}},
         {1,
          Says::Renewed,
-         {"shop.com\trenewed\t2027-06-01T00:00:00Z\t2028-06-01T00:00:00Z\tMATCH"}},
+         {"shop.com\trenewed\t2027-06-01T00:00:00Z\t2028-06-01T00:00:00Z\tMATCH\t\t\t\t"}},
         {2, Says::Renewed, {}},
-        {3, Says::NewRegistrar, {"shop.com\tregistrar\tAlpha Names\tBeta Names\tMATCH"}},
+        {3, Says::NewRegistrar, {"shop.com\tregistrar\tAlpha Names\tBeta Names\tMATCH\t\t\t\t"}},
         {4, Says::NewRegistrar, {}}};
-    QTest::newRow("status into pendingDelete")
-        << RunSteps{{0, Says::Taken, {first}},
-                    {1, Says::PendingDelete, {"shop.com\tstatus\tok\tpendingDelete\tMATCH"}},
-                    {2, Says::PendingDelete, {}}};
+    QTest::newRow("status into pendingDelete") << RunSteps{
+        {0, Says::Taken, {first}},
+        {1, Says::PendingDelete, {"shop.com\tstatus\tok\tpendingDelete\tMATCH\t\t\t\t"}},
+        {2, Says::PendingDelete, {}}};
 }
 
 void TestCliWatchRun::eventsOnceAcrossRuns() {
@@ -214,12 +216,15 @@ void TestCliWatchRun::rowFormats_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QByteArray>("row");
     const QByteArray t = Day(0).toUtf8();
-    QTest::newRow("tsv") << QStringLiteral("tsv") << t + "\tshop.com\tfirst\t\tMATCH\tMATCH\n";
-    QTest::newRow("csv") << QStringLiteral("csv") << t + ",shop.com,first,,MATCH,MATCH\r\n";
-    QTest::newRow("json") << QStringLiteral("json")
-                          << "{\"time\":\"" + t +
-                                 "\",\"domain\":\"shop.com\",\"kind\":\"first\",\"old\":\"\","
-                                 "\"new\":\"MATCH\",\"verdict\":\"MATCH\"}\n";
+    QTest::newRow("tsv") << QStringLiteral("tsv")
+                         << t + "\tshop.com\tfirst\t\tMATCH\tMATCH\t\t\t\t\n";
+    QTest::newRow("csv") << QStringLiteral("csv") << t + ",shop.com,first,,MATCH,MATCH,,,,\r\n";
+    QTest::newRow("json")
+        << QStringLiteral("json")
+        << "{\"time\":\"" + t +
+               "\",\"domain\":\"shop.com\",\"kind\":\"first\",\"old\":\"\","
+               "\"new\":\"MATCH\",\"verdict\":\"MATCH\",\"group\":\"\",\"lookalike\":\"\","
+               "\"registrar\":\"\",\"created\":\"\"}\n";
 }
 
 void TestCliWatchRun::rowFormats() {
@@ -263,8 +268,9 @@ void TestCliWatchRun::dueOnlyAndAll() {
     m_server->setScriptFor("shop.com", Script(Answer(Says::Free)));
     done = RunCli(all, 0);
     QCOMPARE(done.exitCode, 0);
-    QCOMPARE(OutputLines(done.out),
-             QByteArrayList{Day(0).toUtf8() + "\tshop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH"});
+    QCOMPARE(
+        OutputLines(done.out),
+        QByteArrayList{Day(0).toUtf8() + "\tshop.com\tfreed\tMATCH\tNO MATCH\tNO MATCH\t\t\t\t"});
 
     WatchStore store;
     QVERIFY(store.open(m_db));
@@ -289,9 +295,10 @@ void TestCliWatchRun::unreachableServer() {
         QCOMPARE(done.exitCode, 1);  // a check that did not settle
         // The third failure in a row is reported, once.
         const QByteArrayList expected =
-            day == 2 ? QByteArrayList{Day(day).toUtf8() +
-                                      "\tshop.com\tunreachable\t\tconnection refused\tERROR"}
-                     : QByteArrayList{};
+            day == 2
+                ? QByteArrayList{Day(day).toUtf8() +
+                                 "\tshop.com\tunreachable\t\tconnection refused\tERROR\t\t\t\t"}
+                : QByteArrayList{};
         QCOMPARE(OutputLines(done.out), expected);
     }
     WatchStore store;
@@ -327,7 +334,7 @@ void TestCliWatchRun::stoppedRunLeavesStoreConsistent() {
     QVERIFY(process.waitForExit());
     QCOMPARE(process.exitCode(), 128 + signalNumber);
     QCOMPARE(OutputLines(process.out()),
-             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH"});
+             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH\t\t\t\t"});
 
     // The finished check is kept; the one cut short and the one never begun left no trace,
     // and all three are free for the next run at once, not after a lease.
@@ -349,8 +356,8 @@ void TestCliWatchRun::stoppedRunLeavesStoreConsistent() {
         RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("run")} + Base(), 0);
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(OutputLines(again.out),
-             (QByteArrayList{Day(0).toUtf8() + "\tbbb.com\tfirst\t\tNO MATCH\tNO MATCH",
-                             Day(0).toUtf8() + "\tccc.com\tfirst\t\tNO MATCH\tNO MATCH"}));
+             (QByteArrayList{Day(0).toUtf8() + "\tbbb.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t",
+                             Day(0).toUtf8() + "\tccc.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t"}));
 }
 
 void TestCliWatchRun::notificationTexts_data() {
@@ -389,6 +396,22 @@ void TestCliWatchRun::notificationTexts_data() {
                            {}};
     QTest::newRow("unreachable") << unreachable << QStringLiteral("shop.com: cannot be checked")
                                  << QStringLiteral("connection refused\nverdict: ERROR");
+    // A lookalike of a group: whose, how, and who registered it when.
+    WatchEvent lookalike;
+    lookalike.kind = WatchEventKind::Taken;
+    lookalike.oldValue = QStringLiteral("NO MATCH");
+    lookalike.newValue = QStringLiteral("MATCH");
+    lookalike.nResult = RESULT_MATCH;
+    lookalike.group = QStringLiteral("shoq.com");
+    lookalike.groupKind = QStringLiteral("replacement");
+    lookalike.registrar = QStringLiteral("Alpha Names");
+    lookalike.created = QStringLiteral("2026-03-01T17:30:00Z");
+    QTest::newRow("taken lookalike")
+        << lookalike
+        << QStringLiteral("shop.com: was registered (replacement lookalike of shoq.com)")
+        << QStringLiteral(
+               "NO MATCH \u2192 MATCH\nregistrar: Alpha Names\n"
+               "created: 2026-03-01T17:30:00Z\nverdict: MATCH");
 }
 
 void TestCliWatchRun::notificationTexts() {
@@ -462,7 +485,7 @@ void TestCliWatchRun::removedAndAddedDuringRun() {
     QVERIFY(process.waitForExit());
     QCOMPARE(process.exitCode(), 0);  // a name removed is no failure of the run
     QCOMPARE(OutputLines(process.out()),
-             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH"});
+             QByteArrayList{Day(0).toUtf8() + "\taaa.com\tfirst\t\tMATCH\tMATCH\t\t\t\t"});
     QCOMPARE(process.err(),
              QByteArray("feldarin-cli: zzz.com: check dropped: no longer watched\n"));
 
@@ -477,7 +500,7 @@ void TestCliWatchRun::removedAndAddedDuringRun() {
     const Finished next = RunCli(RunArguments(), 0);
     QCOMPARE(next.exitCode, 0);
     QCOMPARE(OutputLines(next.out),
-             QByteArrayList{Day(0).toUtf8() + "\tnew.com\tfirst\t\tNO MATCH\tNO MATCH"});
+             QByteArrayList{Day(0).toUtf8() + "\tnew.com\tfirst\t\tNO MATCH\tNO MATCH\t\t\t\t"});
 }
 
 // Run A is stopped past its lease; run B takes the name and checks it; A resumes with its
@@ -648,4 +671,93 @@ void TestCliWatchRun::bootstrapRefreshed() {
 }
 
 QTEST_GUILESS_MAIN(TestCliWatchRun)
+// The lookalikes of a name, watched as its group: the one registered when added is its first
+// check's baseline; the one registered between two runs is the one `taken` event, which names
+// the group, the kind, the registrar and the creation date, in text and in JSON.
+void TestCliWatchRun::lookalikeRegistered() {
+    LookalikeOptions options;
+    options.kinds = {LookalikeKind::Omission, LookalikeKind::Plural};
+    QStringList omissions;
+    QString plural;
+    for (const Lookalike &lookalike : MakeLookalikes(QStringLiteral("shop.com"), options)) {
+        if (lookalike.kind == LookalikeKind::Omission)
+            omissions.append(lookalike.name);
+        else if (lookalike.kind == LookalikeKind::Plural)
+            plural = lookalike.name;
+    }
+    QVERIFY(omissions.size() >= 2);
+    QVERIFY(!plural.isEmpty());
+    const QByteArray takenAlready = omissions.first().toLatin1();
+    const QByteArray registeredLater = plural.toLatin1();
+    const QByteArray record = "   Domain Name: " + registeredLater.toUpper() +
+                              "\r\n   Registrar: Alpha Names\r\n"
+                              "   Creation Date: 2026-03-01T17:30:00Z\r\n"
+                              "   Registry Expiry Date: 2027-03-01T17:30:00Z\r\n"
+                              "   Domain Status: ok https://icann.org/epp#ok\r\n";
+    m_server->setScriptFor(
+        takenAlready, Script(ComRecord(takenAlready, "2027-06-01T00:00:00Z", "Beta Names", "ok")));
+
+    const QStringList addArguments =
+        QStringList{QStringLiteral("watch"),        QStringLiteral("add"),
+                    QStringLiteral("--lookalikes"), QStringLiteral("Shop.com"),
+                    QStringLiteral("--kinds"),      QStringLiteral("plural,omission")} +
+        Base();
+    const Finished add = RunCli(addArguments, 0);
+    QCOMPARE(add.exitCode, 0);
+    const qsizetype count = omissions.size() + 1;
+    QCOMPARE(add.err, "feldarin-cli: shop.com: " + QByteArray::number(count) +
+                          " lookalikes added to its group\n");
+    // Again: every one is watched already, and stays as it is.
+    const Finished again = RunCli(addArguments, 0);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, "feldarin-cli: shop.com: 0 lookalikes added to its group; " +
+                            QByteArray::number(count) + " watched already, kept as they were\n");
+
+    // The first run: each name's baseline, the one taken already among them.
+    Finished run = RunCli(RunArguments(), 0);
+    QCOMPARE(run.exitCode, 0);
+    QByteArrayList rows;
+    for (const QByteArray &line : OutputLines(run.out))
+        rows.append(line.mid(line.indexOf('\t') + 1));
+    QCOMPARE(rows.size(), count);
+    QVERIFY(rows.contains(takenAlready + "\tfirst\t\tMATCH\tMATCH\tshop.com\tomission\t\t"));
+    QVERIFY(rows.contains(registeredLater + "\tfirst\t\tNO MATCH\tNO MATCH\tshop.com\tplural\t\t"));
+    QCOMPARE(m_server->connectionCount(), int(count));
+
+    // Registered since: the second run, a day later, finds it, and only it.
+    m_server->setScriptFor(registeredLater, Script(record));
+    run =
+        RunCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + RunArguments(), 1);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(
+        OutputLines(run.out),
+        QByteArrayList{"{\"time\":\"" + Day(1).toUtf8() + "\",\"domain\":\"" + registeredLater +
+                       "\",\"kind\":\"taken\",\"old\":\"NO MATCH\",\"new\":\"MATCH\","
+                       "\"verdict\":\"MATCH\",\"group\":\"shop.com\",\"lookalike\":"
+                       "\"plural\",\"registrar\":\"Alpha Names\",\"created\":"
+                       "\"2026-03-01T17:30:00Z\"}"});
+    QCOMPARE(m_server->connectionCount(), int(2 * count));
+
+    // The group, listed and removed by its name.
+    const Finished list =
+        RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("list"),
+                           QStringLiteral("--group"), QStringLiteral("SHOP.com")} +
+                   Base(),
+               1);
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(OutputLines(list.out).size(), count);
+    const Finished removed =
+        RunCli(QStringList{QStringLiteral("watch"), QStringLiteral("remove"),
+                           QStringLiteral("--group"), QStringLiteral("shop.com")} +
+                   Base(),
+               1);
+    QCOMPARE(removed.exitCode, 0);
+    QCOMPARE(removed.err, "feldarin-cli: shop.com: " + QByteArray::number(count) +
+                              " names of the group removed, with their checks\n");
+    WatchStore store;
+    QVERIFY(store.open(m_db));
+    QCOMPARE(store.list().size(), 0);
+}
+
 #include "tst_cliwatchrun.moc"

@@ -114,6 +114,26 @@ bool VersionOneChecksIntact(const QList<WatchHistoryEntry> &history) {
            taken.fields.registrar == QLatin1String("Registrar A");
 }
 
+// A list of this schema made one of schema 2: its names lose their groups, as a list kept by
+// the builds before groups.
+QStringList ToVersionTwo() {
+    return {QStringLiteral("DROP INDEX names_group"),
+            QStringLiteral("ALTER TABLE names DROP COLUMN group_name"),
+            QStringLiteral("ALTER TABLE names DROP COLUMN group_kind"),
+            QStringLiteral("PRAGMA user_version=2")};
+}
+
+WatchGroupMember Member(const char *request, const char *kind) {
+    return WatchGroupMember{Name(request), QLatin1String(kind)};
+}
+
+QStringList Requests(const QList<WatchedName> &names) {
+    QStringList requests;
+    for (const WatchedName &name : names)
+        requests.append(QString::fromLatin1(name.requestAscii));
+    return requests;
+}
+
 // A list of this schema made an older one: its checks lose their reason codes, as a list kept
 // by the first builds.
 QStringList ToVersionOne() {
@@ -142,6 +162,11 @@ private slots:
     void damagedHistoryRefusedAtFirstWrite();
     void fileCheckedApart();
     void versionOneListMigrated();
+    void versionTwoListMigrated();
+    void groupsAddedListedRemoved();
+    void groupAddIsOneTransaction();
+    void groupMemberEvents_data();
+    void groupMemberEvents();
     void reasonColumns_data();
     void reasonColumns();
     void moveNeverReplaces();
@@ -773,6 +798,198 @@ void TestWatchStore::versionOneListMigrated() {
                                              " WHERE name = 'names_scheduled'"))
                  .toInt(),
              1);
+}
+
+// A list of schema 2 is read as it is, its names in no group, and brought to this schema at its
+// first write with every name, check and event kept.
+void TestWatchStore::versionTwoListMigrated() {
+    const QString path = freshPath();
+    const QDateTime t0 = WatchT0();
+    {
+        WatchStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.add({Name("a.com", 7 * 86400, QStringLiteral("mine")), Name("b.com")}, t0));
+        for (int day = 0; day < 2; ++day) {
+            const QDateTime now = t0.addDays(day);
+            for (const WatchClaim &claim : store.claim(now, 2, WatchStore::Claiming::All)) {
+                WatchCheck check = TakenCheck(now, "answer of " + claim.requestAscii);
+                if (day == 0 && claim.requestAscii == "b.com")
+                    check = WatchCheck{now, RESULT_NO_MATCH, {}, {}, AnswerSource::Whois, {}, {}};
+                QVERIFY(store.record(claim, check, now));
+            }
+        }
+    }
+    QVERIFY(ExecuteAll(path, ToVersionTwo()));
+    QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    const QByteArray before = FileBytes(path);
+
+    const auto intact = [&](const WatchStore &store) {
+        QList<WatchedName> names = store.list();
+        names.removeIf([](const WatchedName &name) { return !name.group.isEmpty(); });
+        QCOMPARE(Requests(names), (QStringList{QStringLiteral("a.com"), QStringLiteral("b.com")}));
+        QCOMPARE(names[0].intervalSeconds, 7 * 86400);
+        QCOMPARE(names[0].note, QStringLiteral("mine"));
+        QCOMPARE(names[0].group, QString());
+        QCOMPARE(names[1].nLastResult, RESULT_MATCH);
+        QCOMPARE(store.history("a.com").size(), 2);
+        QCOMPARE(store.answer(store.history("a.com").first().id), QByteArray("answer of a.com"));
+        const QList<WatchStoredEvent> events = store.events(t0);
+        QCOMPARE(events.size(), 3);  // two baselines, then b.com registered
+        QCOMPARE(events[2].event.kind, WatchEventKind::Taken);
+        QCOMPARE(events[2].event.registrar, QStringLiteral("Registrar A"));
+        QCOMPARE(events[2].event.group, QString());
+    };
+    {
+        // Read without a write: nothing changes on disk, the list has no groups.
+        WatchStore store;
+        QVERIFY2(store.openForReading(path), qPrintable(store.errorString()));
+        intact(store);
+        QCOMPARE(store.listGroup(QStringLiteral("a.com")).size(), 0);
+        QVERIFY(store.errorString().isEmpty());
+        QCOMPARE(FileBytes(path), before);
+    }
+    {
+        WatchStore store;
+        QVERIFY(store.open(path));
+        QCOMPARE(store.addGroup(QStringLiteral("a.com"),
+                                {Member("aa.com", "repetition"), Member("b.com", "omission")},
+                                t0.addDays(2)),
+                 1);
+        QCOMPARE(QueryValue(path, QStringLiteral("PRAGMA user_version")).toInt(),
+                 kWatchSchemaVersion);
+        intact(store);
+        QCOMPARE(Requests(store.listGroup(QStringLiteral("a.com"))),
+                 QStringList{QStringLiteral("aa.com")});
+    }
+    QCOMPARE(QueryValue(path, QStringLiteral("SELECT count(*) FROM sqlite_master"
+                                             " WHERE name = 'names_group'"))
+                 .toInt(),
+             1);
+}
+
+// A group's names are added once, listed and removed together; names watched before stay as
+// they were, in their own group or none.
+void TestWatchStore::groupsAddedListedRemoved() {
+    const QString path = freshPath();
+    WatchStore store;
+    QVERIFY(store.open(path));
+    const QDateTime t0 = WatchT0();
+    QVERIFY(store.add({Name("exampel.com", 3600, QStringLiteral("by hand"))}, t0));
+    QCOMPARE(store.addGroup(QStringLiteral("other.net"), {Member("examples.com", "plural")}, t0),
+             1);
+    const QList<WatchGroupMember> members{
+        Member("exampel.com", "transposition"), Member("examples.com", "plural"),
+        Member("exmple.com", "omission"), Member("xn--exmple-cua.com", "homoglyph"),
+        Member("exmple.com", "omission")};
+    const QDateTime t1 = t0.addSecs(60);
+    QCOMPARE(store.addGroup(QStringLiteral("example.com"), members, t1), 2);
+    // Again: every name is watched now.
+    QCOMPARE(store.addGroup(QStringLiteral("example.com"), members, t1), 0);
+
+    const QList<WatchedName> group = store.listGroup(QStringLiteral("EXAMPLE.com"), t1);
+    QCOMPARE(Requests(group),
+             (QStringList{QStringLiteral("exmple.com"), QStringLiteral("xn--exmple-cua.com")}));
+    QCOMPARE(group[0].group, QStringLiteral("example.com"));
+    QCOMPARE(group[0].groupKind, QStringLiteral("omission"));
+    QCOMPARE(group[1].groupKind, QStringLiteral("homoglyph"));
+    QCOMPARE(group[0].nextDue, t1);  // due at once
+    QCOMPARE(group[0].intervalSeconds, kWatchDefaultIntervalSeconds);
+    const auto byHand = store.find("exampel.com");
+    QVERIFY(byHand);
+    QCOMPARE(byHand->group, QString());
+    QCOMPARE(byHand->intervalSeconds, 3600);
+    QCOMPARE(byHand->note, QStringLiteral("by hand"));
+    QCOMPARE(store.find("examples.com")->group, QStringLiteral("other.net"));
+    QCOMPARE(store.list().size(), 4);
+
+    // Their checks go with them; the other names' stay.
+    for (const WatchClaim &claim : store.claim(t1, 10))
+        QVERIFY(store.record(claim, TakenCheck(t1), t1));
+    QCOMPARE(Count(path, "checks"), 4);
+    QCOMPARE(store.removeGroup(QStringLiteral("nothing.com")), 0);
+    QCOMPARE(store.removeGroup(QStringLiteral("Example.COM")), 2);
+    QCOMPARE(Requests(store.list()),
+             (QStringList{QStringLiteral("exampel.com"), QStringLiteral("examples.com")}));
+    QCOMPARE(Count(path, "checks"), 2);
+    QCOMPARE(Count(path, "events"), 2);
+    QCOMPARE(store.listGroup(QStringLiteral("example.com")).size(), 0);
+    QCOMPARE(store.removeGroup(QStringLiteral("example.com")), 0);
+}
+
+// A name that cannot be watched fails the whole group: nothing of it is added.
+void TestWatchStore::groupAddIsOneTransaction() {
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QList<WatchGroupMember> members{Member("exmple.com", "omission"),
+                                          WatchGroupMember{Name(""), QStringLiteral("plural")}};
+    QCOMPARE(store.addGroup(QStringLiteral("example.com"), members, WatchT0()), -1);
+    QCOMPARE(store.error().kind, ErrorKind::NoRequestForm);
+    QCOMPARE(store.list().size(), 0);
+}
+
+// A member's checks as the watch run writes them: a lookalike registered when it is added is
+// the baseline (`first`, MATCH); only a registration found later is `taken`, which names the
+// group, the kind, the registrar and the creation date, as the store gives it back.
+void TestWatchStore::groupMemberEvents_data() {
+    QTest::addColumn<QList<int>>("verdicts");  // one check a day
+    QTest::addColumn<QStringList>("kinds");    // the events, in order
+    QTest::newRow("taken when added")
+        << QList<int>{RESULT_MATCH, RESULT_MATCH} << QStringList{QStringLiteral("first")};
+    QTest::newRow("registered later")
+        << QList<int>{RESULT_NO_MATCH, RESULT_NO_MATCH, RESULT_MATCH, RESULT_MATCH}
+        << QStringList{QStringLiteral("first"), QStringLiteral("taken")};
+    QTest::newRow("taken, freed, taken again")
+        << QList<int>{RESULT_MATCH, RESULT_NO_MATCH, RESULT_MATCH}
+        << QStringList{QStringLiteral("first"), QStringLiteral("freed"), QStringLiteral("taken")};
+    QTest::newRow("unsettled first, then taken: still the baseline")
+        << QList<int>{RESULT_ERROR, RESULT_MATCH} << QStringList{QStringLiteral("first")};
+}
+
+void TestWatchStore::groupMemberEvents() {
+    QFETCH(QList<int>, verdicts);
+    QFETCH(QStringList, kinds);
+    WatchStore store;
+    QVERIFY(openFresh(store));
+    const QDateTime t0 = WatchT0();
+    QCOMPARE(store.addGroup(QStringLiteral("example.com"), {Member("exmple.com", "omission")}, t0),
+             1);
+    QStringList found;
+    QString takenCreated;
+    for (int day = 0; day < verdicts.size(); ++day) {
+        const QDateTime now = t0.addDays(day);
+        const QList<WatchClaim> claims = store.claim(now, 1);
+        QCOMPARE(claims.size(), 1);
+        WatchCheck check = TakenCheck(now);
+        check.fields.created = QStringLiteral("2026-03-0%1T00:00:00Z").arg(day + 1);
+        check.nResult = verdicts.at(day);
+        if (check.nResult != RESULT_MATCH)
+            check.fields = {};
+        const auto events = store.record(claims.first(), check, now);
+        QVERIFY(events);
+        for (const WatchEvent &event : *events) {
+            found.append(WatchEventKindName(event.kind));
+            QCOMPARE(event.group, QStringLiteral("example.com"));
+            QCOMPARE(event.groupKind, QStringLiteral("omission"));
+            const bool taken = event.kind == WatchEventKind::Taken;
+            QCOMPARE(event.registrar, taken ? QStringLiteral("Registrar A") : QString());
+            QCOMPARE(event.created, taken ? check.fields.created : QString());
+            if (taken)
+                takenCreated = event.created;
+        }
+    }
+    QCOMPARE(found, kinds);
+    // Read back as the dialog reads them.
+    const QList<WatchStoredEvent> stored = store.events(t0);
+    QCOMPARE(stored.size(), kinds.size());
+    const WatchEvent &last = stored.constLast().event;
+    QCOMPARE(WatchEventKindName(last.kind), kinds.constLast());
+    QCOMPARE(last.group, QStringLiteral("example.com"));
+    QCOMPARE(last.groupKind, QStringLiteral("omission"));
+    if (last.kind == WatchEventKind::Taken) {
+        QCOMPARE(last.registrar, QStringLiteral("Registrar A"));
+        QCOMPARE(last.created, takenCreated);
+        QVERIFY(!takenCreated.isEmpty());
+    }
 }
 
 void TestWatchStore::reasonColumns_data() {

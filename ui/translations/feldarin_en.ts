@@ -192,6 +192,10 @@
         <translation>C&amp;lear List</translation>
     </message>
     <message>
+        <source>類似名をウォッチ(&amp;K)…</source>
+        <translation>Watch Its Loo&amp;kalikes…</translation>
+    </message>
+    <message>
         <source>一覧を保存</source>
         <translation>Save List</translation>
     </message>
@@ -202,6 +206,35 @@
         <translation>The list could not be saved.
 %1
 %2</translation>
+    </message>
+    <message>
+        <source>%1 の類似名で、ウォッチリストに新しく追加できるものはありません。</source>
+        <translation>No lookalike of %1 can be added to the watch list: none that is not watched already.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 の類似名 %n 件をウォッチリストに追加しますか?</source>
+        <translation>
+            <numerusform>Add %n lookalike of %1 to the watch list?</numerusform>
+            <numerusform>Add %n lookalikes of %1 to the watch list?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n 件</source>
+        <translation>
+            <numerusform>%1: %n name</numerusform>
+            <numerusform>%1: %n names</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>すでにウォッチしている %n 件はそのままです。</source>
+        <translation>
+            <numerusform>%n name watched already stays as it is.</numerusform>
+            <numerusform>%n names watched already stay as they are.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>追加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
         <source>ウォッチリスト(&amp;W)…</source>
@@ -284,6 +317,50 @@
         <translation>Unreachable</translation>
     </message>
     <message>
+        <source>脱字</source>
+        <translation>omission</translation>
+    </message>
+    <message>
+        <source>重複</source>
+        <translation>repetition</translation>
+    </message>
+    <message>
+        <source>入れ替え</source>
+        <translation>transposition</translation>
+    </message>
+    <message>
+        <source>置き換え</source>
+        <translation>replacement</translation>
+    </message>
+    <message>
+        <source>挿入</source>
+        <translation>insertion</translation>
+    </message>
+    <message>
+        <source>ビット反転</source>
+        <translation>bitsquatting</translation>
+    </message>
+    <message>
+        <source>ハイフン</source>
+        <translation>hyphenation</translation>
+    </message>
+    <message>
+        <source>母音違い</source>
+        <translation>vowel swap</translation>
+    </message>
+    <message>
+        <source>複数形</source>
+        <translation>plural</translation>
+    </message>
+    <message>
+        <source>似た文字</source>
+        <translation>homoglyph</translation>
+    </message>
+    <message>
+        <source>TLD 違い</source>
+        <translation>TLD swap</translation>
+    </message>
+    <message>
         <source>%1 が空きになりました</source>
         <translation>%1 is free now</translation>
     </message>
@@ -323,6 +400,18 @@
         <translation>May drop: %1</translation>
     </message>
     <message>
+        <source> (%1 の類似名、%2)</source>
+        <translation> (a lookalike of %1, %2)</translation>
+    </message>
+    <message>
+        <source>ﾚｼﾞｽﾄﾗ: %1</source>
+        <translation>Registrar: %1</translation>
+    </message>
+    <message>
+        <source>登録日: %1</source>
+        <translation>Created: %1</translation>
+    </message>
+    <message>
         <source>ウォッチリスト</source>
         <translation>Watch List</translation>
     </message>
@@ -343,12 +432,16 @@
         <translation>Next check</translation>
     </message>
     <message>
+        <source>類似名のｸﾞﾙｰﾌﾟ</source>
+        <translation>Lookalike of</translation>
+    </message>
+    <message>
         <source>ウォッチリストの名前</source>
         <translation>Watched names</translation>
     </message>
     <message>
-        <source>名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除の見込み、次回ﾁｪｯｸ</source>
-        <translation>One row per name: last result, expiry, status, forecast and next check</translation>
+        <source>名前ごとに、最後の結果、有効期限、ｽﾃｰﾀｽ、削除の見込み、次回ﾁｪｯｸ、類似名のｸﾞﾙｰﾌﾟ</source>
+        <translation>One row per name: last result, expiry, status, forecast, next check and the name it is a lookalike of</translation>
     </message>
     <message>
         <source>時刻</source>
@@ -434,6 +527,10 @@
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
