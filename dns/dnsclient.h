@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "dns/dnsmessage.h"
 
@@ -58,6 +59,10 @@ public:
     quint64 query(const QList<DnsServerAddress> &servers, int first, const QByteArray &nameAce,
                   DnsType type, Done done);
     void cancel(quint64 ticket);
-    // Queries in flight.
+    // Queries whose done has not been called yet and that were not cancelled.
     int inFlight() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
