@@ -83,6 +83,37 @@ QByteArray HostText(const ldns_rdf *rdf) {
     return text;
 }
 
+bool IsHostByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+// A name server's name, lower case, without the trailing dot; empty unless it is a host name
+// (labels of letters, digits, hyphens and underscores), which every server a registry
+// delegates to has: anything else (the root, escapes, control bytes) names no server.
+QByteArray ServerName(const ldns_rdf *rdf) {
+    if (!rdf || ldns_rdf_get_type(rdf) != LDNS_RDF_TYPE_DNAME)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(ldns_rdf_data(rdf));
+    const size_t size = ldns_rdf_size(rdf);
+    QByteArray name;
+    size_t i = 0;
+    while (i < size && data[i] != 0) {
+        const auto length = static_cast<size_t>(static_cast<unsigned char>(data[i]));
+        if (length > 63 || i + 1 + length >= size)
+            return {};
+        if (!name.isEmpty())
+            name += '.';
+        for (size_t k = i + 1; k <= i + length; ++k) {
+            if (!IsHostByte(data[k]))
+                return {};
+            name += AsciiLower(data[k]);
+        }
+        i += 1 + length;
+    }
+    return i + 1 == size ? name : QByteArray();
+}
+
 // A master-file line of an NS, A or AAAA record: names in lower case, class and type in
 // capitals, fields apart by tabs, as ldns writes them.
 QByteArray RrLine(const ldns_rr *rr) {
@@ -91,8 +122,11 @@ QByteArray RrLine(const ldns_rr *rr) {
         type = "A";
     else if (ldns_rr_get_type(rr) == LDNS_RR_TYPE_AAAA)
         type = "AAAA";
+    const ldns_rdf *data = ldns_rr_rd_count(rr) > 0 ? ldns_rr_rdf(rr, 0) : nullptr;
+    const QByteArray dataText =
+        ldns_rr_get_type(rr) == LDNS_RR_TYPE_NS ? ServerName(data) + '.' : RdfText(data);
     return RdfText(ldns_rr_owner(rr)) + '\t' + QByteArray::number(ldns_rr_ttl(rr)) + "\tIN\t" +
-           type + '\t' + RdfText(ldns_rr_rd_count(rr) > 0 ? ldns_rr_rdf(rr, 0) : nullptr);
+           type + '\t' + dataText;
 }
 
 QString RcodeName(unsigned rcode) {
@@ -196,6 +230,7 @@ DelegationAnswer ReadDelegationAnswer(const QByteArray &wire, const QByteArray &
     QList<QByteArray> nsLines;
     QByteArray otherOwner;
     bool hasOtherOwner = false;
+    bool namesNoHost = false;
     bool inAnswer = false;
     bool hasAddress = false;
     for (const ldns_rr_list *section :
@@ -209,16 +244,18 @@ DelegationAnswer ReadDelegationAnswer(const QByteArray &wire, const QByteArray &
             const bool ours = SameName(ldns_rr_owner(rr), wireName);
             if (rrType == LDNS_RR_TYPE_NS) {
                 if (!ours) {
+                    // Up to 80 bytes of it: the detail is one short line.
                     if (!hasOtherOwner)
-                        otherOwner = HostText(ldns_rr_owner(rr));
+                        otherOwner = HostText(ldns_rr_owner(rr)).left(80);
                     hasOtherOwner = true;
                     continue;
                 }
                 const ldns_rdf *target = ldns_rr_rd_count(rr) == 1 ? ldns_rr_rdf(rr, 0) : nullptr;
-                // The root is no server: an NS record naming it delegates nothing.
-                if (!target || ldns_rdf_get_type(target) != LDNS_RDF_TYPE_DNAME ||
-                    ldns_rdf_size(target) <= 1)
+                // An NS record that names no host (the root, say) delegates nothing.
+                if (ServerName(target).isEmpty()) {
+                    namesNoHost = true;
                     continue;
+                }
                 targets.append(target);
                 nsLines.append(RrLine(rr));
                 inAnswer = inAnswer || answerSection;
@@ -234,7 +271,7 @@ DelegationAnswer ReadDelegationAnswer(const QByteArray &wire, const QByteArray &
             Answer(DelegationKind::Delegated,
                    inAnswer ? QStringLiteral("NS in answer") : QStringLiteral("referral"));
         for (const ldns_rdf *target : targets)
-            answer.nameservers.append(HostText(target));
+            answer.nameservers.append(ServerName(target));
         std::sort(answer.nameservers.begin(), answer.nameservers.end());
         answer.nameservers.erase(std::unique(answer.nameservers.begin(), answer.nameservers.end()),
                                  answer.nameservers.end());
@@ -269,6 +306,8 @@ DelegationAnswer ReadDelegationAnswer(const QByteArray &wire, const QByteArray &
     }
     if (hasAddress)
         return Answer(DelegationKind::Address, QStringLiteral("address"));
+    if (namesNoHost)
+        return Answer(DelegationKind::NoDelegation, QStringLiteral("NS naming no host"));
     if (hasOtherOwner)
         return Answer(
             DelegationKind::NoDelegation,

@@ -204,6 +204,15 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         AnswerSpec spec = Reply();
+        spec.authority = {"shop.example. 172800 IN NS ns\\032x.host.example.",
+                          "shop.example. 172800 IN NS ns\\.x.host.example."};
+        row("ns naming no host", spec, DelegationKind::NoDelegation);
+        spec.authority.append("shop.example. 172800 IN NS ns1.host.example.");
+        row("ns naming no host beside a server", spec, DelegationKind::Delegated,
+            {"ns1.host.example"}, "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
+    }
+    {
+        AnswerSpec spec = Reply();
         spec.answer = {"shop.example. 300 IN A 192.0.2.80"};
         row("address of the name", spec, DelegationKind::Address);
     }
