@@ -521,7 +521,9 @@ void TestDnsClient::portUnreachableSparesOthers() {
     server.udpScript = [](const QByteArray &q) {
         return QList<FakeDnsServer::Out>{{Referral(q), {}, 150}};
     };
-    DnsClient client(Quick());
+    DnsQuerySettings settings = Quick();
+    settings.udpRetries = 1;
+    DnsClient client(settings);
     auto lost = std::make_shared<Outcome>();
     auto good = std::make_shared<Outcome>();
     const DnsServerAddress closed{QHostAddress(QHostAddress::LocalHost), closedPort};
@@ -532,7 +534,7 @@ void TestDnsClient::portUnreachableSparesOthers() {
     QCOMPARE(good->result.answer.kind, DelegationKind::Delegated);
     QTRY_COMPARE(lost->calls, 1);
     QVERIFY(!lost->result.answered);
-    QCOMPARE(lost->result.sent, 3);
+    QCOMPARE(lost->result.sent, 2);
     auto after = std::make_shared<Outcome>();
     client.query({server.address()}, 0, "after.example", DnsType::Ns, Record(after));
     QTRY_COMPARE(after->calls, 1);
