@@ -1,5 +1,3 @@
-#include <ldns/ldns.h>
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -15,6 +13,9 @@
 
 #include "dns/dnsclient.h"
 #include "dnsfixture.h"
+
+// Last: included before the C++ headers, ldns.h makes clang 14 fail on libstdc++ (__is_signed).
+#include <ldns/ldns.h>
 
 namespace {
 

@@ -1,10 +1,11 @@
-#include <ldns/ldns.h>
-
 #include <QTest>
 #include <utility>
 
 #include "dns/dnsmessage.h"
 #include "dnsfixture.h"
+
+// Last: included before the C++ headers, ldns.h makes clang 14 fail on libstdc++ (__is_signed).
+#include <ldns/ldns.h>
 
 namespace {
 
