@@ -215,6 +215,9 @@ private slots:
     void answered_data();
     void answered();
     void lostDatagramRetriedToNextServer();
+    void lateAnswerToEarlierTry();
+    void serverAnswersEndTheQuery_data();
+    void serverAnswersEndTheQuery();
     void silentServersTimeOut();
     void forgedAnswersIgnored_data();
     void forgedAnswersIgnored();
@@ -309,6 +312,69 @@ void TestDnsClient::lostDatagramRetriedToNextServer() {
     const qint64 toThird = lossy.udpTimesMs.at(1);
     QVERIFY2(toSecond >= 95, qPrintable(QString::number(toSecond)));
     QVERIFY2(toThird - toSecond >= 195, qPrintable(QString::number(toThird - toSecond)));
+}
+
+// The first server answers after the retry went to the second, which says nothing: the late
+// answer is taken from the server it came from.
+void TestDnsClient::lateAnswerToEarlierTry() {
+    FakeDnsServer slow, silent;
+    QVERIFY(slow.start());
+    QVERIFY(silent.start());
+    slow.udpScript = [](const QByteArray &q) {
+        return QList<FakeDnsServer::Out>{{Referral(q), {}, 150}};
+    };
+    DnsClient client(Quick());
+    auto outcome = std::make_shared<Outcome>();
+    client.query({slow.address(), silent.address()}, 0, "shop.example", DnsType::Ns,
+                 Record(outcome));
+    QTRY_COMPARE(outcome->calls, 1);
+    QVERIFY(outcome->result.answered);
+    QCOMPARE(outcome->result.answer.kind, DelegationKind::Delegated);
+    QCOMPARE(outcome->result.server, slow.address());
+    QCOMPARE(outcome->result.sent, 2);
+    QCOMPARE(silent.udpQueries.size(), 1);
+    QCOMPARE(slow.udpQueries.size(), 1);
+}
+
+void TestDnsClient::serverAnswersEndTheQuery_data() {
+    QTest::addColumn<int>("rcode");
+    QTest::addColumn<QByteArray>("answerLine");
+    QTest::addColumn<DelegationKind>("kind");
+    QTest::newRow("refused") << int(LDNS_RCODE_REFUSED) << QByteArray() << DelegationKind::Refused;
+    QTest::newRow("servfail") << int(LDNS_RCODE_SERVFAIL) << QByteArray()
+                              << DelegationKind::ServerFailure;
+    QTest::newRow("nxdomain") << int(LDNS_RCODE_NXDOMAIN) << QByteArray()
+                              << DelegationKind::NoDelegation;
+    QTest::newRow("address") << 0 << QByteArray("shop.example. 60 IN A 192.0.2.80")
+                             << DelegationKind::Address;
+}
+
+// Whatever a server answers ends the query at once, as it said it: the client neither retries
+// an error nor asks the next server (what an error means is the caller's to decide).
+void TestDnsClient::serverAnswersEndTheQuery() {
+    QFETCH(int, rcode);
+    QFETCH(QByteArray, answerLine);
+    QFETCH(DelegationKind, kind);
+    FakeDnsServer first, second;
+    QVERIFY(first.start());
+    QVERIFY(second.start());
+    first.udpScript = [&](const QByteArray &q) {
+        AnswerSpec spec = ReplyTo(q, {});
+        spec.rcode = rcode;
+        if (!answerLine.isEmpty())
+            spec.answer = {answerLine};
+        return QList<FakeDnsServer::Out>{{AnswerWire(spec)}};
+    };
+    DnsClient client(Quick());
+    auto outcome = std::make_shared<Outcome>();
+    client.query({first.address(), second.address()}, 0, "shop.example", DnsType::Ns,
+                 Record(outcome));
+    QTRY_COMPARE(outcome->calls, 1);
+    QVERIFY(outcome->result.answered);
+    QCOMPARE(outcome->result.answer.kind, kind);
+    QCOMPARE(outcome->result.sent, 1);
+    QTest::qWait(150);
+    QCOMPARE(second.udpQueries.size(), 0);
 }
 
 void TestDnsClient::silentServersTimeOut() {
