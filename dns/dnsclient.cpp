@@ -22,6 +22,10 @@ enum class Stage : quint8 { Udp, Tcp, Finished };
 // answers) does not overflow while thousands of queries start at once.
 constexpr int kSendBurst = 64;
 
+// TCP exchanges open at once at most; more truncated answers wait their turn, so that a burst
+// of them cannot use up the process's file descriptors. Each exchange is bounded in time.
+constexpr int kMaxTcpExchanges = 32;
+
 // The ticket is a serial number above the query's id, so that cancel() finds the query by its
 // id and a stale ticket of a reused id does not match.
 quint16 TicketId(quint64 ticket) {
@@ -54,6 +58,7 @@ struct DnsWaitList {
     DnsQueryState *head = nullptr;
     DnsQueryState *tail = nullptr;
     qint64 waitMs = 0;
+    bool timed = true;  // false: a queue whose members wait for a turn, not for a deadline
 };
 
 struct DnsQueryState {
@@ -93,6 +98,8 @@ struct DnsClient::Private {
     QHash<quint64, Done> refused;
     std::vector<DnsWaitList> udpWaits;  // one per try: udpTimeoutMs, twice that, ...
     DnsWaitList tcpWait;
+    DnsWaitList tcpQueue;  // truncated answers waiting for a TCP exchange of their own
+    int tcpOpen = 0;
     DnsWaitList sendQueue;  // waitMs 0: sent from the event loop, kSendBurst a turn
     QTimer timer;
     qint64 timerDueMs = -1;
@@ -113,7 +120,8 @@ struct DnsClient::Private {
         else
             list->head = s;
         list->tail = s;
-        arm(s->deadlineMs);
+        if (list->timed)
+            arm(s->deadlineMs);
     }
 
     void unlink(DnsQueryState *s) {
@@ -321,6 +329,14 @@ struct DnsClient::Private {
     void startTcp(DnsQueryState *s, int index) {
         s->stage = Stage::Tcp;
         s->tcpServer = index;
+        if (tcpOpen >= kMaxTcpExchanges)
+            link(s, &tcpQueue);
+        else
+            openTcp(s);
+    }
+
+    void openTcp(DnsQueryState *s) {
+        ++tcpOpen;
         link(s, &tcpWait);
         const quint64 ticket = s->ticket;
         auto *socket = new QTcpSocket(q);
@@ -350,7 +366,7 @@ struct DnsClient::Private {
         };
         QObject::connect(socket, &QTcpSocket::errorOccurred, q, failed);
         QObject::connect(socket, &QTcpSocket::disconnected, q, failed);
-        const DnsServerAddress &server = s->server(index);
+        const DnsServerAddress &server = s->server(s->tcpServer);
         socket->connectToHost(server.address, server.port);
     }
 
@@ -404,6 +420,9 @@ struct DnsClient::Private {
         QObject::disconnect(socket, nullptr, q, nullptr);
         socket->abort();
         socket->deleteLater();
+        --tcpOpen;
+        while (tcpOpen < kMaxTcpExchanges && tcpQueue.head)
+            openTcp(tcpQueue.head);
     }
 
     // Ends a query; its done is called from the event loop unless it is cancelled first.
@@ -453,6 +472,7 @@ DnsClient::DnsClient(DnsQuerySettings settings, QObject *parent)
         wait = std::min<qint64>(wait * 2, 24 * 3600 * 1000);
     }
     d->tcpWait.waitMs = settings.tcpTimeoutMs;
+    d->tcpQueue.timed = false;
     d->timer.setSingleShot(true);
     // Never early: a coarse timer may fire 5 % before its time, and a wait is a lower bound.
     d->timer.setTimerType(Qt::PreciseTimer);

@@ -49,12 +49,12 @@ struct DnsQueryResult {
 // port), with its id and question; anything else is dropped and the query keeps waiting, so
 // that a forger off the path must guess the port and the id. A truncated answer is asked again
 // over TCP of the server that sent it (one connection per exchange, bounded by tcpTimeoutMs
-// and maxAnswerBytes). Retries go to the set's next server, each waiting twice as long as the
-// last; a late answer to an earlier try is taken. An ICMP error on the shared socket harms no
-// other query. Queries go out from the event loop, 64 datagrams a turn at most, so that the
-// answers of thousands started at once do not overflow the socket's receive buffer. Each
-// query costs under 300 bytes while in flight (bench/dns), not a socket or a timer.
-// done is called exactly once per query, always from the event loop, never inside query();
+// and maxAnswerBytes, at most 32 open at once; more wait their turn). Retries go to the set's next
+// server, each waiting twice as long as the last; a late answer to an earlier try is taken. An ICMP
+// error on the shared socket harms no other query. Queries go out from the event loop, 64 datagrams
+// a turn at most, so that the answers of thousands started at once do not overflow the socket's
+// receive buffer. Each query costs under 300 bytes while in flight (bench/dns), not a socket or a
+// timer. done is called exactly once per query, always from the event loop, never inside query();
 // cancel() drops a query and its done is never called, even when its answer is already in.
 class DnsClient : public QObject {
     Q_OBJECT

@@ -40,6 +40,10 @@ public:
     QList<qint64> udpTimesMs;
     QList<QByteArray> tcpQueries;
     int tcpConnections = 0;
+    // Connections accepted whose query is not answered yet, and the most of them at once: at
+    // most as many as the client held open.
+    int tcpOpen = 0;
+    int tcpMostOpen = 0;
     // Answers wait until this many queries have come, then go out a few at a time.
     int holdUntil = 0;
 
@@ -127,6 +131,7 @@ private:
     void accept() {
         while (QTcpSocket *socket = tcp->nextPendingConnection()) {
             ++tcpConnections;
+            tcpMostOpen = std::max(tcpMostOpen, ++tcpOpen);
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                 if (socket->bytesAvailable() < 2)
@@ -139,6 +144,8 @@ private:
                 socket->skip(2);
                 const QByteArray query = socket->read(length);
                 tcpQueries.append(query);
+                // Answered: the client may close it now. Open at once till here, at least.
+                --tcpOpen;
                 const TcpOut out = tcpScript ? tcpScript(query) : TcpOut{};
                 socket->write(out.bytes);
                 if (out.close)
@@ -222,6 +229,7 @@ private slots:
     void forgedAnswersIgnored_data();
     void forgedAnswersIgnored();
     void truncatedAskedOverTcp();
+    void manyTruncated();
     void truncatedTcpFails_data();
     void truncatedTcpFails();
     void cancelled();
@@ -460,6 +468,39 @@ void TestDnsClient::truncatedAskedOverTcp() {
     QCOMPARE(QueryName(server.tcpQueries.first()), QByteArray("big.example"));
     QCOMPARE(QueryId(server.tcpQueries.first()), QueryId(server.udpQueries.first()));
     QCOMPARE(server.udpQueries.size(), 1);
+}
+
+// A burst of truncated answers opens a bounded number of TCP connections at a time, and every
+// one is completed.
+void TestDnsClient::manyTruncated() {
+    constexpr int kCount = 100;
+    FakeDnsServer server;
+    QVERIFY(server.start());
+    server.udpScript = [](const QByteArray &q) {
+        return QList<FakeDnsServer::Out>{{Referral(q, true)}};
+    };
+    server.tcpScript = [](const QByteArray &q) {
+        return FakeDnsServer::TcpOut{Framed(Referral(q)), true};
+    };
+    DnsQuerySettings settings;
+    settings.tcpTimeoutMs = 10000;
+    DnsClient client(settings);
+    QHash<QByteArray, DnsQueryResult> results;
+    for (int i = 0; i < kCount; ++i) {
+        const QByteArray name = "t" + QByteArray::number(i) + ".example";
+        client.query(
+            {server.address()}, 0, name, DnsType::Ns,
+            [&results, name](const DnsQueryResult &result) { results.insert(name, result); });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), kCount, 9000);
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        QVERIFY2(it->answered, qPrintable(it->error));
+        QCOMPARE(it->answer.nameservers.value(0), "ns1." + it.key());
+        QCOMPARE(it->sent, 2);
+    }
+    QCOMPARE(server.tcpQueries.size(), kCount);
+    QVERIFY2(server.tcpMostOpen <= 32, qPrintable(QString::number(server.tcpMostOpen)));
+    QCOMPARE(client.inFlight(), 0);
 }
 
 void TestDnsClient::truncatedTcpFails_data() {
