@@ -30,6 +30,10 @@ QByteArray AnswerWire(const AnswerSpec &spec) {
     ldns_pkt_set_tc(pkt, spec.tc);
     ldns_pkt_set_rcode(pkt, static_cast<uint8_t>(spec.rcode));
     ldns_pkt_set_opcode(pkt, static_cast<ldns_pkt_opcode>(spec.opcode));
+    if (spec.ednsExtendedRcode != 0) {
+        ldns_pkt_set_edns_udp_size(pkt, 1232);
+        ldns_pkt_set_edns_extended_rcode(pkt, static_cast<uint8_t>(spec.ednsExtendedRcode));
+    }
     bool ok = spec.question.isEmpty() || Push(pkt, LDNS_SECTION_QUESTION, spec.question);
     for (const QByteArray &line : spec.answer)
         ok = Push(pkt, LDNS_SECTION_ANSWER, line) && ok;

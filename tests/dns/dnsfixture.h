@@ -14,6 +14,7 @@ struct AnswerSpec {
     bool tc = false;
     int rcode = 0;
     int opcode = 0;
+    int ednsExtendedRcode = 0;  // the OPT record's upper eight rcode bits (1 with rcode 0: BADVERS)
     // The question as master-file text ("shop.example. IN NS"); empty: no question.
     QByteArray question;
     QList<QByteArray> answer;  // "shop.example. 3600 IN NS ns1.host.example."

@@ -245,6 +245,13 @@ void TestDnsMessage::readAnswer_data() {
     row("notauth", Reply(LDNS_RCODE_NOTAUTH), DelegationKind::Refused);
     row("notimp", Reply(LDNS_RCODE_NOTIMPL), DelegationKind::Refused);
     row("formerr", Reply(LDNS_RCODE_FORMERR), DelegationKind::Refused);
+    {
+        // BADVERS: NOERROR in the header, 16 with the OPT record's bits.
+        AnswerSpec spec = Reply();
+        spec.ednsExtendedRcode = 1;
+        spec.authority = {"shop.example. 172800 IN NS ns1.host.example."};
+        row("extended rcode", spec, DelegationKind::Refused);
+    }
 
     // Not an answer to this query: nothing in it counts, a delegation least of all.
     const QList<QByteArray> delegation = {"shop.example. 172800 IN NS ns1.host.example."};
