@@ -31,6 +31,15 @@ QByteArray TldZone() {
     return zone;
 }
 
+// A TLD whose zone answers every name with an address.
+const QByteArray kWildZone =
+    "$ORIGIN wildtest.\n"
+    "$TTL 3600\n"
+    "@ IN SOA ns1.wildtest. hostmaster.wildtest. 2027010301 1800 900 604800 900\n"
+    "@ IN NS ns1.wildtest.\n"
+    "ns1 IN A 127.0.0.1\n"
+    "* IN A 192.0.2.80\n";
+
 }  // namespace
 
 class TestDnsClientNsd : public QObject {
@@ -48,44 +57,55 @@ void TestDnsClientNsd::initTestCase() {
     NSD_OR_SKIP();
     m_nsd = std::make_unique<NsdServer>();
     m_nsd->addZone("lanetest", TldZone());
+    m_nsd->addZone("wildtest", kWildZone);
     NSD_START(*m_nsd);
 }
 
 void TestDnsClientNsd::againstNsd_data() {
     QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("type");
     QTest::addColumn<DelegationKind>("kind");
     QTest::addColumn<int>("servers");
     QTest::addColumn<QByteArray>("firstServer");
     QTest::addColumn<int>("glueLines");
     QTest::addColumn<int>("sent");
 
-    QTest::newRow("delegated") << QByteArray("taken.lanetest") << DelegationKind::Delegated << 2
-                               << QByteArray("ns1.host.example") << 0 << 1;
+    QTest::newRow("delegated") << QByteArray("taken.lanetest") << int(DnsType::Ns)
+                               << DelegationKind::Delegated << 2 << QByteArray("ns1.host.example")
+                               << 0 << 1;
     QTest::newRow("delegated, letter case")
-        << QByteArray("TaKeN.lanetest") << DelegationKind::Delegated << 2
+        << QByteArray("TaKeN.lanetest") << int(DnsType::Ns) << DelegationKind::Delegated << 2
         << QByteArray("ns1.host.example") << 0 << 1;
     QTest::newRow("delegated with glue")
-        << QByteArray("glued.lanetest") << DelegationKind::Delegated << 1
+        << QByteArray("glued.lanetest") << int(DnsType::Ns) << DelegationKind::Delegated << 1
         << QByteArray("ns.glued.lanetest") << 2 << 1;
-    QTest::newRow("the zone's own set") << QByteArray("lanetest") << DelegationKind::Delegated << 1
-                                        << QByteArray("ns1.lanetest") << 1 << 1;
+    QTest::newRow("the zone's own set")
+        << QByteArray("lanetest") << int(DnsType::Ns) << DelegationKind::Delegated << 1
+        << QByteArray("ns1.lanetest") << 1 << 1;
     QTest::newRow("truncated, then tcp")
-        << QByteArray("big.lanetest") << DelegationKind::Delegated << 60
+        << QByteArray("big.lanetest") << int(DnsType::Ns) << DelegationKind::Delegated << 60
         << QByteArray("ns0-a-rather-long-server-name.host0.example") << 0 << 2;
-    QTest::newRow("absent") << QByteArray("free.lanetest") << DelegationKind::NoDelegation << 0
-                            << QByteArray() << 0 << 1;
-    QTest::newRow("address only") << QByteArray("www.lanetest") << DelegationKind::NoDelegation << 0
-                                  << QByteArray() << 0 << 1;
+    QTest::newRow("absent") << QByteArray("free.lanetest") << int(DnsType::Ns)
+                            << DelegationKind::NoDelegation << 0 << QByteArray() << 0 << 1;
+    QTest::newRow("address only") << QByteArray("www.lanetest") << int(DnsType::Ns)
+                                  << DelegationKind::NoDelegation << 0 << QByteArray() << 0 << 1;
     QTest::newRow("below a delegation")
-        << QByteArray("www.taken.lanetest") << DelegationKind::NoDelegation << 0 << QByteArray()
-        << 0 << 1;
-    QTest::newRow("zone not served")
-        << QByteArray("taken.otherzone") << DelegationKind::Refused << 0 << QByteArray() << 0 << 1;
+        << QByteArray("www.taken.lanetest") << int(DnsType::Ns) << DelegationKind::NoDelegation << 0
+        << QByteArray() << 0 << 1;
+    QTest::newRow("wildcard, asked for NS")
+        << QByteArray("qwertyuiopasdfghjklz.wildtest") << int(DnsType::Ns)
+        << DelegationKind::NoDelegation << 0 << QByteArray() << 0 << 1;
+    QTest::newRow("wildcard, asked for A")
+        << QByteArray("qwertyuiopasdfghjklz.wildtest") << int(DnsType::A) << DelegationKind::Address
+        << 0 << QByteArray() << 0 << 1;
+    QTest::newRow("zone not served") << QByteArray("taken.otherzone") << int(DnsType::Ns)
+                                     << DelegationKind::Refused << 0 << QByteArray() << 0 << 1;
 }
 
 // What a real authoritative server's answers read as, through the client.
 void TestDnsClientNsd::againstNsd() {
     QFETCH(QByteArray, name);
+    QFETCH(int, type);
     QFETCH(DelegationKind, kind);
     QFETCH(int, servers);
     QFETCH(QByteArray, firstServer);
@@ -94,8 +114,8 @@ void TestDnsClientNsd::againstNsd() {
     DnsClient client;
     bool called = false;
     DnsQueryResult result;
-    client.query({{QHostAddress(QHostAddress::LocalHost), m_nsd->port()}}, 0, name, DnsType::Ns,
-                 [&](const DnsQueryResult &r) {
+    client.query({{QHostAddress(QHostAddress::LocalHost), m_nsd->port()}}, 0, name,
+                 static_cast<DnsType>(type), [&](const DnsQueryResult &r) {
                      called = true;
                      result = r;
                  });
