@@ -260,7 +260,10 @@ DelegationAnswer ReadDelegationAnswer(const QByteArray &wire, const QByteArray &
                 nsLines.append(RrLine(rr));
                 inAnswer = inAnswer || answerSection;
             } else if (answerSection && ours &&
-                       (rrType == LDNS_RR_TYPE_A || rrType == LDNS_RR_TYPE_AAAA)) {
+                       (rrType == LDNS_RR_TYPE_A || rrType == LDNS_RR_TYPE_AAAA ||
+                        rrType == LDNS_RR_TYPE_CNAME)) {
+                // An alias says as much as an address: the name has data in this zone (a
+                // wildcard CNAME answers a random probe so), and no delegation.
                 hasAddress = true;
             }
         }

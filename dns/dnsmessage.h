@@ -26,7 +26,8 @@ QByteArray DnsQueryWire(const QByteArray &nameAce, DnsType type, quint16 id);
 enum class DelegationKind {
     Delegated,      // NS records owned by the name itself (class IN, naming host names), in
                     // the answer or authority section
-    Address,        // an address (A or AAAA) for the name itself in the answer; no delegation
+    Address,        // an address (A or AAAA) or an alias (CNAME) of the name itself in the
+                    // answer: data of the name in this zone, no delegation
     NoDelegation,   // NXDOMAIN, NODATA, or NS records of another owner only (an upward
                     // referral, the parent's): no evidence
     Truncated,      // TC set: ask again over TCP

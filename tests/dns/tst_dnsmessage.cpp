@@ -231,6 +231,13 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         AnswerSpec spec = Reply();
+        spec.answer = {"Shop.Example. 300 IN CNAME elsewhere.host.example."};
+        row("alias of the name", spec, DelegationKind::Address);
+        spec.answer = {"www.shop.example. 300 IN CNAME elsewhere.host.example."};
+        row("alias of another name", spec, DelegationKind::NoDelegation);
+    }
+    {
+        AnswerSpec spec = Reply();
         spec.tc = true;
         row("truncated", spec, DelegationKind::Truncated);
     }
