@@ -408,7 +408,7 @@ public:
         : m_source(source), m_wanted(wanted), m_found(found), m_now(now) {
         m_owner.reserve(kMaxNameChars + 8);
         m_target.reserve(kMaxNameChars + 8);
-        m_asked.reserve(kMaxNameChars + 8);
+        m_ownerText.reserve(kMaxNameChars + 8);
         m_scratch.reserve(kMaxNameChars + 8);
     }
 
@@ -444,8 +444,8 @@ private:
     bool m_classIn = true;  // the class last given (IN unless told otherwise)
     QByteArray m_target;
     QByteArray m_scratch;
-    QByteArray m_asked;  // the owner last asked of wanted(), and its answer
-    bool m_haveAsked = false;
+    QByteArray m_ownerText;  // the owner as written
+    bool m_asked = false;    // whether the current owner's delegation is wanted, once known
     bool m_askedAnswer = false;
 };
 
@@ -567,10 +567,19 @@ bool ZoneScanner::record(const Fields &f, bool blankOwner, qint64 line) {
         const Token &first = f.kept[0];
         if (!first.quoted && first.n > 0 && first.p[0] == '$')
             return directive(f, line);
-        int wire = 0;
-        if (!readName(first, &m_owner, &wire, line))
-            return false;
-        m_haveOwner = true;
+        // Most owners repeat the line before's as written (a delegation's NS records are
+        // consecutive): the name is read once.
+        if (!m_haveOwner || first.n != m_ownerText.size() ||
+            std::memcmp(first.p, m_ownerText.constData(), static_cast<size_t>(first.n)) != 0) {
+            int wire = 0;
+            m_haveOwner = false;
+            if (!readName(first, &m_owner, &wire, line))
+                return false;
+            m_ownerText.resize(first.n);
+            std::memcpy(m_ownerText.data(), first.p, static_cast<size_t>(first.n));
+            m_haveOwner = true;
+            m_asked = false;
+        }
         i = 1;
     } else if (!m_haveOwner) {
         return fail(line, QStringLiteral("a record without an owner, and none before it"));
@@ -602,27 +611,24 @@ bool ZoneScanner::record(const Fields &f, bool blankOwner, qint64 line) {
     if (EqualsUpper(type, "NS")) {
         if (rdata != 1)
             return fail(line, QStringLiteral("an NS record holds one name server name"));
-        int wire = 0;
-        if (!readName(f.kept[i], &m_target, &wire, line))
-            return false;
         if (!m_classIn)
             return true;
         if (!m_haveZone)
             return fail(line, QStringLiteral("an NS record before the SOA record, with no $ORIGIN: "
                                              "its zone is not known"));
-        if (!below(m_owner))
-            return true;  // the zone's own servers, or a name outside the zone
-        if (!m_haveAsked || m_asked != m_owner) {
-            m_askedAnswer = m_wanted(m_owner);
-            m_asked.resize(m_owner.size());
-            std::memcpy(m_asked.data(), m_owner.constData(), static_cast<size_t>(m_owner.size()));
-            m_haveAsked = true;
+        if (!m_asked) {
+            // Below the zone's origin: not the zone's own servers, nor a name outside it.
+            m_askedAnswer = below(m_owner) && m_wanted(m_owner);
+            m_asked = true;
         }
-        if (m_askedAnswer) {
-            if (!m_result.facts.hasSoa)
-                m_reportedBeforeSoa = true;
-            m_found(m_owner, m_target);
-        }
+        if (!m_askedAnswer)
+            return true;  // the server names of delegations nobody asked about are not read
+        int wire = 0;
+        if (!readName(f.kept[i], &m_target, &wire, line))
+            return false;
+        if (!m_result.facts.hasSoa)
+            m_reportedBeforeSoa = true;
+        m_found(m_owner, m_target);
         return true;
     }
     if (EqualsUpper(type, "SOA")) {
@@ -662,6 +668,7 @@ bool ZoneScanner::record(const Fields &f, bool blankOwner, qint64 line) {
         facts.serialTime = ZoneSerialTime(serial, m_now);
         m_zone = facts.origin;
         m_haveZone = true;
+        m_asked = false;
         return true;
     }
     if (!IsTypeMnemonic(type))
@@ -684,6 +691,7 @@ bool ZoneScanner::directive(const Fields &f, qint64 line) {
         m_origin = QByteArray(m_scratch.constData(), m_scratch.size());
         m_originWire = wire;
         m_haveOrigin = true;
+        m_ownerText.resize(0);  // the same text is another name now
         if (!m_haveZone) {
             m_zone = m_origin;
             m_haveZone = true;

@@ -30,7 +30,9 @@ struct ZoneScanResult {
 // quoted strings, relative owners, blank owners. For every NS record whose owner (ASCII,
 // lower case, no trailing dot) wanted() accepts, found(owner, nameserver) is called; the
 // names are the caller's, so memory follows them, not the zone. The origin is the file's
-// own ($ORIGIN or the SOA's owner); the caller names none.
+// own ($ORIGIN or the SOA's owner); the caller names none. Only owners below the origin count
+// (not the zone's own servers, nor names outside it). found() is called as the file is read:
+// when the scan fails (ok false), what it reported is no evidence and must be dropped.
 ZoneScanResult ScanZoneFile(
     const QString &path, const std::function<bool(const QByteArray &ownerAce)> &wanted,
     const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found);
