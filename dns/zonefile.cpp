@@ -8,8 +8,12 @@
 #include <QIODevice>
 #include <QTime>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,7 +53,7 @@ private:
 // A gzip stream (one or more members, as gzip writes them) inflated as it is read.
 class GzipSource final : public ByteSource {
 public:
-    explicit GzipSource(ByteSource *raw) : m_raw(raw), m_in(256 * 1024) {
+    explicit GzipSource(ByteSource *raw) : m_raw(raw), m_in(new char[kInBytes]) {
         m_ready = inflateInit2(&m_z, 16 + MAX_WBITS) == Z_OK;
     }
     ~GzipSource() override {
@@ -69,7 +73,7 @@ public:
         m_z.avail_out = room;
         while (m_z.avail_out == room) {
             if (m_z.avail_in == 0 && !m_rawEnd) {
-                const qint64 n = m_raw->read(m_in.data(), static_cast<qint64>(m_in.size()));
+                const qint64 n = m_raw->read(m_in.get(), kInBytes);
                 if (n < 0) {
                     error = m_raw->error;
                     return -1;
@@ -77,7 +81,7 @@ public:
                 if (n == 0) {
                     m_rawEnd = true;
                 } else {
-                    m_z.next_in = reinterpret_cast<Bytef *>(m_in.data());
+                    m_z.next_in = reinterpret_cast<Bytef *>(m_in.get());
                     m_z.avail_in = static_cast<uInt>(n);
                 }
             }
@@ -105,12 +109,110 @@ public:
     }
 
 private:
+    static constexpr qint64 kInBytes = 256 * 1024;
     ByteSource *m_raw;
-    std::vector<char> m_in;
+    std::unique_ptr<char[]> m_in;
     z_stream m_z{};
     bool m_ready = false;
     bool m_rawEnd = false;
     bool m_memberEnd = false;
+};
+
+// Reads a source in a thread of its own, a few blocks ahead of the reader: inflating then
+// runs beside the parsing instead of before it. The source is used by that thread alone.
+class ReadAheadSource final : public ByteSource {
+public:
+    explicit ReadAheadSource(ByteSource *source) : m_source(source) {
+        m_worker = std::thread([this] { fill(); });
+    }
+    ~ReadAheadSource() override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+    ReadAheadSource(const ReadAheadSource &) = delete;
+    ReadAheadSource &operator=(const ReadAheadSource &) = delete;
+
+    qint64 read(char *dst, qint64 max) override {
+        if (m_pos == m_current.size) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_current.data)
+                m_spare.push_back(std::move(m_current.data));
+            m_current = Block();
+            m_pos = 0;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+            if (m_ready.empty()) {
+                if (m_failed) {
+                    error = m_source->error;
+                    return -1;
+                }
+                return 0;
+            }
+            m_current = std::move(m_ready.front());
+            m_ready.pop_front();
+            m_changed.notify_all();
+        }
+        const qint64 n = qMin(max, m_current.size - m_pos);
+        std::memcpy(dst, m_current.data.get() + m_pos, static_cast<size_t>(n));
+        m_pos += n;
+        return n;
+    }
+
+private:
+    static constexpr qint64 kBytes = kBlockBytes;
+    static constexpr size_t kAhead = 3;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        qint64 size = 0;
+    };
+
+    void fill() {
+        for (;;) {
+            Block block;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kAhead; });
+                if (m_stop)
+                    return;
+                if (!m_spare.empty()) {
+                    block.data = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            if (!block.data)
+                block.data.reset(new char[kBytes]);
+            qint64 n = 0;
+            while (block.size < kBytes &&
+                   (n = m_source->read(block.data.get() + block.size, kBytes - block.size)) > 0)
+                block.size += n;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (block.size > 0)
+                m_ready.push_back(std::move(block));
+            if (n <= 0) {
+                m_failed = n < 0;
+                m_done = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    ByteSource *m_source;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Block> m_ready;
+    std::vector<std::unique_ptr<char[]>> m_spare;
+    bool m_done = false;
+    bool m_failed = false;
+    bool m_stop = false;
+    Block m_current;
+    qint64 m_pos = 0;
+    std::thread m_worker;
 };
 
 enum CharClass : unsigned char {
@@ -404,8 +506,12 @@ class ZoneScanner {
 public:
     ZoneScanner(ByteSource *source, const std::function<bool(const QByteArray &)> &wanted,
                 const std::function<void(const QByteArray &, const QByteArray &)> &found,
-                const QDateTime &now)
-        : m_source(source), m_wanted(wanted), m_found(found), m_now(now) {
+                const QDateTime &now, qsizetype blockBytes)
+        : m_source(source),
+          m_wanted(wanted),
+          m_found(found),
+          m_now(now),
+          m_blockBytes(blockBytes > 0 ? qMin(blockBytes, kBlockBytes) : kBlockBytes) {
         m_owner.reserve(kMaxNameChars + 8);
         m_target.reserve(kMaxNameChars + 8);
         m_ownerText.reserve(kMaxNameChars + 8);
@@ -429,6 +535,7 @@ private:
     const std::function<bool(const QByteArray &)> &m_wanted;
     const std::function<void(const QByteArray &, const QByteArray &)> &m_found;
     QDateTime m_now;
+    qsizetype m_blockBytes;
     ZoneScanResult m_result;
     Fields m_fields;
 
@@ -450,11 +557,12 @@ private:
 };
 
 ZoneScanResult ZoneScanner::run() {
-    std::vector<char> buffer(static_cast<size_t>(kBlockBytes + kMaxRecordBytes + 16));
-    char *const base = buffer.data();
-    const qsizetype capacity = static_cast<qsizetype>(buffer.size());
+    const qsizetype capacity = m_blockBytes + kMaxRecordBytes + 16;
+    const std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(capacity)]);
+    char *const base = buffer.get();
     qsizetype head = 0;
     qsizetype tail = 0;
+    qsizetype searched = 0;  // [head, searched) holds no line feed
     bool atEnd = false;
     qint64 line = 0;
     // A record over several lines is gathered here, up to its closing parenthesis.
@@ -464,9 +572,11 @@ ZoneScanResult ZoneScanner::run() {
 
     for (;;) {
         const char *start = base + head;
-        const char *nl =
-            static_cast<const char *>(std::memchr(start, '\n', static_cast<size_t>(tail - head)));
+        searched = qMax(searched, head);
+        const char *nl = static_cast<const char *>(
+            std::memchr(base + searched, '\n', static_cast<size_t>(tail - searched)));
         if (!nl) {
+            searched = tail;
             if (!atEnd) {
                 if (tail - head > kMaxRecordBytes) {
                     fail(line + 1,
@@ -476,9 +586,10 @@ ZoneScanResult ZoneScanner::run() {
                 if (head > 0) {
                     std::memmove(base, start, static_cast<size_t>(tail - head));
                     tail -= head;
+                    searched -= head;
                     head = 0;
                 }
-                const qint64 n = m_source->read(base + tail, capacity - tail);
+                const qint64 n = m_source->read(base + tail, qMin(m_blockBytes, capacity - tail));
                 if (n < 0) {
                     m_result.error = m_source->error;
                     return m_result;
@@ -812,18 +923,18 @@ bool ZoneScanner::below(const QByteArray &name) const {
            std::memcmp(name.constData() + n - z, m_zone.constData(), static_cast<size_t>(z)) == 0;
 }
 
-ZoneScanResult ScanDevice(
-    QIODevice *device, const std::function<bool(const QByteArray &)> &wanted,
-    const std::function<void(const QByteArray &, const QByteArray &)> &found) {
+ZoneScanResult ScanDevice(QIODevice *device, const std::function<bool(const QByteArray &)> &wanted,
+                          const std::function<void(const QByteArray &, const QByteArray &)> &found,
+                          qsizetype blockBytes) {
     DeviceSource raw(device);
     const QByteArray magic = device->peek(2);
-    std::unique_ptr<GzipSource> gzip;
-    ByteSource *source = &raw;
     if (magic.size() == 2 && uchar(magic.at(0)) == 0x1f && uchar(magic.at(1)) == 0x8b) {
-        gzip = std::make_unique<GzipSource>(&raw);
-        source = gzip.get();
+        GzipSource gzip(&raw);
+        ReadAheadSource ahead(&gzip);
+        ZoneScanner scanner(&ahead, wanted, found, QDateTime::currentDateTimeUtc(), blockBytes);
+        return scanner.run();
     }
-    ZoneScanner scanner(source, wanted, found, QDateTime::currentDateTimeUtc());
+    ZoneScanner scanner(&raw, wanted, found, QDateTime::currentDateTimeUtc(), blockBytes);
     return scanner.run();
 }
 
@@ -882,18 +993,19 @@ ZoneScanResult ScanZoneFile(
         return result;
     }
     const QDateTime fileTime = QFileInfo(file).lastModified().toUTC();
-    ZoneScanResult result = ScanDevice(&file, wanted, found);
+    ZoneScanResult result = ScanDevice(&file, wanted, found, 0);
     result.facts.fileTime = fileTime;
     return result;
 }
 
 ZoneScanResult ScanZoneData(
     const QByteArray &data, const std::function<bool(const QByteArray &ownerAce)> &wanted,
-    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found) {
+    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found,
+    qsizetype blockBytes) {
     QByteArray copy = QByteArray::fromRawData(data.constData(), data.size());
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    return ScanDevice(&buffer, wanted, found);
+    return ScanDevice(&buffer, wanted, found, blockBytes);
 }
 
 std::optional<QString> ZoneAgeRefusal(const ZoneFileFacts &facts, qint64 maxAgeSeconds,

@@ -37,10 +37,13 @@ ZoneScanResult ScanZoneFile(
     const QString &path, const std::function<bool(const QByteArray &ownerAce)> &wanted,
     const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found);
 
-// The same over a zone file's bytes in memory (plain or gzip); fileTime stays null.
+// The same over a zone file's bytes in memory (plain or gzip); fileTime stays null. The text
+// is read blockBytes at a time (0: 1 MiB, as from a file); small blocks put the edges of the
+// blocks inside records.
 ZoneScanResult ScanZoneData(
     const QByteArray &data, const std::function<bool(const QByteArray &ownerAce)> &wanted,
-    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found);
+    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found,
+    qsizetype blockBytes = 0);
 
 // An SOA serial read as a date: YYYYMMDDnn when that is a calendar day from 1990 on (at 00:00
 // UTC), else seconds since 1970 from 1990 on; never after now. Null when it is neither.

@@ -20,6 +20,7 @@ targets=(
   "rdapanswer:JudgeRdapAnswer"
   "whoisfields:ExtractWhoisFields"
   "rdapfields:ExtractRdapFields"
+  "zonefile:ScanZoneData"
 )
 
 build="${FUZZ_BUILD_DIR:-build/fuzz}"

@@ -209,19 +209,23 @@ void TestZoneFile::scan() {
         QCOMPARE(scan.result.facts.serial, serial);
         QCOMPARE(scan.result.facts.records, records);
     }
-    // The same bytes from memory, as the fuzz target reads them.
+    // The same bytes from memory in blocks of a few bytes, so that records straddle them.
     const QSet<QByteArray> names(wanted.begin(), wanted.end());
-    QStringList fromData;
-    const ZoneScanResult data = ScanZoneData(
-        Gzip(zone),
-        [&](const QByteArray &owner) { return names.contains("*") || names.contains(owner); },
-        [&](const QByteArray &owner, const QByteArray &ns) {
-            fromData.append(QString::fromLatin1(owner + ' ' + ns));
-        });
-    QVERIFY2(data.ok, qPrintable(data.error));
-    QCOMPARE(fromData, found);
-    QCOMPARE(data.facts.serial, serial);
-    QVERIFY(!data.facts.fileTime.isValid());
+    for (const QByteArray &bytes : {zone, Gzip(zone)}) {
+        QStringList fromData;
+        const ZoneScanResult data = ScanZoneData(
+            bytes,
+            [&](const QByteArray &owner) { return names.contains("*") || names.contains(owner); },
+            [&](const QByteArray &owner, const QByteArray &ns) {
+                fromData.append(QString::fromLatin1(owner + ' ' + ns));
+            },
+            5);
+        QVERIFY2(data.ok, qPrintable(data.error));
+        QCOMPARE(fromData, found);
+        QCOMPARE(data.facts.serial, serial);
+        QCOMPARE(data.facts.records, records);
+        QVERIFY(!data.facts.fileTime.isValid());
+    }
 }
 
 void TestZoneFile::errors_data() {
@@ -309,6 +313,11 @@ void TestZoneFile::errors() {
         const Scan scan = ScanFile(path, {"*"});
         QVERIFY(!scan.result.ok);
         QVERIFY2(scan.result.error.startsWith(error), qPrintable(scan.result.error));
+        const ZoneScanResult data = ScanZoneData(
+            bytes, [](const QByteArray &) { return true; },
+            [](const QByteArray &, const QByteArray &) {}, 5);
+        QVERIFY(!data.ok);
+        QCOMPARE(data.error, scan.result.error);
     }
 }
 
