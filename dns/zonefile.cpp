@@ -353,8 +353,10 @@ int DepthAfter(const char *p, const char *e, int depth) {
     return depth;
 }
 
-bool EqualsUpper(const Token &t, const char *upper) {
-    const int n = static_cast<int>(std::strlen(upper));
+// The field in any case equals the upper-case literal.
+template <int N>
+bool EqualsUpper(const Token &t, const char (&upper)[N]) {
+    constexpr int n = N - 1;
     if (t.n != n || t.quoted)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -367,8 +369,9 @@ bool EqualsUpper(const Token &t, const char *upper) {
     return true;
 }
 
-bool StartsWithUpper(const Token &t, const char *upper, int *rest) {
-    const int n = static_cast<int>(std::strlen(upper));
+template <int N>
+bool StartsWithUpper(const Token &t, const char (&upper)[N], int *rest) {
+    constexpr int n = N - 1;
     if (t.n <= n || t.quoted)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -497,10 +500,24 @@ QString TokenText(const Token &t) {
 }
 
 // The bytes written as they are in a name's canonical form; any other byte is \DDD.
-bool LiteralInName(unsigned char c) {
+constexpr bool LiteralInName(unsigned char c) {
     return c > 0x20 && c < 0x7f && c != '.' && c != '\\' && c != '"' && c != '(' && c != ')' &&
            c != ';' && c != '@' && c != '$';
 }
+
+// Each byte as a name's canonical form writes it when it stands for itself (letters in lower
+// case), 0 for the bytes that need more thought: '.', '\\', and those written \DDD.
+struct NameTable {
+    unsigned char lower[256];
+    constexpr NameTable() : lower() {
+        for (int c = 0; c < 256; ++c) {
+            const int l = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            lower[c] =
+                LiteralInName(static_cast<unsigned char>(l)) ? static_cast<unsigned char>(l) : 0;
+        }
+    }
+};
+constexpr NameTable kNameChars;
 
 class ZoneScanner {
 public:
@@ -851,6 +868,13 @@ bool ZoneScanner::readName(const Token &t, QByteArray *out, int *wire, qint64 li
     }
     while (p < e) {
         unsigned char c = static_cast<unsigned char>(*p++);
+        if (const unsigned char plain = kNameChars.lower[c]) {
+            *d++ = static_cast<char>(plain);
+            if (++labelLen > 63)
+                return fail(
+                    line, QStringLiteral("a label longer than 63 bytes in '%1'").arg(TokenText(t)));
+            continue;
+        }
         if (c == '.') {
             if (labelLen == 0)
                 return fail(line, QStringLiteral("an empty label in '%1'").arg(TokenText(t)));
