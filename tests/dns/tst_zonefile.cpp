@@ -88,13 +88,13 @@ void TestZoneFile::scan_data() {
     QTest::addColumn<qint64>("records");
 
     QTest::newRow("transfer layout, the apex's own servers left out")
-        << kSoa +
-               "example. 86400 IN NS a.nic.example.\n"
-               "alpha.example. 86400 IN NS ns1.host.test.\n"
-               "alpha.example. 86400 IN NS ns2.host.test.\n"
-               "beta.example. 86400 IN NS ns1.host.test.\n"
-               "a.nic.example. 86400 IN A 192.0.2.1\n" +
-               kSoa
+        << "; <<>> DiG 9.18 <<>> @192.0.2.53 example. AXFR\n;; global options: +cmd\n" + kSoa +
+               "example.\t\t86400\tIN\tNS\ta.nic.example.\n"
+               "alpha.example.\t86400\tIN\tNS\tns1.host.test.\n"
+               "alpha.example.\t86400\tIN\tNS\tns2.host.test.\n"
+               "beta.example.\t86400\tIN\tNS\tns1.host.test.\n"
+               "a.nic.example.\t86400\tIN\tA\t192.0.2.1\n" +
+               kSoa + ";; XFR size: 7 records (messages 1, bytes 345)\n"
         << QByteArrayList{"alpha.example", "gamma.example", "example"}
         << QStringList{"alpha.example ns1.host.test", "alpha.example ns2.host.test"}
         << QByteArray("example") << quint32(2026122801) << qint64(7);
@@ -109,11 +109,13 @@ void TestZoneFile::scan_data() {
                "alpha NS ns1.alpha\n"
                "      NS ns2.host.test.\n"
                "ns1.alpha A 192.0.2.7\n"
+               "alpha DS 12345 13 2 ( 0123456789abcdef0123456789abcdef\n"
+               "                      0123456789abcdef0123456789abcdef )\n"
                "Beta 3600 NS NS1.Host.Test.\n")
         << QByteArrayList{"*"}
         << QStringList{"alpha.example ns1.alpha.example", "alpha.example ns2.host.test",
                        "beta.example ns1.host.test"}
-        << QByteArray("example") << quint32(2026123005) << qint64(6);
+        << QByteArray("example") << quint32(2026123005) << qint64(7);
     QTest::newRow("TTL and class in either order, type in any case, CRLF")
         << QByteArray(
                "$ORIGIN example.\r\n"
@@ -130,9 +132,12 @@ void TestZoneFile::scan_data() {
         << kSoa +
                "note.example. TXT \"a ; (not a comment\" \"b\\\" ;\" ; a comment (\n"
                "alpha.example. NS ns.test. ; trailing ( words\n"
+               "many.example. TXT" +
+               QByteArray(" \"x\"").repeated(40) +
+               "\n"
                "beta.example. NS ns.test.\n"
         << QByteArrayList{"*"} << QStringList{"alpha.example ns.test", "beta.example ns.test"}
-        << QByteArray("example") << quint32(2026122801) << qint64(4);
+        << QByteArray("example") << quint32(2026122801) << qint64(5);
     QTest::newRow("escapes: \\. is part of a label, \\DDD a byte, both in lower case")
         << kSoa +
                "a\\.b.example. NS ns1.test.\n"
