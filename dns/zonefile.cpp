@@ -217,8 +217,8 @@ private:
 
 enum CharClass : unsigned char {
     kPlain = 0,
-    kSpace,    // blank, tab, CR, LF: ends a field
-    kSpecial,  // ; ( ) " \ : handled one by one
+    kSpace,  // blank, tab, CR, LF: ends a field
+    kMark,   // ; ( ) " \ : handled one by one
 };
 
 struct CharTable {
@@ -227,7 +227,7 @@ struct CharTable {
         for (int c = 0; c < 256; ++c)
             cls[c] = kPlain;
         cls[int(' ')] = cls[int('\t')] = cls[int('\r')] = cls[int('\n')] = kSpace;
-        cls[int(';')] = cls[int('(')] = cls[int(')')] = cls[int('"')] = cls[int('\\')] = kSpecial;
+        cls[int(';')] = cls[int('(')] = cls[int(')')] = cls[int('"')] = cls[int('\\')] = kMark;
     }
 };
 constexpr CharTable kChars;
