@@ -22,6 +22,7 @@ targets=(
   "whoisfields:ExtractWhoisFields"
   "rdapfields:ExtractRdapFields"
   "dnsanswer:ReadDelegationAnswer"
+  "zonefile:ScanZoneData"
 )
 
 build="${FUZZ_BUILD_DIR:-build/fuzz}"
