@@ -35,7 +35,8 @@ quint16 FreePort() {
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 QByteArray Quoted(const QString &text) {
@@ -53,8 +54,8 @@ NsdServer::~NsdServer() {
 QString NsdServer::nsdPath() {
     QString path = QStandardPaths::findExecutable(QStringLiteral("nsd"));
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("nsd"),
-                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        path = QStandardPaths::findExecutable(
+            QStringLiteral("nsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return path;
 }
 
@@ -163,7 +164,8 @@ bool NsdServer::StartOnce(QString *error) {
             *error = QStringLiteral("no user nobody to run the server as");
             return false;
         }
-        bool owned = ::chown(QFile::encodeName(dir).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+        bool owned =
+            ::chown(QFile::encodeName(dir).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
         for (const QString &file : files)
             owned = owned && ::chown(QFile::encodeName(dir + QLatin1Char('/') + file).constData(),
                                      nobody->pw_uid, nobody->pw_gid) == 0;
@@ -179,8 +181,8 @@ bool NsdServer::StartOnce(QString *error) {
     // A test that dies leaves no server behind.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 #endif
-    m_process->start(program, {QStringLiteral("-d"), QStringLiteral("-c"),
-                               dir + QStringLiteral("/nsd.conf")});
+    m_process->start(
+        program, {QStringLiteral("-d"), QStringLiteral("-c"), dir + QStringLiteral("/nsd.conf")});
     if (!m_process->waitForStarted(5000)) {
         *error = QStringLiteral("nsd did not start: ") + m_process->errorString();
         return false;

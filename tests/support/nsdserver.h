@@ -66,18 +66,18 @@ private:
 
 // In a test function: skips when NSD is not installed (fails in CI), and fails when the
 // server does not start.
-#define NSD_OR_SKIP()                                                          \
-    do {                                                                       \
-        if (NsdServer::nsdPath().isEmpty()) {                                  \
-            if (NsdServer::required())                                         \
-                QFAIL("nsd is not installed (scripts/deps.sh installs it)");   \
-            QSKIP("nsd is not installed (Debian: nsd)");                       \
-        }                                                                      \
+#define NSD_OR_SKIP()                                                        \
+    do {                                                                     \
+        if (NsdServer::nsdPath().isEmpty()) {                                \
+            if (NsdServer::required())                                       \
+                QFAIL("nsd is not installed (scripts/deps.sh installs it)"); \
+            QSKIP("nsd is not installed (Debian: nsd)");                     \
+        }                                                                    \
     } while (false)
 
 // Starts server inside a test function, failing the test with NSD's reason otherwise.
-#define NSD_START(server)                                  \
-    do {                                                   \
-        QString nsdError_;                                 \
+#define NSD_START(server)                                            \
+    do {                                                             \
+        QString nsdError_;                                           \
         QVERIFY2((server).start(&nsdError_), qPrintable(nsdError_)); \
     } while (false)
