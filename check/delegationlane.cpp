@@ -379,6 +379,10 @@ void DelegationLane::stop() {
         entry.second->waiting.clear();
 }
 
+int DelegationLane::inFlight() const {
+    return m_client->inFlight();
+}
+
 DelegationLane::Suffix &DelegationLane::SuffixFor(const QByteArray &nameAce,
                                                   const QByteArray &suffixAce) {
     const QString namedKey = NamedServersKey(m_settings.servers, nameAce);
@@ -649,8 +653,7 @@ void DelegationLane::Pump(ServerSet &set) {
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 waitNs = DnsPaceWaitNs(now, set.tatNs, rate);
         if (waitNs > 0) {
-            if (!set.wake.isActive())
-                set.wake.start(static_cast<int>((waitNs + 999999) / 1000000));
+            set.wake.start(static_cast<int>((waitNs + 999999) / 1000000));
             return;
         }
         set.tatNs = DnsPaceAfterSendNs(now, set.tatNs, rate);

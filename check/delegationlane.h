@@ -62,6 +62,8 @@ public:
     void cancel(quint64 ticket);
     // Drops every waiting look-up; nothing is asked any more, and no done is called.
     void stop();
+    // Queries in flight, wildcard probes included.
+    int inFlight() const;
 
 signals:
     // The lane is off for a suffix, for the run: its wildcard probe got a delegation or an
