@@ -220,19 +220,43 @@ QList<DnsServerAddress> UsableServers(const QList<DnsServerAddress> &servers) {
     return v4.isEmpty() ? all : v4;
 }
 
+namespace {
+
+// Whether key (a suffix, whole labels) ends nameAce, or is it.
+bool EndsWithLabels(const QByteArray &nameAce, const QByteArray &key) {
+    if (key.isEmpty() || !nameAce.endsWith(key))
+        return false;
+    return nameAce.size() == key.size() || nameAce.at(nameAce.size() - key.size() - 1) == '.';
+}
+
+// The --dns-server entries, longest first.
+QList<QByteArray> NamedKeysLongestFirst(const QHash<QString, QList<DnsServerAddress>> &servers) {
+    QList<QByteArray> keys;
+    for (auto it = servers.begin(); it != servers.end(); ++it) {
+        if (!it.key().isEmpty())
+            keys.append(it.key().toLatin1());
+    }
+    std::sort(keys.begin(), keys.end(), [](const QByteArray &a, const QByteArray &b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    return keys;
+}
+
+int NamedKeyIndex(const QList<QByteArray> &keysLongestFirst, const QByteArray &nameAce) {
+    for (int i = 0; i < keysLongestFirst.size(); ++i) {
+        if (EndsWithLabels(nameAce, keysLongestFirst.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 QString NamedServersKey(const QHash<QString, QList<DnsServerAddress>> &servers,
                         const QByteArray &nameAce) {
-    QString best;
-    const QString name = QString::fromLatin1(nameAce);
-    for (auto it = servers.begin(); it != servers.end(); ++it) {
-        const QString &key = it.key();
-        if (key.isEmpty() || key.size() <= best.size())
-            continue;
-        if (name == key || (name.endsWith(key) && name.size() > key.size() &&
-                            name.at(name.size() - key.size() - 1) == QLatin1Char('.')))
-            best = key;
-    }
-    return best;
+    const QList<QByteArray> keys = NamedKeysLongestFirst(servers);
+    const int index = NamedKeyIndex(keys, nameAce);
+    return index < 0 ? QString() : QString::fromLatin1(keys.at(index));
 }
 
 // One server set: the servers of one or more suffixes, paced together.
@@ -258,6 +282,7 @@ struct DelegationLane::Suffix {
     enum class State { New, Finding, Probing, On, Off };
 
     QByteArray suffixAce;
+    int namedIndex = -1;  // in m_namedKeys
     QString namedKey;
     State state = State::New;
     ServerSet *set = nullptr;
@@ -276,6 +301,7 @@ struct DelegationLane::Zone {
 };
 
 struct DelegationLane::Look {
+    quint64 ticket = 0;
     QByteArray nameAce;
     quint64 order = 0;
     Done done;
@@ -289,7 +315,8 @@ struct DelegationLane::Look {
 DelegationLane::DelegationLane(DelegationLaneSettings settings, QObject *parent)
     : QObject(parent),
       m_settings(std::move(settings)),
-      m_client(new DnsClient(m_settings.query, this)) {
+      m_client(new DnsClient(m_settings.query, this)),
+      m_namedKeys(NamedKeysLongestFirst(m_settings.servers)) {
     m_clock.start();
 }
 
@@ -303,6 +330,7 @@ quint64 DelegationLane::look(const QByteArray &nameAce, const QByteArray &suffix
     if (m_stopped)
         return ticket;
     auto look = std::make_unique<Look>();
+    look->ticket = ticket;
     look->nameAce = nameAce;
     look->order = order;
     look->done = std::move(done);
@@ -385,14 +413,19 @@ int DelegationLane::inFlight() const {
 
 DelegationLane::Suffix &DelegationLane::SuffixFor(const QByteArray &nameAce,
                                                   const QByteArray &suffixAce) {
-    const QString namedKey = NamedServersKey(m_settings.servers, nameAce);
-    const QByteArray key = suffixAce + ' ' + namedKey.toLatin1();
-    std::unique_ptr<Suffix> &slot = m_suffixes[key];
+    const int named = NamedKeyIndex(m_namedKeys, nameAce);
+    // Names of one suffix mostly come together.
+    if (m_lastSuffix && m_lastSuffix->namedIndex == named && m_lastSuffix->suffixAce == suffixAce)
+        return *m_lastSuffix;
+    std::unique_ptr<Suffix> &slot = m_suffixes[std::make_pair(suffixAce, named)];
     if (!slot) {
         slot = std::make_unique<Suffix>();
         slot->suffixAce = suffixAce;
-        slot->namedKey = namedKey;
+        slot->namedIndex = named;
+        if (named >= 0)
+            slot->namedKey = QString::fromLatin1(m_namedKeys.at(named));
     }
+    m_lastSuffix = slot.get();
     return *slot;
 }
 
@@ -650,13 +683,15 @@ void DelegationLane::Enqueue(ServerSet &set, quint64 ticket) {
 void DelegationLane::Pump(ServerSet &set) {
     while (!m_stopped && !set.waiting.empty() && set.inFlight < kMaxInFlightPerSet) {
         const int rate = set.pace.rate;
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 waitNs = DnsPaceWaitNs(now, set.tatNs, rate);
-        if (waitNs > 0) {
-            set.wake.start(static_cast<int>((waitNs + 999999) / 1000000));
-            return;
+        if (rate > 0) {
+            const qint64 now = m_clock.nsecsElapsed();
+            const qint64 waitNs = DnsPaceWaitNs(now, set.tatNs, rate);
+            if (waitNs > 0) {
+                set.wake.start(static_cast<int>((waitNs + 999999) / 1000000));
+                return;
+            }
+            set.tatNs = DnsPaceAfterSendNs(now, set.tatNs, rate);
         }
-        set.tatNs = DnsPaceAfterSendNs(now, set.tatNs, rate);
         const auto first = set.waiting.begin();
         ServerSet::Job job = std::move(first->second);
         set.waiting.erase(first);
@@ -669,21 +704,21 @@ void DelegationLane::Pump(ServerSet &set) {
 }
 
 void DelegationLane::Send(ServerSet &set, quint64 ticket) {
-    Look &look = *m_looks.at(ticket);
-    look.queued = false;
+    Look *const look = m_looks.at(ticket).get();
+    look->queued = false;
     const int first = set.next;
     set.next = (set.next + 1) % static_cast<int>(set.servers.size());
-    look.clientTicket =
-        m_client->query(set.servers, first, look.nameAce, DnsType::Ns,
-                        [this, &set, ticket](const DnsQueryResult &result) {
-                            --set.inFlight;
-                            set.pace = NextDnsPace(set.pace, set.normalRate, result.answered);
-                            const auto found = m_looks.find(ticket);
-                            if (found != m_looks.end())
-                                found->second->clientTicket = 0;
-                            Deliver(ticket, DelegationLookupOf(result));
-                            Pump(set);
-                        });
+    // A cancelled look-up's query is cancelled too, so look is alive whenever this runs; two
+    // pointers keep the callback inside std::function's own storage.
+    look->clientTicket = m_client->query(
+        set.servers, first, look->nameAce, DnsType::Ns, [this, look](const DnsQueryResult &result) {
+            ServerSet &s = *look->set;
+            --s.inFlight;
+            s.pace = NextDnsPace(s.pace, s.normalRate, result.answered);
+            look->clientTicket = 0;
+            Deliver(look->ticket, DelegationLookupOf(result));
+            Pump(s);
+        });
 }
 
 quint64 DelegationLane::Ask(const QList<DnsServerAddress> &servers, int first,

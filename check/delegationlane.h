@@ -100,7 +100,9 @@ private:
     bool m_stopped = false;
     quint64 m_nextTicket = 1;
     std::unordered_map<quint64, std::unique_ptr<Look>> m_looks;
-    std::map<QByteArray, std::unique_ptr<Suffix>> m_suffixes;
+    const QList<QByteArray> m_namedKeys;  // the --dns-server entries, longest first
+    std::map<std::pair<QByteArray, int>, std::unique_ptr<Suffix>> m_suffixes;
+    Suffix *m_lastSuffix = nullptr;
     std::map<QByteArray, std::unique_ptr<Zone>> m_zones;
     std::map<QByteArray, std::unique_ptr<ServerSet>> m_sets;
     QList<int> m_hostLookups;      // QHostInfo look-ups running, to abort on stop()

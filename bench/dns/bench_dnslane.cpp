@@ -18,9 +18,19 @@
 #include <cstdio>
 #include <vector>
 
+#include <QTcpServer>
+#include <QUdpSocket>
+
 #include "check/delegationlane.h"
-#include "support/nsdserver.h"
 #include "support/stats.h"
+
+#ifdef Q_OS_UNIX
+#include <malloc.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,6 +68,118 @@ long PeakKb() {
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// NSD with one zone, on a free loopback port, with its response-rate limit off: at its
+// default of 200 answers a second to one network it would time the limit, not the clients.
+class BenchNsd {
+public:
+    ~BenchNsd() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool start(const QByteArray &origin, const QByteArray &zone, QString *error) {
+        const QString nsd = QStandardPaths::findExecutable(
+            QStringLiteral("nsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (nsd.isEmpty() || !m_dir.isValid()) {
+            *error = QStringLiteral("nsd not found (Debian: nsd), or no temporary folder");
+            return false;
+        }
+        for (int i = 0; i < 20 && m_port == 0; ++i) {
+            QTcpServer tcp;
+            QUdpSocket udp;
+            if (tcp.listen(QHostAddress::LocalHost, 0) &&
+                udp.bind(QHostAddress::LocalHost, tcp.serverPort()))
+                m_port = tcp.serverPort();
+        }
+        const QString dir = m_dir.path();
+        const QByteArray d = QFile::encodeName(dir);
+        QByteArray conf =
+            "server:\n  ip-address: 127.0.0.1\n  port: " + QByteArray::number(m_port) +
+            "\n  chroot: \"\"\n";
+#ifdef Q_OS_UNIX
+        conf += ::geteuid() == 0 ? "  username: nobody\n" : "  username: \"\"\n";
+#endif
+        conf += "  zonesdir: \"" + d + "\"\n  pidfile: \"" + d + "/nsd.pid\"\n";
+        conf += "  database: \"\"\n  zonelistfile: \"" + d + "/zone.list\"\n";
+        conf += "  xfrdfile: \"" + d + "/xfrd.state\"\n  logfile: \"" + d + "/nsd.log\"\n";
+        conf += "  xfrdir: \"" + d +
+                "\"\n  server-count: 1\n  do-ip6: no\n  rrl-ratelimit: 0\n  verbosity: 1\n";
+        conf += "remote-control:\n  control-enable: no\n";
+        conf += "zone:\n  name: \"" + origin + "\"\n  zonefile: \"" + origin + ".zone\"\n";
+        QFile confFile(dir + QStringLiteral("/nsd.conf"));
+        QFile zoneFile(dir + QLatin1Char('/') + QString::fromLatin1(origin) +
+                       QStringLiteral(".zone"));
+        if (m_port == 0 || !confFile.open(QIODevice::WriteOnly) || confFile.write(conf) < 0 ||
+            !zoneFile.open(QIODevice::WriteOnly) || zoneFile.write(zone) < 0) {
+            *error = QStringLiteral("no free port, or the files could not be written");
+            return false;
+        }
+        confFile.close();
+        zoneFile.close();
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0) {
+            // As root NSD drops to nobody once bound, and then writes its state here.
+            const passwd *nobody = ::getpwnam("nobody");
+            for (const QString &path : {dir, confFile.fileName(), zoneFile.fileName()}) {
+                if (!nobody || ::chown(QFile::encodeName(path).constData(), nobody->pw_uid,
+                                       nobody->pw_gid) != 0) {
+                    *error = QStringLiteral("cannot give the folder to nobody");
+                    return false;
+                }
+            }
+        }
+#endif
+#ifdef Q_OS_LINUX
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(nsd, {QStringLiteral("-d"), QStringLiteral("-c"), confFile.fileName()});
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            if (m_process.waitForFinished(50)) {
+                *error = QStringLiteral("nsd stopped: ") + QString::fromUtf8(m_process.readAll());
+                return false;
+            }
+            QFile log(dir + QStringLiteral("/nsd.log"));
+            if (log.open(QIODevice::ReadOnly) &&
+                log.readAll().contains("zone " + origin + " read with success"))
+                return true;
+        }
+        QFile log(dir + QStringLiteral("/nsd.log"));
+        log.open(QIODevice::ReadOnly);
+        *error = QStringLiteral("nsd did not get ready: ") + QString::fromUtf8(log.readAll()) +
+                 QString::fromUtf8(m_process.readAll());
+        return false;
+    }
+    quint16 port() const {
+        return m_port;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// Starts VmHWM again from the resident memory of now, so that a peak measured after it is
+// the lane's and not the setup's (Linux 4.0 and later).
+void ResetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Gives the setup's freed memory back, and starts the peak from there.
+void StartMeasuring(Names &made) {
+    made.zone = QByteArray();
+#ifdef Q_OS_LINUX
+    ::malloc_trim(0);
+#endif
+    ResetPeak();
 }
 
 struct LaneRun {
@@ -115,33 +237,40 @@ LaneRun RunLane(const QList<QByteArray> &names, int count, quint16 port, int win
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    // The run of one name, as a child: the same list and zone text made, one name looked up.
+    // The run of one name, as a child: the same list, zone and server, one name looked up.
     if (args.size() == 3 && args.at(1) == QLatin1String("--one")) {
-        const Names made = MakeNames(20000);
-        const LaneRun run = RunLane(made.names, 1, args.at(2).toUShort(), 1);
+        Names made = MakeNames(args.at(2).toInt());
+        BenchNsd nsd;
+        QString error;
+        if (!nsd.start(kTld, made.zone, &error))
+            return 1;
+        StartMeasuring(made);
+        const LaneRun run = RunLane(made.names, 1, nsd.port(), 1);
         std::printf("%ld %d\n", PeakKb(), run.answered);
         return 0;
     }
     const int count = args.size() > 1 ? args.at(1).toInt() : 20000;
     const int window = args.size() > 2 ? args.at(2).toInt() : 1024;
     const int runs = args.size() > 3 ? args.at(3).toInt() : 3;
-    if (count <= 0 || runs <= 0 || NsdServer::nsdPath().isEmpty()) {
-        std::fprintf(stderr, "usage: bench_dnslane [names] [window] [runs]; needs nsd\n");
+    if (count <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_dnslane [names] [window] [runs]\n");
         return 2;
     }
     const QString dig = QStandardPaths::findExecutable(QStringLiteral("dig"));
     Names made = MakeNames(count);
-    NsdServer nsd;
-    nsd.addZone(kTld, made.zone);
+    BenchNsd nsd;
     QString error;
-    if (!nsd.start(&error)) {
+    if (!nsd.start(kTld, made.zone, &error)) {
         std::fprintf(stderr, "nsd: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("%d names of .%s, %d delegated, NSD on 127.0.0.1:%u, window %d\n", count,
                 kTld.constData(), (count + 1) / 2, nsd.port(), window);
 
+    StartMeasuring(made);
+    const long setupKb = PeakKb();
     std::vector<double> laneSeconds;
+    long peakKb = 0;
     int mostInFlight = 0;
     for (int i = 0; i < runs; ++i) {
         const LaneRun run = RunLane(made.names, count, nsd.port(), window);
@@ -151,15 +280,17 @@ int main(int argc, char **argv) {
             return 1;
         }
         laneSeconds.push_back(run.seconds);
+        // Memory after the first run: later ones reuse the heap the first one left.
+        if (i == 0)
+            peakKb = PeakKb();
         mostInFlight = std::max(mostInFlight, run.mostInFlight);
         std::printf("lane run %d: %.3f s, %.0f names/s, %ld queries, at most %d in flight\n", i + 1,
                     run.seconds, count / run.seconds, run.queries, run.mostInFlight);
     }
-    const long peakKb = PeakKb();
 
     QProcess one;
     one.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--one"), QString::number(nsd.port())});
+              {QStringLiteral("--one"), QString::number(count)});
     one.waitForFinished(60000);
     const QList<QByteArray> oneOut = one.readAllStandardOutput().trimmed().split(' ');
     const long onePeakKb = oneOut.size() == 2 ? oneOut.at(0).toLong() : -1;
@@ -195,9 +326,10 @@ int main(int argc, char **argv) {
     std::printf("\n");
     if (onePeakKb > 0 && mostInFlight > 0) {
         std::printf(
-            "peak %ld kB, one-name run %ld kB: %.0f bytes a query in flight at the peak"
-            " (%d; goal <= 2048)\n",
-            peakKb, onePeakKb, double(peakKb - onePeakKb) * 1024.0 / mostInFlight, mostInFlight);
+            "peak %ld kB after the first run (%ld kB before it), one-name run %ld kB: %.0f bytes"
+            " a query in flight at the peak (%d; goal <= 2048)\n",
+            peakKb, setupKb, onePeakKb, double(peakKb - onePeakKb) * 1024.0 / mostInFlight,
+            mostInFlight);
     }
     return 0;
 }
