@@ -305,7 +305,10 @@ void TestDelegationLane::silentServers() {
     QList<DnsServerAddress> servers{silent.address()};
     if (withNsd)
         servers.append(Nsd());
-    DelegationLane lane(Settings(servers));
+    DelegationLaneSettings settings = Settings(servers);
+    settings.query.udpTimeoutMs = 400;  // well past an answer of the loopback server
+    settings.query.udpRetries = 1;
+    DelegationLane lane(settings);
     QSignalSpy off(&lane, &DelegationLane::suffixOff);
     const QList<QByteArray> names = {"taken.lanetest", "glued.lanetest", "taken.lanetest",
                                      "glued.lanetest"};
@@ -357,9 +360,15 @@ void TestDelegationLane::waitingLookUpsGoInRowOrderAtThePace() {
     QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
 }
 
+// Look-ups take turns at a silent server and an answering one, so that one is still in flight
+// (at the silent server, for a second) when the next is answered.
 void TestDelegationLane::cancelDropsOnlyThoseLookUps() {
-    DelegationLane lane(Settings({Nsd()}));
-    QList<Outcome> outcomes(5);
+    SilentServer silent;
+    DelegationLaneSettings settings = Settings({silent.address(), Nsd()});
+    settings.query.udpTimeoutMs = 1000;
+    settings.query.udpRetries = 1;
+    DelegationLane lane(settings);
+    QList<Outcome> outcomes(4);
     QList<quint64> tickets;
     for (int i = 0; i < outcomes.size(); ++i) {
         tickets.append(lane.look("taken.lanetest", "lanetest", quint64(i),
@@ -367,20 +376,19 @@ void TestDelegationLane::cancelDropsOnlyThoseLookUps() {
                                      outcomes[i].done = true;
                                      ++outcomes[i].calls;
                                      outcomes[i].found = found;
-                                     // Those still in flight, or waiting for their turn.
-                                     if (i == 0) {
-                                         lane.cancel(tickets.at(3));
-                                         lane.cancel(tickets.at(4));
-                                     }
+                                     if (i == 1)
+                                         lane.cancel(tickets.at(2));  // at the silent server
                                  }));
     }
-    lane.cancel(tickets.at(1));  // waiting for the suffix's probe
-    QTRY_VERIFY_WITH_TIMEOUT(outcomes[0].done && outcomes[2].done, 10000);
-    QTest::qWait(300);
+    lane.cancel(tickets.at(3));  // waiting for the suffix's probe
+    QTRY_VERIFY_WITH_TIMEOUT(outcomes[0].done && outcomes[1].done, 10000);
+    QVERIFY2(outcomes[1].found.queries == 1, "the second look-up began at the answering server");
+    QCOMPARE(outcomes[0].found.queries, 2);  // lost at the silent server, then answered
+    QTest::qWait(1200);  // past the silent server's wait and retry for the cancelled one
     QCOMPARE(outcomes[0].calls, 1);
-    QCOMPARE(outcomes[2].calls, 1);
-    QVERIFY(outcomes[0].found.delegated && outcomes[2].found.delegated);
-    for (const int i : {1, 3, 4})
+    QCOMPARE(outcomes[1].calls, 1);
+    QVERIFY(outcomes[0].found.delegated && outcomes[1].found.delegated);
+    for (const int i : {2, 3})
         QVERIFY2(!outcomes[i].done, qPrintable(QString::number(i)));
     lane.cancel(tickets.at(0));  // done already: nothing to drop
     lane.cancel(999999);
