@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   dbus-daemon
   zsh fish
+  nsd bind9-dnsutils mawk
 )
 
 missing=()
@@ -32,3 +33,15 @@ fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The tests start NSD themselves, on a loopback port of their own. The system service that the
+# package enables would hold port 53 for nothing: stopped and disabled when this script
+# installed it, on a developer's machine as in CI.
+if printf '%s\n' "${missing[@]}" | grep -qx nsd; then
+  if [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now nsd.service >/dev/null 2>&1 || true
+  else
+    $sudo service nsd stop >/dev/null 2>&1 || true
+    $sudo update-rc.d nsd disable >/dev/null 2>&1 || true
+  fi
+fi
