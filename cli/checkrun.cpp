@@ -316,7 +316,11 @@ void CheckRun::AddTypedName(const QString &typed) {
             PlanCheck(fullName, m_options.registries, m_options.overrides, m_options.protocol);
         Row &row = NewRow(plan.shown);
         if (m_options.planOnly) {
-            row.planText = FormatPlanRow(m_options.format, plan);
+            PlanLead lead;
+            lead.dns = m_options.dns;
+            if (lead.dns)
+                lead.dnsServers = DnsServersFor(plan.sent, m_options.dnsServers);
+            row.planText = FormatPlanRow(m_options.format, plan, lead);
             CheckResult planned;
             planned.nResult = plan.isRejected() ? RESULT_ERROR : RESULT_MATCH;
             Settle(row, std::move(planned));

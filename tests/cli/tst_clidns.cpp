@@ -133,6 +133,8 @@ private slots:
     void refusedOptions_data();
     void refusedOptions();
     void acceptedOptions();
+    void plan_data();
+    void plan();
 
     void delegationsDecideAndTheRestAskTheRegistry();
     void recordFieldsAskTheRegistry_data();
@@ -308,6 +310,54 @@ void TstCliDns::acceptedOptions() {
         QVERIFY(server.address.isLoopback());
         QCOMPARE(server.port, quint16(5302));
     }
+}
+
+// --plan puts the lane's step first, with the servers named for the name's suffix; nothing
+// connects (the servers are closed ports), and a name that would not be sent has no step.
+void TstCliDns::plan_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("row");
+
+    const QStringList servers{QStringLiteral("--dns-server"), QStringLiteral("com=127.0.0.1:9"),
+                              QStringLiteral("--dns-server"), QStringLiteral("com=[::1]:9"),
+                              QStringLiteral("--dns-server"), QStringLiteral("uk=127.0.0.1:9")};
+    QTest::newRow("the servers named for .com")
+        << QStringList{QStringLiteral("--dns")} + servers << QStringLiteral("example.com")
+        << QByteArray(
+               "example.com\texample.com\tcom\tcom-net\tdns 127.0.0.1:9,[::1]:9 then "
+               "whois 127.0.0.1:9999\t");
+    QTest::newRow("a suffix below the one named")
+        << QStringList{QStringLiteral("--dns")} + servers << QStringLiteral("shop.co.uk")
+        << QByteArray(
+               "shop.co.uk\tshop.co.uk\tco.uk\tuk\tdns 127.0.0.1:9 then "
+               "rdap https://rdap.nominet.uk/uk/\t");
+    QTest::newRow("servers found through the resolver")
+        << QStringList{QStringLiteral("--dns")} << QStringLiteral("example.com")
+        << QByteArray(
+               "example.com\texample.com\tcom\tcom-net\tdns (the suffix's servers) "
+               "then whois 127.0.0.1:9999\t");
+    QTest::newRow("without --dns, servers named change nothing")
+        << servers << QStringLiteral("example.com")
+        << QByteArray("example.com\texample.com\tcom\tcom-net\twhois 127.0.0.1:9999\t");
+    QTest::newRow("a name that would not be sent")
+        << QStringList{QStringLiteral("--dns")} << QStringLiteral("www.example.com")
+        << QByteArray(
+               "www.example.com\twww.example.com\tcom\tcom-net\t\tname rejected: only a "
+               "name directly under .com or .net can be registered");
+}
+
+void TstCliDns::plan() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, row);
+
+    const Run run = RunCli(QStringList{QStringLiteral("--plan"), QStringLiteral("--server"),
+                                       QStringLiteral("com-net=127.0.0.1:9999")} +
+                           arguments + QStringList{name});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(OutputLines(run.out), QByteArrayList{row});
+    QCOMPARE(m_whois->connectionCount(), 0);
 }
 
 // Delegated names are MATCH from DNS and never reach the registry; the others are asked of it
