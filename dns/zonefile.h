@@ -31,10 +31,18 @@ struct ZoneScanResult {
 // lower case, no trailing dot) wanted() accepts, found(owner, nameserver) is called; the
 // names are the caller's, so memory follows them, not the zone. The origin is the file's
 // own ($ORIGIN or the SOA's owner); the caller names none.
-ZoneScanResult ScanZoneFile(const QString &path,
-                            const std::function<bool(const QByteArray &ownerAce)> &wanted,
-                            const std::function<void(const QByteArray &ownerAce,
-                                                     const QByteArray &nameserverAce)> &found);
+ZoneScanResult ScanZoneFile(
+    const QString &path, const std::function<bool(const QByteArray &ownerAce)> &wanted,
+    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found);
+
+// The same over a zone file's bytes in memory (plain or gzip); fileTime stays null.
+ZoneScanResult ScanZoneData(
+    const QByteArray &data, const std::function<bool(const QByteArray &ownerAce)> &wanted,
+    const std::function<void(const QByteArray &ownerAce, const QByteArray &nameserverAce)> &found);
+
+// An SOA serial read as a date: YYYYMMDDnn when that is a calendar day from 1990 on (at 00:00
+// UTC), else seconds since 1970 from 1990 on; never after now. Null when it is neither.
+QDateTime ZoneSerialTime(quint32 serial, const QDateTime &now);
 
 // Why a zone file is too old to be trusted: older than maxAgeSeconds at now by its serial's
 // date, or else by its file time; nullopt when it is fresh enough.
