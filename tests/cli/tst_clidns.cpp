@@ -236,6 +236,9 @@ void TstCliDns::refusedOptions_data() {
     QTest::newRow("a folder for a zone file")
         << QStringList{QStringLiteral("--zone"), QStringLiteral("/")}
         << QStringLiteral("--zone: cannot read '/'");
+    QTest::newRow("the lane for the watch list")
+        << QStringList{QStringLiteral("--dns"), QStringLiteral("watch"), QStringLiteral("run")}
+        << QStringLiteral("watch run: --dns and --zone are for a batch");
     for (const char *age :
          {"", "2w", "1.5d", "-1d", "0", "0d", "d", "3651d", "2 d", "99999999999999"}) {
         QTest::newRow(qPrintable(QStringLiteral("a zone age of '%1'").arg(QLatin1String(age))))
