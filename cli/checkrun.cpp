@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -239,8 +240,10 @@ void CheckRun::AddInput(const Input &input) {
 }
 
 void CheckRun::ReadAllNames() {
-    if (m_ended || !m_readingAll)
+    if (m_ended || !m_readingAll || m_zoneLoad)
         return;
+    if (!m_wantedLoad)
+        m_wantedLoad = std::make_shared<ZoneLoad>();
     for (;;) {
         Input input;
         const Take took = TakeInput(input);
@@ -253,47 +256,61 @@ void CheckRun::ReadAllNames() {
                 const CheckPlan plan = PlanCheck(fullName, m_options.registries,
                                                  m_options.overrides, m_options.protocol);
                 if (!plan.isRejected())
-                    m_wanted.insert(plan.sent.toLower());
+                    m_wantedLoad->wanted.insert(plan.sent.toLower());
             }
         }
         m_allNames.push_back(std::move(input));
     }
-    m_readingAll = false;
-    if (!LoadZones())
+    m_zoneLoad = std::move(m_wantedLoad);
+    m_zoneLoad->files = m_options.zones;
+    m_zoneLoad->maxAgeSeconds = m_options.zoneMaxAgeSeconds;
+    // The thread has no parent: a run stopped meanwhile leaves it to finish on its own, and it
+    // deletes itself when it does.
+    QThread *const thread = QThread::create([load = m_zoneLoad] { LoadZoneFiles(*load); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, &CheckRun::ZonesLoaded);
+    thread->start();
+}
+
+void CheckRun::LoadZoneFiles(ZoneLoad &load) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QString &file : load.files) {
+        LoadedZone zone;
+        zone.file = file;
+        const ZoneScanResult scan = ScanZoneFile(
+            file, [&load](const QByteArray &owner) { return load.wanted.contains(owner); },
+            [&zone](const QByteArray &owner, const QByteArray &nameserver) {
+                zone.delegations[owner].append(nameserver);
+            });
+        const std::optional<QString> refusal =
+            scan.ok ? ZoneAgeRefusal(scan.facts, load.maxAgeSeconds, now)
+                    : std::optional<QString>(scan.error);
+        if (refusal) {
+            load.refusal = QStringLiteral("--zone %1: %2").arg(file, *refusal);
+            load.zones.clear();
+            return;
+        }
+        zone.facts = scan.facts;
+        load.zones.push_back(std::move(zone));
+    }
+}
+
+void CheckRun::ZonesLoaded() {
+    const std::shared_ptr<ZoneLoad> load = std::move(m_zoneLoad);
+    if (m_ended)
         return;
+    m_readingAll = false;
+    if (!load->refusal.isEmpty()) {
+        // Before any row: a zone that cannot be trusted would call names taken wrongly.
+        WriteError(load->refusal);
+        End(2);
+        return;
+    }
+    m_zones = std::move(load->zones);
     m_replaying = true;
     if (m_options.header)
         m_output.write(FormatHeaderRow(m_options.format, m_options.fields));
     Fill();
-}
-
-bool CheckRun::LoadZones() {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QString &file : m_options.zones) {
-        LoadedZone zone;
-        zone.file = file;
-        const ZoneScanResult scan = ScanZoneFile(
-            file, [this](const QByteArray &owner) { return m_wanted.contains(owner); },
-            [&zone](const QByteArray &owner, const QByteArray &nameserver) {
-                zone.delegations[owner].append(nameserver);
-            });
-        std::optional<QString> refusal;
-        if (!scan.ok)
-            refusal = scan.error;
-        else
-            refusal = ZoneAgeRefusal(scan.facts, m_options.zoneMaxAgeSeconds, now);
-        if (refusal) {
-            // Before any row: a zone that cannot be trusted would call names taken wrongly.
-            WriteError(QStringLiteral("--zone %1: %2").arg(file, *refusal));
-            m_zones.clear();
-            End(2);
-            return false;
-        }
-        zone.facts = scan.facts;
-        m_zones.push_back(std::move(zone));
-    }
-    m_wanted = QSet<QByteArray>();
-    return true;
 }
 
 std::optional<CheckResult> CheckRun::ZoneRowFor(const CheckPlan &plan) const {

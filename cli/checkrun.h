@@ -100,13 +100,23 @@ private:
         ZoneFileFacts facts;
         QHash<QByteArray, QList<QByteArray>> delegations;  // sent name, lower case: its servers
     };
+    // The reading of the zone files, in a thread of its own so that a signal still stops the
+    // run at once: the names it looks for, and what it found or why it refused a file.
+    struct ZoneLoad {
+        QSet<QByteArray> wanted;  // the names sent, lower case
+        QStringList files;
+        qint64 maxAgeSeconds = 0;
+        std::vector<LoadedZone> zones;
+        QString refusal;  // a file refused, and why; empty when every file was read
+    };
+    static void LoadZoneFiles(ZoneLoad &load);
 
     void Fill();
     void OnLinesReady();
     Take TakeInput(Input &input);
     void AddInput(const Input &input);
     void ReadAllNames();
-    bool LoadZones();
+    void ZonesLoaded();
     std::optional<CheckResult> ZoneRowFor(const CheckPlan &plan) const;
     void LookUpDelegation(Row &row, CheckPlan plan);
     void StartCheck(Row &row, CheckPlan plan);
@@ -145,11 +155,12 @@ private:
     // Delegations: zone files and the DNS lane; neither is asked when the rows' columns need
     // the registry's record.
     bool m_useDelegations = false;
-    DelegationLane *m_lane = nullptr;  // --dns
-    QSet<QString> m_laneOff;           // suffixes the lane is off for, told once
-    std::vector<LoadedZone> m_zones;   // --zone
-    bool m_readingAll = false;         // reading every name before the zone files
-    std::deque<Input> m_allNames;      // read before the zone files, checked in order after
-    bool m_replaying = false;          // the names come from m_allNames
-    QSet<QByteArray> m_wanted;         // while the zone files are read: the names sent
+    DelegationLane *m_lane = nullptr;        // --dns
+    QSet<QString> m_laneOff;                 // suffixes the lane is off for, told once
+    std::vector<LoadedZone> m_zones;         // --zone
+    bool m_readingAll = false;               // reading every name before the zone files
+    std::deque<Input> m_allNames;            // read before the zone files, checked in order after
+    bool m_replaying = false;                // the names come from m_allNames
+    std::shared_ptr<ZoneLoad> m_wantedLoad;  // while every name is read
+    std::shared_ptr<ZoneLoad> m_zoneLoad;    // while the zone files are read
 };

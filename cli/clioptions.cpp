@@ -597,7 +597,8 @@ bool ParseDnsOptions(const Parser &p, CliOptions &options, QString &error) {
     }
     for (const QString &value : p.parser.values(p.zone)) {
         const QFileInfo file(value);
-        if (!file.isFile() || !file.isReadable()) {
+        // A pipe is a zone too: --zone <(xzcat com.zone.xz).
+        if (!file.exists() || file.isDir() || !file.isReadable()) {
             error = L1("--zone: cannot read '%1'%2")
                         .arg(value, file.exists() ? QString() : L1(": no such file"));
             return false;

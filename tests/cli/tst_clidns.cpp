@@ -3,6 +3,8 @@
 // name itself is MATCH without asking the registry; every other name is asked of it and gets
 // its verdict; nothing from DNS or a zone is ever NO MATCH.
 #include <zlib.h>
+
+#include <sys/stat.h>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 #include "cli/clioptions.h"
@@ -145,6 +148,7 @@ private slots:
     void zoneFile();
     void staleZoneIsRefused_data();
     void staleZoneIsRefused();
+    void signalWhileZoneIsRead();
 
 private:
     QStringList WhoisArguments() const;
@@ -561,6 +565,26 @@ void TstCliDns::staleZoneIsRefused() {
     QVERIFY2(run.err.startsWith("feldarin-cli: --zone " + QFile::encodeName(path) + ": "),
              run.err.constData());
     QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(m_whois->connectionCount(), 0);
+}
+
+// A zone still being read (a pipe that never ends) does not hold up SIGINT: the run ends,
+// with no row.
+void TstCliDns::signalWhileZoneIsRead() {
+    const QString path = m_dir.filePath(QStringLiteral("endless.zone"));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    CliProcess cli(WhoisArguments() +
+                       QStringList{QStringLiteral("--zone"), path, QStringLiteral("ztaken.com")},
+                   QStringLiteral(FELDARIN_CLI_PATH));
+    QVERIFY(cli.started());
+    cli.closeInput();
+    QTest::qWait(300);  // the names are read, the zone is being opened
+    QVERIFY(cli.running());
+    // A run blocked in the read would never see the signal: the zone never ends.
+    cli.signal(SIGINT);
+    QVERIFY(cli.waitForExit());
+    QCOMPARE(cli.exitCode(), 130);
+    QCOMPARE(cli.out(), QByteArray());
     QCOMPARE(m_whois->connectionCount(), 0);
 }
 
