@@ -123,6 +123,9 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
 
 CheckRun::~CheckRun() {
     m_scheduler.stop();
+    // No look-up calls back into rows that are going.
+    if (m_lane)
+        m_lane->stop();
     for (const std::unique_ptr<Row> &row : m_rows)
         delete row->check;
 }
