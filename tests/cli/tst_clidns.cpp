@@ -146,6 +146,7 @@ private slots:
 
     void zoneFile_data();
     void zoneFile();
+    void zoneOnlyForItsOwnNames();
     void staleZoneIsRefused_data();
     void staleZoneIsRefused();
     void signalWhileZoneIsRead();
@@ -524,6 +525,34 @@ void TstCliDns::zoneFile() {
     QVERIFY2(answer.contains(path), qPrintable(answer));
     QVERIFY2(answer.contains(QStringLiteral("ztaken.com.\tIN\tNS\tns1.zone.test.\n")),
              qPrintable(answer));
+}
+
+// A zone speaks only for names of its origin: an NS record of a .com name in the .net zone
+// (out of zone, as a careless file may hold) is no delegation of it.
+void TstCliDns::zoneOnlyForItsOwnNames() {
+    const QString path = m_dir.filePath(QStringLiteral("net.zone"));
+    const QByteArray serial =
+        QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    QVERIFY(WriteZone(path,
+                      "$ORIGIN net.\n"
+                      "@\t86400\tIN\tSOA\ta.gtld.test. nstld.test. " +
+                          serial +
+                          "00 1800 900 604800 86400\n"
+                          "@\t86400\tIN\tNS\ta.gtld.test.\n"
+                          "ztaken\t86400\tIN\tNS\tns1.zone.test.\n"
+                          "ztaken.com.\t86400\tIN\tNS\tns1.zone.test.\n"
+                          "free.com.\t86400\tIN\tNS\tns1.zone.test.\n",
+                      false));
+    const Run run = RunCli(WhoisArguments() +
+                           QStringList{QStringLiteral("--format"), QStringLiteral("json"),
+                                       QStringLiteral("--zone"), path, QStringLiteral("ztaken.net"),
+                                       QStringLiteral("ztaken.com"), QStringLiteral("free.com")});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(Verdicts(JsonRows(run.out)),
+             (QStringList{QStringLiteral("ztaken.net: MATCH zone"),
+                          QStringLiteral("ztaken.com: MATCH whois"),
+                          QStringLiteral("free.com: NO MATCH whois")}));
+    QCOMPARE(Sorted(m_whois->requests()), (QByteArrayList{"free.com\n", "ztaken.com\n"}));
 }
 
 // A zone older than --zone-max-age ends the run before any row, with the reason; within it, the
