@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kRegistryPerSecond = 2;
 constexpr int kIntervalMs = 500;
+constexpr int kJitterMs = 100;
 
 // A registry's WHOIS server: a record for the registered names, "No match" for the others,
 // and a limit notice for a query that would be its third within a second.
@@ -59,7 +60,8 @@ private:
         const QByteArray name = socket->readLine().trimmed().toLower();
         ++m_queries;
         const qint64 now = m_clock.elapsed();
-        while (!m_recent.empty() && now - m_recent.front() >= 1000)
+        // A second, less what loopback may shift one request by against the next.
+        while (!m_recent.empty() && now - m_recent.front() >= 1000 - kJitterMs)
             m_recent.pop_front();
         QByteArray answer;
         if (int(m_recent.size()) >= kRegistryPerSecond) {
@@ -212,22 +214,22 @@ int main(int argc, char *argv[]) {
         total, delegated, nsd.port(), int(registered.size()), kRegistryPerSecond, kIntervalMs);
     std::fflush(stdout);
 
-    const RunFigures withDns = RunCli(common + lane, names);
-    const int withQueries = registry.queries();
-    const int withRefused = registry.refused();
-    Print("with --dns", withDns, withQueries, withRefused, total);
-    std::fflush(stdout);
-
-    registry.reset();
     const QByteArrayList first = names.mid(0, without);
     const RunFigures plain = RunCli(common, first);
-    Print("without --dns", plain, registry.queries(), registry.refused(), without);
+    const int plainQueries = registry.queries();
+    Print("without --dns", plain, plainQueries, registry.refused(), without);
     if (without < total) {
         const double scale = double(total) / without;
         std::printf("%-34s %6d names %8.1f s %8.0f registry queries (scaled from %d names)\n",
                     "without --dns, scaled", total, double(plain.wallMs) * scale / 1000.0,
-                    registry.queries() * scale, without);
+                    plainQueries * scale, without);
     }
+    std::fflush(stdout);
+
+    registry.reset();
+    const RunFigures withDns = RunCli(common + lane, names);
+    const int withQueries = registry.queries();
+    Print("with --dns", withDns, withQueries, registry.refused(), total);
 
     // The same verdict for every name both ways: the lane only ever adds evidence.
     const QByteArrayList withLines = withDns.verdicts.split('\n').mid(0, without);
