@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "dns/dnsmessage.h"
 
@@ -29,22 +30,32 @@ struct DnsQuerySettings {
 
 // What became of one query.
 struct DnsQueryResult {
-    // The answer read (its kind is Malformed when none came: see error).
+    // The answer read. Its kind is Malformed when none came, and Truncated when a truncated
+    // answer came but its TCP exchange failed; either way answered is false (see error).
     DelegationAnswer answer;
-    // Whether any server answered at all; false: every try was lost, refused by the network,
-    // or timed out, and error says which.
+    // Whether a server's answer was read whole; false: every try was lost, refused by the
+    // network or timed out, a truncated answer could not be completed over TCP, or the query
+    // was not sent at all (no server, not a name), and error says which. Nothing is evidence
+    // then.
     bool answered = false;
     QString error;
     int sent = 0;             // datagrams and TCP queries sent, retries included
     DnsServerAddress server;  // the server whose answer this is, or the last one tried
 };
 
-// Sends queries to zone servers, many at once over one UDP socket of each address family,
-// matched to their answers by id, name, type and server; a truncated answer is asked again
-// over TCP. Retries go to the set's next server, with a doubled wait. Each query costs a few
-// hundred bytes while in flight, not a socket.
-// done is called exactly once per query, always from the event loop, never inside query();
-// cancel() drops a query and its done is never called.
+// Sends queries to zone servers, many at once over one UDP socket of each address family
+// (bound on first use to an ephemeral port the system picks), with ids from the system's
+// random source. An answer counts only from a server the query was sent to (address and
+// port), with its id and question; anything else is dropped and the query keeps waiting, so
+// that a forger off the path must guess the port and the id. A truncated answer is asked again
+// over TCP of the server that sent it (one connection per exchange, bounded by tcpTimeoutMs
+// and maxAnswerBytes, at most 32 open at once; more wait their turn). Retries go to the set's next
+// server, each waiting twice as long as the last; a late answer to an earlier try is taken. An ICMP
+// error on the shared socket harms no other query. Queries go out from the event loop, 64 datagrams
+// a turn at most, so that the answers of thousands started at once do not overflow the socket's
+// receive buffer. Each query costs under 300 bytes while in flight (bench/dns), not a socket or a
+// timer. done is called exactly once per query, always from the event loop, never inside query();
+// cancel() drops a query and its done is never called, even when its answer is already in.
 class DnsClient : public QObject {
     Q_OBJECT
 public:
@@ -53,11 +64,16 @@ public:
     explicit DnsClient(DnsQuerySettings settings = {}, QObject *parent = nullptr);
     ~DnsClient() override;
 
-    // Asks servers (at least one) for nameAce of type, beginning with servers[first % size].
-    // Returns a ticket for cancel().
+    // Asks servers (at least one) for nameAce of type, beginning with servers[first % size]
+    // (first may be any int). Returns a ticket for cancel(). A name DnsQueryWire refuses, or
+    // no server, ends the query unsent (answered false).
     quint64 query(const QList<DnsServerAddress> &servers, int first, const QByteArray &nameAce,
                   DnsType type, Done done);
     void cancel(quint64 ticket);
-    // Queries in flight.
+    // Queries whose done has not been called yet and that were not cancelled.
     int inFlight() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };

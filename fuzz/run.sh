@@ -2,9 +2,10 @@
 # Usage: fuzz/run.sh [SECONDS]
 # Builds the libFuzzer targets with the "fuzz" preset and fuzzes each of them for SECONDS
 # (default 7): the ISO-2022-JP answer conversion, the UTF-8 recoding, the answer
-# classification, the name a check sends, the decoding of answers as received, the RDAP verdict
-# and the fields of WHOIS and RDAP records. Exits non-zero when a fuzzer finds a crash; the
-# crashing input is left in the build directory's artifacts/ folder.
+# classification, the name a check sends, the decoding of answers as received, the RDAP verdict,
+# the fields of WHOIS and RDAP records and the delegation a DNS answer shows. Exits non-zero
+# when a fuzzer finds a crash; the crashing input is left in the build directory's artifacts/
+# folder.
 # FUZZ_BUILD_DIR overrides the preset's build directory (build/fuzz).
 set -euo pipefail
 seconds="${1:-7}"
@@ -20,6 +21,7 @@ targets=(
   "rdapanswer:JudgeRdapAnswer"
   "whoisfields:ExtractWhoisFields"
   "rdapfields:ExtractRdapFields"
+  "dnsanswer:ReadDelegationAnswer"
 )
 
 build="${FUZZ_BUILD_DIR:-build/fuzz}"
