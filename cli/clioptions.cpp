@@ -11,6 +11,7 @@
 #include <QHostInfo>
 #include <QUrl>
 
+#include "check/delegationlane.h"
 #include "rdap/rdapprotocol.h"
 #include "registry/registrydata.h"
 
@@ -304,16 +305,13 @@ bool HasSpaceOrControl(const QString &text) {
     });
 }
 
-bool AllLoopback(const QHash<QString, QList<DnsServerAddress>> &servers) {
-    if (servers.isEmpty())
-        return false;
-    for (const QList<DnsServerAddress> &set : servers) {
-        for (const DnsServerAddress &server : set) {
-            if (!server.address.isLoopback())
-                return false;
-        }
-    }
-    return true;
+// Every server named, as the lane's rule takes them; none named: the suffixes' own servers,
+// which are never on loopback.
+bool DnsRateAllowedFor(int rate, const QHash<QString, QList<DnsServerAddress>> &servers) {
+    QList<DnsServerAddress> all;
+    for (const QList<DnsServerAddress> &set : servers)
+        all += set;
+    return DnsRateAllowed(rate, all);
 }
 
 bool ParseDnsOptions(const Parser &p, CliOptions &options, QString &error);
@@ -589,7 +587,7 @@ bool ParseDnsOptions(const Parser &p, CliOptions &options, QString &error) {
             return false;
     }
     // Unpaced queries are for a local copy of a zone, never for a registry's servers.
-    if (options.dnsRate == 0 && !AllLoopback(options.dnsServers)) {
+    if (!DnsRateAllowedFor(options.dnsRate, options.dnsServers)) {
         error =
             L1("--dns-rate: 0 (no pacing) is allowed only when every --dns-server is a "
                "loopback address");
