@@ -95,15 +95,15 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
         lane.ratePerSecond = options.dnsRate;
         lane.servers = options.dnsServers;
         m_lane = new DelegationLane(std::move(lane), this);
-        connect(m_lane, &DelegationLane::suffixOff, this,
-                [this](const QString &suffix, const QString &why) {
-                    if (m_ended || m_laneOff.contains(suffix))
-                        return;
-                    m_laneOff.insert(suffix);
-                    WriteNotice(QStringLiteral("--dns is off for .%1, its names go to the "
-                                               "registry: %2")
-                                    .arg(suffix, why));
-                });
+        connect(
+            m_lane, &DelegationLane::suffixOff, this,
+            [this](const QString &suffix, const QString &why) {
+                if (m_ended || m_laneOff.contains(suffix))
+                    return;
+                m_laneOff.insert(suffix);
+                WriteNotice(
+                    QStringLiteral("--dns: %1; its names are asked of their registry").arg(why));
+            });
     }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });

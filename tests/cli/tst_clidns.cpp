@@ -462,8 +462,8 @@ void TstCliDns::wildcardTurnsTheLaneOff() {
     QCOMPARE(run.exitCode, 0);
     const QByteArrayList notices = OutputLines(run.err);
     QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices.at(0).startsWith("feldarin-cli: --dns is off for .net, its names go to the "
-                                      "registry: "),
+    QVERIFY2(notices.at(0).startsWith("feldarin-cli: --dns: the servers of .net answer for names "
+                                      "that do not exist (a wildcard)"),
              notices.at(0).constData());
     QCOMPARE(
         Verdicts(JsonRows(run.out)),
