@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <limits>
 
 #include "check/checkrules.h"
+#include "check/delegationlane.h"
+#include "check/delegationresult.h"
 #include "check/domainname.h"
 #include "check/linesplitter.h"
 #include "check/namecheckjob.h"
@@ -84,6 +87,24 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
                         WriteError(reason);
                 });
     }
+    // A delegation gives the name servers and nothing else of a record: columns of other
+    // fields are the registry's to fill, so every name is asked of it.
+    m_useDelegations = !options.planOnly && !ColumnsNeedRegistryRecord(options.fields);
+    if (m_useDelegations && options.dns) {
+        DelegationLaneSettings lane;
+        lane.ratePerSecond = options.dnsRate;
+        lane.servers = options.dnsServers;
+        m_lane = new DelegationLane(std::move(lane), this);
+        connect(
+            m_lane, &DelegationLane::suffixOff, this,
+            [this](const QString &suffix, const QString &why) {
+                if (m_ended || m_laneOff.contains(suffix))
+                    return;
+                m_laneOff.insert(suffix);
+                WriteNotice(
+                    QStringLiteral("--dns: %1; its names are asked of their registry").arg(why));
+            });
+    }
     // A signal may come between two events, before the loop has heard of it.
     m_scheduler.setStartAllowed([] { return StopSignals::received() == 0; });
     // Written rows make room for more names, and the last one ends the run.
@@ -102,11 +123,20 @@ CheckRun::CheckRun(const CliOptions &options, StandardOutput &output, QObject *p
 
 CheckRun::~CheckRun() {
     m_scheduler.stop();
+    // No look-up calls back into rows that are going.
+    if (m_lane)
+        m_lane->stop();
     for (const std::unique_ptr<Row> &row : m_rows)
         delete row->check;
 }
 
 void CheckRun::start() {
+    if (m_useDelegations && !m_options.zones.isEmpty()) {
+        // Every name first, then each zone file once against them; no row before that.
+        m_readingAll = true;
+        QMetaObject::invokeMethod(this, &CheckRun::ReadAllNames, Qt::QueuedConnection);
+        return;
+    }
     if (m_options.header)
         m_output.write(FormatHeaderRow(m_options.format, m_options.fields));
     QMetaObject::invokeMethod(this, &CheckRun::Fill, Qt::QueuedConnection);
@@ -117,6 +147,8 @@ void CheckRun::stop() {
         return;
     m_ended = true;
     m_scheduler.stop();
+    if (m_lane)
+        m_lane->stop();
     for (const std::unique_ptr<Row> &row : m_rows) {
         if (row->check)
             row->check->abort();
@@ -131,48 +163,171 @@ std::size_t CheckRun::waitingBytes() const {
 }
 
 void CheckRun::Fill() {
-    if (m_filling || m_ended)
+    if (m_filling || m_ended || m_readingAll)
         return;
     m_filling = true;
-    const QStringList arguments =
-        m_options.names.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.names;
     while (!m_inputDone &&
            m_rows.size() + m_output.pendingRows() + kMaxRowsPerName <= kMaxHeldRows &&
            waitingBytes() <= kMaxWaitingBytes) {
+        Input input;
+        const Take took = TakeInput(input);
+        if (took == Take::Wait)
+            break;  // linesReady() calls again
+        if (took == Take::End) {
+            m_inputDone = true;
+            break;
+        }
+        AddInput(input);
+    }
+    m_filling = false;
+    WriteDoneRows();
+}
+
+void CheckRun::OnLinesReady() {
+    if (m_readingAll)
+        ReadAllNames();
+    else
+        Fill();
+}
+
+CheckRun::Take CheckRun::TakeInput(Input &input) {
+    if (m_replaying) {
+        if (m_allNames.empty())
+            return Take::End;
+        input = std::move(m_allNames.front());
+        m_allNames.pop_front();
+        return Take::Got;
+    }
+    const QStringList arguments =
+        m_options.names.isEmpty() ? QStringList{QStringLiteral("-")} : m_options.names;
+    for (;;) {
         if (m_readingStdin) {
             LineSplitter::Line line;
             if (m_stdin->take(line)) {
                 if (line.tooLong) {
-                    AddLongLine(line.bytes);
-                } else {
-                    const QString name = NameFromLine(line.bytes);
-                    if (!IsBlankLine(name))
-                        AddTypedName(name);
+                    input.tooLong = true;
+                    input.bytes = line.bytes;
+                    return Take::Got;
                 }
-                continue;
+                input.name = NameFromLine(line.bytes);
+                if (IsBlankLine(input.name))
+                    continue;
+                return Take::Got;
             }
             if (!m_stdin->atEnd())
-                break;  // linesReady() calls again
+                return Take::Wait;
             m_inputError = m_stdin->error();
             m_readingStdin = false;
             continue;
         }
-        if (m_nextArgument < arguments.size()) {
-            const QString &argument = arguments.at(m_nextArgument++);
-            if (argument == QLatin1String("-")) {
-                m_stdin = new StdinReader(this);
-                connect(m_stdin, &StdinReader::linesReady, this, &CheckRun::Fill);
-                m_stdin->start();
-                m_readingStdin = true;
-            } else {
-                AddTypedName(argument);
-            }
+        if (m_nextArgument >= arguments.size())
+            return Take::End;
+        const QString &argument = arguments.at(m_nextArgument++);
+        if (argument == QLatin1String("-")) {
+            m_stdin = new StdinReader(this);
+            connect(m_stdin, &StdinReader::linesReady, this, &CheckRun::OnLinesReady);
+            m_stdin->start();
+            m_readingStdin = true;
             continue;
         }
-        m_inputDone = true;
+        input.name = argument;
+        return Take::Got;
     }
-    m_filling = false;
-    WriteDoneRows();
+}
+
+void CheckRun::AddInput(const Input &input) {
+    if (input.tooLong)
+        AddLongLine(input.bytes);
+    else
+        AddTypedName(input.name);
+}
+
+void CheckRun::ReadAllNames() {
+    if (m_ended || !m_readingAll || m_zoneLoad)
+        return;
+    if (!m_wantedLoad)
+        m_wantedLoad = std::make_shared<ZoneLoad>();
+    for (;;) {
+        Input input;
+        const Take took = TakeInput(input);
+        if (took == Take::Wait)
+            return;  // linesReady() calls again
+        if (took == Take::End)
+            break;
+        if (!input.tooLong) {
+            for (const QString &fullName : NamesToCheck(input.name, m_suffixes)) {
+                const CheckPlan plan = PlanCheck(fullName, m_options.registries,
+                                                 m_options.overrides, m_options.protocol);
+                if (!plan.isRejected())
+                    m_wantedLoad->wanted.insert(plan.sent.toLower());
+            }
+        }
+        m_allNames.push_back(std::move(input));
+    }
+    m_zoneLoad = std::move(m_wantedLoad);
+    m_zoneLoad->files = m_options.zones;
+    m_zoneLoad->maxAgeSeconds = m_options.zoneMaxAgeSeconds;
+    // The thread has no parent: a run stopped meanwhile leaves it to finish on its own, and it
+    // deletes itself when it does.
+    QThread *const thread = QThread::create([load = m_zoneLoad] { LoadZoneFiles(*load); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, &CheckRun::ZonesLoaded);
+    thread->start();
+}
+
+void CheckRun::LoadZoneFiles(ZoneLoad &load) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QString &file : load.files) {
+        LoadedZone zone;
+        zone.file = file;
+        const ZoneScanResult scan = ScanZoneFile(
+            file, [&load](const QByteArray &owner) { return load.wanted.contains(owner); },
+            [&zone](const QByteArray &owner, const QByteArray &nameserver) {
+                zone.delegations[owner].append(nameserver);
+            });
+        const std::optional<QString> refusal =
+            scan.ok ? ZoneAgeRefusal(scan.facts, load.maxAgeSeconds, now)
+                    : std::optional<QString>(scan.error);
+        if (refusal) {
+            load.refusal = QStringLiteral("--zone %1: %2").arg(file, *refusal);
+            load.zones.clear();
+            return;
+        }
+        zone.facts = scan.facts;
+        load.zones.push_back(std::move(zone));
+    }
+}
+
+void CheckRun::ZonesLoaded() {
+    const std::shared_ptr<ZoneLoad> load = std::move(m_zoneLoad);
+    if (m_ended)
+        return;
+    m_readingAll = false;
+    if (!load->refusal.isEmpty()) {
+        // Before any row: a zone that cannot be trusted would call names taken wrongly.
+        WriteError(load->refusal);
+        End(2);
+        return;
+    }
+    m_zones = std::move(load->zones);
+    m_replaying = true;
+    if (m_options.header)
+        m_output.write(FormatHeaderRow(m_options.format, m_options.fields));
+    Fill();
+}
+
+std::optional<CheckResult> CheckRun::ZoneRowFor(const CheckPlan &plan) const {
+    const QByteArray name = plan.sent.toLower();
+    for (const LoadedZone &zone : m_zones) {
+        const auto found = zone.delegations.constFind(name);
+        if (found == zone.delegations.cend())
+            continue;
+        std::optional<CheckResult> row =
+            ZoneCheckResult(plan, ZoneDelegation{zone.file, zone.facts, found.value()});
+        if (row)
+            return row;
+    }
+    return std::nullopt;
 }
 
 void CheckRun::AddTypedName(const QString &typed) {
@@ -181,7 +336,11 @@ void CheckRun::AddTypedName(const QString &typed) {
             PlanCheck(fullName, m_options.registries, m_options.overrides, m_options.protocol);
         Row &row = NewRow(plan.shown);
         if (m_options.planOnly) {
-            row.planText = FormatPlanRow(m_options.format, plan);
+            PlanLead lead;
+            lead.dns = m_options.dns;
+            if (lead.dns)
+                lead.dnsServers = DnsServersFor(plan.sent, m_options.dnsServers);
+            row.planText = FormatPlanRow(m_options.format, plan, lead);
             CheckResult planned;
             planned.nResult = plan.isRejected() ? RESULT_ERROR : RESULT_MATCH;
             Settle(row, std::move(planned));
@@ -195,15 +354,51 @@ void CheckRun::AddTypedName(const QString &typed) {
             Settle(row, std::move(rejected));
             continue;
         }
-        RunNetworkFor(plan, m_network, m_upkeep, this);
-        auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
-                                             quint64(row.number), m_network, this);
-        row.check = check;
-        Row *const target = &row;
-        connect(check, &NameCheckJob::finished, this,
-                [this, target](const CheckResult &result) { Settle(*target, result); });
-        check->start();
+        if (std::optional<CheckResult> zoneRow = ZoneRowFor(plan)) {
+            Settle(row, std::move(*zoneRow));
+            continue;
+        }
+        if (m_lane) {
+            LookUpDelegation(row, std::move(plan));
+            continue;
+        }
+        StartCheck(row, std::move(plan));
     }
+}
+
+void CheckRun::LookUpDelegation(Row &row, CheckPlan plan) {
+    Row *const target = &row;
+    const QByteArray name = plan.sent.toLower();
+    const QByteArray suffix = plan.publicSuffix.toLatin1();
+    row.lookTicket = m_lane->look(
+        name, suffix, quint64(row.number),
+        [this, target, plan = std::move(plan)](const DelegationLookup &found) mutable {
+            target->lookTicket = 0;
+            if (std::optional<CheckResult> delegated = DelegatedCheckResult(plan, found)) {
+                Settle(*target, std::move(*delegated));
+                return;
+            }
+            // No evidence either way: the registry decides, as without --dns.
+            StartCheck(*target, std::move(plan));
+        });
+}
+
+void CheckRun::StartCheck(Row &row, CheckPlan plan) {
+    RunNetworkFor(plan, m_network, m_upkeep, this);
+    auto *const check = new NameCheckJob(std::move(plan), m_settings, m_scheduler,
+                                         quint64(row.number), m_network, this);
+    row.check = check;
+    Row *const target = &row;
+    connect(check, &NameCheckJob::finished, this,
+            [this, target](const CheckResult &result) { Settle(*target, result); });
+    check->start();
+}
+
+void CheckRun::WriteNotice(const QString &message) {
+    // The progress line is drawn again with the next row.
+    m_output.showProgress(QByteArray());
+    m_progressShown = 0;
+    WriteError(message);
 }
 
 void CheckRun::AddLongLine(const QByteArray &firstBytes) {

@@ -1,19 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "check/checkresult.h"
 #include "check/namecheckjob.h"
 #include "check/serverlanes.h"
 #include "cli/clioptions.h"
 #include "cli/progressline.h"
+#include "dns/zonefile.h"
 
 class BootstrapUpkeep;
+class DelegationLane;
 class NameCheckJob;
 class QNetworkAccessManager;
 class StandardOutput;
@@ -31,6 +38,10 @@ QNetworkAccessManager *RunNetworkFor(const CheckPlan &plan, QNetworkAccessManage
 // number of rows, and of bytes of row text, is held at a time, those the output has yet to
 // write among them, so memory stays flat for any number of names, however large the answers
 // and however slowly the output is read.
+// A name is first looked for as a delegation in the zone files of its TLD (--zone), then in its
+// TLD's servers (--dns), and asked of its registry unless one was found. With zone files every
+// name is read first, as each file is read once against the set of them; memory then follows
+// the number of names.
 class CheckRun : public QObject {
     Q_OBJECT
 public:
@@ -74,9 +85,42 @@ private:
         QByteArray text;      // the row as written, once done
         QByteArray planText;  // --plan: the row written for the name
         NameCheckJob *check = nullptr;
+        quint64 lookTicket = 0;  // the delegation lane's look-up under way, 0 when none
     };
+    // One name's line of input.
+    struct Input {
+        bool tooLong = false;
+        QString name;      // the name typed
+        QByteArray bytes;  // tooLong: the line's first bytes
+    };
+    enum class Take { Got, Wait, End };
+    // A zone file as the run holds it: the delegations of the run's names only.
+    struct LoadedZone {
+        QString file;
+        ZoneFileFacts facts;
+        QHash<QByteArray, QList<QByteArray>> delegations;  // sent name, lower case: its servers
+    };
+    // The reading of the zone files, in a thread of its own so that a signal still stops the
+    // run at once: the names it looks for, and what it found or why it refused a file.
+    struct ZoneLoad {
+        QSet<QByteArray> wanted;  // the names sent, lower case
+        QStringList files;
+        qint64 maxAgeSeconds = 0;
+        std::vector<LoadedZone> zones;
+        QString refusal;  // a file refused, and why; empty when every file was read
+    };
+    static void LoadZoneFiles(ZoneLoad &load);
 
     void Fill();
+    void OnLinesReady();
+    Take TakeInput(Input &input);
+    void AddInput(const Input &input);
+    void ReadAllNames();
+    void ZonesLoaded();
+    std::optional<CheckResult> ZoneRowFor(const CheckPlan &plan) const;
+    void LookUpDelegation(Row &row, CheckPlan plan);
+    void StartCheck(Row &row, CheckPlan plan);
+    void WriteNotice(const QString &message);
     void AddTypedName(const QString &typed);
     void AddLongLine(const QByteArray &firstBytes);
     Row &NewRow(const QString &name);
@@ -107,4 +151,16 @@ private:
     bool m_ended = false;
     int m_progressShown = 0;  // number of the row the progress line shows
     QString m_inputError;
+
+    // Delegations: zone files and the DNS lane; neither is asked when the rows' columns need
+    // the registry's record.
+    bool m_useDelegations = false;
+    DelegationLane *m_lane = nullptr;        // --dns
+    QSet<QString> m_laneOff;                 // suffixes the lane is off for, told once
+    std::vector<LoadedZone> m_zones;         // --zone
+    bool m_readingAll = false;               // reading every name before the zone files
+    std::deque<Input> m_allNames;            // read before the zone files, checked in order after
+    bool m_replaying = false;                // the names come from m_allNames
+    std::shared_ptr<ZoneLoad> m_wantedLoad;  // while every name is read
+    std::shared_ptr<ZoneLoad> m_zoneLoad;    // while the zone files are read
 };

@@ -8,9 +8,12 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QUrl>
 
+#include "check/delegationlane.h"
 #include "rdap/rdapprotocol.h"
 #include "registry/registrydata.h"
 
@@ -68,6 +71,11 @@ struct Parser {
     QCommandLineOption plan = TableOption("plan");
     QCommandLineOption bootstrap = TableOption("bootstrap");
     QCommandLineOption noRefresh = TableOption("no-refresh");
+    QCommandLineOption dns = TableOption("dns");
+    QCommandLineOption dnsServer = TableOption("dns-server");
+    QCommandLineOption dnsRate = TableOption("dns-rate");
+    QCommandLineOption zone = TableOption("zone");
+    QCommandLineOption zoneMaxAge = TableOption("zone-max-age");
     QList<QCommandLineOption> suffixes;
     QList<QCommandLineOption> all;
 
@@ -178,7 +186,9 @@ constexpr char kHelpEpilog[] =
     "        sent (the name as it went out, empty when it was not sent), verdict,\n"
     "        response, attempts (the WHOIS attempts, up to --attempts each time WHOIS\n"
     "        is asked, and each RDAP look-up whose request went out), reason, source\n"
-    "        (whois or rdap: the protocol whose answer decided the row), warning (only\n"
+    "        (whois or rdap: the protocol whose answer decided the row; dns or zone: a\n"
+    "        delegation found by --dns or --zone, whose record holds nameservers only,\n"
+    "        and whose attempts are its DNS queries), warning (only\n"
     "        when there is one: a label mixes scripts), and for a taken name whose\n"
     "        record says any of them, record: an object of the fields it gives, created,\n"
     "        expires and updated (ISO 8601, with the registry's offset when it gave\n"
@@ -296,6 +306,17 @@ bool HasSpaceOrControl(const QString &text) {
         return c.unicode() <= 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
     });
 }
+
+// Every server named, as the lane's rule takes them; none named: the suffixes' own servers,
+// which are never on loopback.
+bool DnsRateAllowedFor(int rate, const QHash<QString, QList<DnsServerAddress>> &servers) {
+    QList<DnsServerAddress> all;
+    for (const QList<DnsServerAddress> &set : servers)
+        all += set;
+    return DnsRateAllowed(rate, all);
+}
+
+bool ParseDnsOptions(const Parser &p, CliOptions &options, QString &error);
 
 }  // namespace
 
@@ -467,6 +488,138 @@ bool ParseTldOption(const QString &value, const RegistryData &registries, QStrin
     return true;
 }
 
+bool ParseDnsServerOption(const QString &value, const RegistryData &registries,
+                          QHash<QString, QList<DnsServerAddress>> &servers, QString &error) {
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    if (equals < 0) {
+        error = L1("--dns-server: '%1' is not SUFFIX=HOST[:PORT] (SUFFIX is a public suffix "
+                   "such as com or co.uk)")
+                    .arg(value);
+        return false;
+    }
+    const QString given = value.left(equals);
+    QString why;
+    // Each suffix has a zone of its own: .com and .net are never one set.
+    const QString suffix = OverrideSuffix(given, OverrideKind::Rdap, registries, &why);
+    if (suffix.isEmpty()) {
+        error = L1("--dns-server: %1").arg(why);
+        return false;
+    }
+    // The same HOST[:PORT] rules as --server's, the port 53 by default.
+    PlanOverrides parsed;
+    if (!ParseServerOption(given + QLatin1Char('=') + value.mid(equals + 1), registries, parsed,
+                           error)) {
+        error.replace(0, 8, L1("--dns-server"));  // "--server" as the user wrote it
+        return false;
+    }
+    const PlanOverrides::Server &server = parsed.servers.constLast();
+    const QString rest = value.mid(equals + 1);
+    const bool hasPort = rest.startsWith(QLatin1Char('[')) ? rest.contains(L1("]:"))
+                                                           : rest.contains(QLatin1Char(':'));
+    const quint16 port = hasPort ? server.port : quint16(53);
+    QList<QHostAddress> addresses;
+    const QHostAddress literal(QString::fromLatin1(server.host));
+    if (!literal.isNull()) {
+        addresses.append(literal);
+    } else {
+        // Once, here: the lane asks these addresses for the whole run.
+        const QHostInfo info = QHostInfo::fromName(QString::fromLatin1(server.host));
+        addresses = info.addresses();
+        if (addresses.isEmpty()) {
+            error =
+                L1("--dns-server %1: cannot resolve '%2'%3")
+                    .arg(given, QString::fromLatin1(server.host),
+                         info.errorString().isEmpty() ? QString() : L1(": ") + info.errorString());
+            return false;
+        }
+    }
+    QList<DnsServerAddress> &set = servers[suffix];
+    for (const QHostAddress &address : addresses) {
+        const DnsServerAddress entry{address, port};
+        if (!set.contains(entry))
+            set.append(entry);
+    }
+    return true;
+}
+
+std::optional<qint64> ParseDuration(const QString &text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 unit = 1;
+    QString digits = text;
+    switch (text.back().toLatin1()) {
+        case 's':
+            digits.chop(1);
+            break;
+        case 'm':
+            unit = 60;
+            digits.chop(1);
+            break;
+        case 'h':
+            unit = 3600;
+            digits.chop(1);
+            break;
+        case 'd':
+            unit = 86400;
+            digits.chop(1);
+            break;
+        default:
+            break;
+    }
+    if (digits.isEmpty() || digits.size() > 12 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const qint64 seconds = digits.toLongLong() * unit;
+    if (seconds < 1 || seconds > kMaxZoneMaxAgeSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
+namespace {
+
+bool ParseDnsOptions(const Parser &p, CliOptions &options, QString &error) {
+    options.dns = p.parser.isSet(p.dns);
+    for (const QString &value : p.parser.values(p.dnsServer)) {
+        if (!ParseDnsServerOption(value, options.registries, options.dnsServers, error))
+            return false;
+    }
+    for (const QString &value : p.parser.values(p.dnsRate)) {
+        if (!ParseBoundedNumber(L1("dns-rate"), value, "", 0, kMaxDnsRate, options.dnsRate, error))
+            return false;
+    }
+    // Unpaced queries are for a local copy of a zone, never for a registry's servers.
+    if (!DnsRateAllowedFor(options.dnsRate, options.dnsServers)) {
+        error =
+            L1("--dns-rate: 0 (no pacing) is allowed only when every --dns-server is a "
+               "loopback address");
+        return false;
+    }
+    for (const QString &value : p.parser.values(p.zone)) {
+        const QFileInfo file(value);
+        // A pipe is a zone too: --zone <(xzcat com.zone.xz).
+        if (!file.exists() || file.isDir() || !file.isReadable()) {
+            error = L1("--zone: cannot read '%1'%2")
+                        .arg(value, file.exists() ? QString() : L1(": no such file"));
+            return false;
+        }
+        options.zones.append(value);
+    }
+    for (const QString &value : p.parser.values(p.zoneMaxAge)) {
+        const std::optional<qint64> seconds = ParseDuration(value);
+        if (!seconds) {
+            error = L1("--zone-max-age: '%1' is not a duration from 1s to 3650d (seconds, or a "
+                       "whole number and s, m, h or d: 90m, 36h, 2d)")
+                        .arg(value);
+            return false;
+        }
+        options.zoneMaxAgeSeconds = *seconds;
+    }
+    return true;
+}
+
+}  // namespace
+
 ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options, QString &error) {
     Parser p;
     if (!p.parser.parse(arguments)) {
@@ -586,6 +739,9 @@ ParseOutcome ParseCliArguments(const QStringList &arguments, CliOptions &options
     // One time limit for a whole RDAP exchange: connecting and the answer together.
     options.rdap.connectTimeoutMs = options.config.connectTimeoutMs;
     options.rdap.answerTimeoutMs = options.config.answerTimeoutMs;
+
+    if (!ParseDnsOptions(p, options, error))
+        return ParseOutcome::UsageError;
 
     options.names = p.parser.positionalArguments();
     if (options.names.count(L1("-")) > 1) {

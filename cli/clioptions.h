@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "check/domainname.h"
 #include "check/rdapfallback.h"
 #include "check/rowformat.h"
 #include "cli/optiontable.h"
+#include "dns/dnsclient.h"
 #include "rdap/rdapconfig.h"
 #include "registry/checkplan.h"
 #include "registry/registrydata.h"
@@ -40,6 +44,15 @@ struct CliOptions {
     // The registry data the names are planned with: the built-in snapshot with the cached
     // bootstrap, or with --bootstrap's file.
     RegistryData registries;
+
+    // The delegation lane and zone files: evidence of a registration before the registry.
+    bool dns = false;  // --dns
+    // --dns-server SUFFIX=HOST[:PORT]: each suffix's server set (ASCII, lower case, no leading
+    // dot), host names resolved once, when the options are read.
+    QHash<QString, QList<DnsServerAddress>> dnsServers;
+    int dnsRate = kDefaultDnsRate;  // --dns-rate: queries a second to each server set
+    QStringList zones;              // --zone FILE, in the order given
+    qint64 zoneMaxAgeSeconds = kDefaultZoneMaxAgeSeconds;  // --zone-max-age
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };
@@ -60,5 +73,15 @@ bool ParseRdapOption(const QString &value, const RegistryData &registries, PlanO
 // Adds the suffixes of one --tld value, a comma-separated list ("io,dev,co.uk"), to tlds.
 bool ParseTldOption(const QString &value, const RegistryData &registries, QStringList &tlds,
                     QString &error);
+
+// Adds one --dns-server value, SUFFIX=HOST[:PORT], to servers: SUFFIX a public suffix, HOST
+// an address or a host name (resolved here, once, to all its addresses), PORT 53 when left out.
+// Given again for a suffix, the address joins its set.
+bool ParseDnsServerOption(const QString &value, const RegistryData &registries,
+                          QHash<QString, QList<DnsServerAddress>> &servers, QString &error);
+
+// A --zone-max-age value in seconds: plain seconds, or a whole number and s, m, h or d ("36h",
+// "2d"); at least a second, at most kMaxZoneMaxAgeSeconds. nullopt for anything else.
+std::optional<qint64> ParseDuration(const QString &text);
 
 QString CliHelpText();

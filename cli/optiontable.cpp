@@ -277,6 +277,100 @@ Nothing is fetched.)m"),
            R"m(Never fetch IANA's RDAP bootstrap: check with the built-in and cached copies as they
 are.)m"),
 
+    // The delegation lane and zone files.
+    Switch(C, "dns",
+           "Look for each name's delegation in its TLD's own servers first: a delegation is "
+           "MATCH (source dns); any other answer says nothing, and the name is asked of its "
+           "registry.",
+           R"m(Before its registry, ask the servers of the zone that holds the name (its TLD's,
+found once per suffix through the system's resolver, or those of
+.BR \-\-dns\-server )
+for the name's NS records, without recursion.
+A delegation of the name itself is evidence that it is registered: the row is MATCH, with
+source
+.BR dns ,
+the delegation as its answer and the name servers as its record.
+Any other answer (NXDOMAIN, no data, a failure, silence) is no evidence: held, reserved and
+redemption names are registered but not delegated, so the name is asked of its registry as
+without this option.
+DNS never gives NO MATCH.
+A TLD whose servers answer a random name (a wildcard) is left out of the lane for the run, and
+standard error says so once.
+With
+.B \-\-fields
+naming a field other than
+.BR nameservers ,
+every name is asked of its registry, which alone holds those fields.
+See
+.BR "DELEGATIONS AND ZONE FILES" .)m"),
+    Valued(C, "dns-server", "SUFFIX=HOST[:PORT]", OptionValue::Text,
+           "With --dns: ask the DNS server HOST (port PORT, 53 when left out) for names under "
+           "the public suffix SUFFIX instead of the TLD's servers. May be given again, for "
+           "another suffix or another server of the same set; a host name is resolved once.",
+           R"m(With
+.BR \-\-dns :
+ask the server
+.I HOST
+on
+.I PORT
+(53 when left out) for names under the public suffix
+.I SUFFIX
+in place of the servers found through the resolver; the longest suffix that ends a name wins.
+Given again for the same suffix, the server joins that suffix's set, over which the queries
+are spread.
+.I HOST
+is an address (an IPv6 address in brackets) or a host name, resolved once, when the options
+are read; a name that does not resolve is a usage error.)m"),
+    Number(C, "dns-rate", "N", 1, kMaxDnsRate, kDefaultDnsRate,
+           "With --dns: send at most N queries a second ({min} to {max}, default {default}) to "
+           "each suffix's server set; 0 for no pacing, only when every --dns-server is a "
+           "loopback address.",
+           R"m(With
+.BR \-\-dns :
+send at most
+.I N
+queries a second ({min} to {max}; default {default}) to each suffix's set of servers, retries
+included.
+The default stays below the response-rate limits authoritative servers commonly set for one
+client.
+.B 0
+turns the pacing off, and is allowed only when every
+.B \-\-dns\-server
+is a loopback address (a local copy of the zone); otherwise it is a usage error.)m"),
+    Valued(C, "zone", "FILE", OptionValue::File,
+           "Look for each name's delegation first in the zone file FILE (an RFC 1035 master "
+           "file, plain or gzip, its origin taken from the file): NS records of the name are "
+           "MATCH (source zone). May be given for several zones.",
+           R"m(Before the DNS lane and the registry, look for the names of the zone's TLD (or
+public suffix) in
+.IR FILE ,
+an RFC 1035 master file, plain or gzip (as ICANN's zone data service and AXFR give it); the
+zone's origin is the file's own.
+NS records of the name are MATCH, with source
+.BR zone ,
+the zone, its SOA serial and the file's date in the answer.
+A name the zone does not delegate goes on to
+.B \-\-dns
+or its registry.
+Every name is read first, then each file once, as a stream: memory follows the number of
+names, not the size of the zone.
+A file that cannot be read, or that is older than
+.BR \-\-zone\-max\-age ,
+ends the run with status 2 before any row.
+May be given once for each zone.)m"),
+    Valued(C, "zone-max-age", "DURATION", OptionValue::Text,
+           "Refuse a zone file older than DURATION (seconds, or a number and s, m, h or d: 90m, "
+           "36h, 2d; default 2d), by its SOA serial's date or else the file's time.",
+           R"m(Refuse a zone file older than
+.IR DURATION :
+a whole number of seconds, or a whole number and
+.BR s ", " m ", " h " or " d
+.RB ( 90m ", " 36h ", " 2d );
+at least a second, at most 3650d; 2d by default.
+Its age is reckoned from its SOA serial read as a date (YYYYMMDDnn, or seconds since 1970),
+else from the file's modification time.
+A zone is a snapshot: a stale one would call names released since then taken.)m"),
+
     // feldarin-cli watch
     Valued(W, "watch-db", "FILE", OptionValue::File,
            "Use the watch list FILE instead of watch.sqlite in the window's data folder.",

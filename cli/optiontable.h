@@ -18,6 +18,12 @@ inline constexpr int kDefaultIntervalMs = 0;
 inline constexpr int kMaxIntervalMs = 600000;
 inline constexpr int kDefaultMaxPauseSeconds = 120;
 inline constexpr int kMaxMaxPauseSeconds = 86400;
+// The delegation lane's pace: authoritative servers commonly limit one client's responses to
+// a few dozen a second (response-rate limiting), so 20 a second stays under them.
+inline constexpr int kDefaultDnsRate = 20;
+inline constexpr int kMaxDnsRate = 100000;
+inline constexpr qint64 kDefaultZoneMaxAgeSeconds = 2 * 86400;
+inline constexpr qint64 kMaxZoneMaxAgeSeconds = 3650LL * 86400;
 
 enum class OptionGroup {
     Companion,   // feldarin-cli, read by its QCommandLineParser

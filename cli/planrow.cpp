@@ -4,14 +4,38 @@
 
 namespace {
 
-QString ServerText(const PlanStep &step) {
-    const QString host = QString::fromLatin1(step.host);
+QString HostPortText(const QString &host, quint16 port) {
     const QString shown =
         host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return shown + QLatin1Char(':') + QString::number(step.port);
+    return shown + QLatin1Char(':') + QString::number(port);
+}
+
+QString ServerText(const PlanStep &step) {
+    return HostPortText(QString::fromLatin1(step.host), step.port);
+}
+
+QStringList DnsServerTexts(const QList<DnsServerAddress> &servers) {
+    QStringList texts;
+    for (const DnsServerAddress &server : servers)
+        texts.append(HostPortText(server.address.toString(), server.port));
+    return texts;
 }
 
 }  // namespace
+
+QList<DnsServerAddress> DnsServersFor(const QByteArray &nameAce,
+                                      const QHash<QString, QList<DnsServerAddress>> &servers) {
+    const QString name = QString::fromLatin1(nameAce).toLower();
+    // From the whole name down to its last label: the first suffix found is the longest.
+    for (qsizetype from = 0; from >= 0 && from < name.size();) {
+        const auto found = servers.constFind(name.mid(from));
+        if (found != servers.cend())
+            return found.value();
+        const qsizetype dot = name.indexOf(QLatin1Char('.'), from);
+        from = dot < 0 ? -1 : dot + 1;
+    }
+    return {};
+}
 
 QString PlanStepText(const PlanStep &step) {
     if (step.protocol == PlanProtocol::Whois)
@@ -22,10 +46,15 @@ QString PlanStepText(const PlanStep &step) {
     return text;
 }
 
-QByteArray FormatPlanRow(OutputFormat format, const CheckPlan &plan) {
+QByteArray FormatPlanRow(OutputFormat format, const CheckPlan &plan, const PlanLead &lead) {
     const QList<QByteArray> fields{plan.shown.toUtf8(), plan.sent, plan.publicSuffix.toUtf8(),
                                    plan.registry.toUtf8()};
+    const bool dns = lead.dns && !plan.steps.isEmpty();
+    const QStringList dnsServers = DnsServerTexts(lead.dnsServers);
     QStringList steps;
+    if (dns)
+        steps.append(dnsServers.isEmpty() ? QStringLiteral("dns (the suffix's servers)")
+                                          : QStringLiteral("dns ") + dnsServers.join(u','));
     for (const PlanStep &step : plan.steps)
         steps.append(PlanStepText(step));
     const QByteArray route = steps.join(QLatin1String(" then ")).toUtf8();
@@ -45,6 +74,12 @@ QByteArray FormatPlanRow(OutputFormat format, const CheckPlan &plan) {
             break;
         case OutputFormat::Json: {
             QByteArray list;
+            if (dns) {
+                QByteArray servers;
+                for (const QString &server : dnsServers)
+                    servers += (servers.isEmpty() ? "" : ",") + JsonString(server.toUtf8());
+                list = "{\"protocol\":\"dns\",\"servers\":[" + servers + "]}";
+            }
             for (const PlanStep &step : plan.steps) {
                 if (!list.isEmpty())
                     list += ',';

@@ -693,6 +693,9 @@ int RunWatchCommand(const QStringList &arguments) {
     // The watch rows have columns of their own, none of a record's.
     if (!options.fields.isEmpty())
         return Usage(L1("watch %1: --fields is for a batch's rows").arg(command));
+    // A watched name's changes (expiry, status, release) are the registry's record alone.
+    if (options.dns || !options.zones.isEmpty())
+        return Usage(L1("watch %1: --dns and --zone are for a batch").arg(command));
     if (options.header && (add || command == L1("remove")))
         return Usage(L1("watch %1: --header is for list, history and run").arg(command));
     if (command != L1("run") && options.planOnly)

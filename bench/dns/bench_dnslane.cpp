@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <QTcpServer>
@@ -182,8 +183,15 @@ void StartMeasuring(Names &made) {
     ResetPeak();
 }
 
+double CpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 struct LaneRun {
     double seconds = 0;
+    double cpuSeconds = 0;
     int delegated = 0;
     int answered = 0;
     int mostInFlight = 0;
@@ -226,9 +234,11 @@ LaneRun RunLane(const QList<QByteArray> &names, int count, quint16 port, int win
     };
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = CpuSeconds();
     feed();
     loop.exec();
     run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = CpuSeconds() - cpuBefore;
     return run;
 }
 
@@ -284,8 +294,9 @@ int main(int argc, char **argv) {
         if (i == 0)
             peakKb = PeakKb();
         mostInFlight = std::max(mostInFlight, run.mostInFlight);
-        std::printf("lane run %d: %.3f s, %.0f names/s, %ld queries, at most %d in flight\n", i + 1,
-                    run.seconds, count / run.seconds, run.queries, run.mostInFlight);
+        std::printf(
+            "lane run %d: %.3f s (CPU %.3f s), %.0f names/s, %ld queries, at most %d in flight\n",
+            i + 1, run.seconds, run.cpuSeconds, count / run.seconds, run.queries, run.mostInFlight);
     }
 
     QProcess one;

@@ -118,6 +118,7 @@ void TstOptionTable::defaultsAreTheParsers() {
         // Not given: the batch takes the table's default (watch run none).
         {QStringLiteral("max-pause"),
          options.maxPauseSeconds < 0 ? kDefaultMaxPauseSeconds : options.maxPauseSeconds},
+        {QStringLiteral("dns-rate"), options.dnsRate},
     };
     int seen = 0;
     for (int i = 0; i < kOptionTableSize; ++i) {
