@@ -143,6 +143,7 @@ private slots:
     void recordFieldsAskTheRegistry_data();
     void recordFieldsAskTheRegistry();
     void wildcardTurnsTheLaneOff();
+    void candidatesPipedIntoTheLane();
 
     void zoneFile_data();
     void zoneFile();
@@ -412,6 +413,36 @@ void TstCliDns::delegationsDecideAndTheRestAskTheRegistry() {
 
 // A column only a record holds sends delegated names to the registry too; the name servers
 // alone come from the delegation.
+// Candidate names from gen, piped into a batch with --dns: the delegated ones come from DNS,
+// only the others reach the registry.
+void TstCliDns::candidatesPipedIntoTheLane() {
+    NSD_OR_SKIP();
+    QVERIFY2(m_nsdStarted, qPrintable(m_nsdError));
+
+    const Run gen =
+        RunCli({QStringLiteral("gen"), QStringLiteral("--com"), QStringLiteral("taken[12]"),
+                QStringLiteral("held"), QStringLiteral("free")});
+    QCOMPARE(gen.exitCode, 0);
+    QCOMPARE(OutputLines(gen.out),
+             (QByteArrayList{"taken1.com", "taken2.com", "held.com", "free.com"}));
+
+    CliProcess batch(WhoisArguments() + DnsArguments() +
+                         QStringList{QStringLiteral("--format"), QStringLiteral("json")},
+                     QStringLiteral(FELDARIN_CLI_PATH));
+    QVERIFY(batch.started());
+    batch.write(gen.out);
+    batch.closeInput();
+    QVERIFY(batch.waitForExit());
+    QCOMPARE(batch.err(), QByteArray());
+    QCOMPARE(batch.exitCode(), 0);
+    QCOMPARE(
+        Verdicts(JsonRows(batch.out())),
+        (QStringList{
+            QStringLiteral("taken1.com: MATCH dns"), QStringLiteral("taken2.com: MATCH dns"),
+            QStringLiteral("held.com: MATCH whois"), QStringLiteral("free.com: NO MATCH whois")}));
+    QCOMPARE(Sorted(m_whois->requests()), (QByteArrayList{"free.com\n", "held.com\n"}));
+}
+
 void TstCliDns::recordFieldsAskTheRegistry_data() {
     QTest::addColumn<QString>("fields");
     QTest::addColumn<QByteArrayList>("requests");
