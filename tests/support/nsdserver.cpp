@@ -97,6 +97,8 @@ QByteArray NsdServer::Configuration() const {
     conf += "  reuseport: no\n";
     conf += "  verbosity: 1\n";
     conf += "  hide-version: yes\n";
+    // The tests send bursts from one address; a rate limit would drop their answers.
+    conf += "  rrl-ratelimit: 0\n";
     conf += "remote-control:\n  control-enable: no\n";
     if (!m_key.name.isEmpty()) {
         conf += "key:\n";
