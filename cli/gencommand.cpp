@@ -140,7 +140,7 @@ struct Parser {
 struct GenRequest {
     GenFormat format = GenFormat::Lines;
     std::optional<quint64> limit;
-    CandidateSpec spec;
+    CandidateParts parts;
     QString lookalikesOf;  // --lookalikes: the name; empty for patterns
     LookalikeOptions lookalikes;
 };
@@ -304,15 +304,15 @@ bool ParseRequest(const QStringList &arguments, const RegistryData &registries, 
         for (const SuffixOption &option : kSuffixOptions)
             flags.*option.flag = p.isSet(option.name);
     }
-    request.spec.tlds = SuffixesToTry(flags, tlds + presetTlds);
-    if (!ParseAffixes("prefix", p.values("prefix"), request.spec.prefixes, error) ||
-        !ParseAffixes("suffix", p.values("suffix"), request.spec.suffixes, error))
+    request.parts.tlds = SuffixesToTry(flags, tlds + presetTlds);
+    if (!ParseAffixes("prefix", p.values("prefix"), request.parts.prefixes, error) ||
+        !ParseAffixes("suffix", p.values("suffix"), request.parts.suffixes, error))
         return false;
     for (const QString &text : patterns) {
         std::optional<NamePattern> pattern = NamePattern::parse(text, &error);
         if (!pattern)
             return false;
-        request.spec.patterns.append(std::move(*pattern));
+        request.parts.patterns.append(std::move(*pattern));
     }
     return true;
 }
@@ -386,7 +386,7 @@ int RunGenCommand(const QStringList &arguments, int outputFd, int errorFd) {
                 break;
         }
     } else {
-        CandidateNames names(std::move(request.spec));
+        CandidateNames names(std::move(request.parts));
         const quint64 count = names.count();
         if (count > kGenCountNotice) {
             const QString total = count == std::numeric_limits<quint64>::max()

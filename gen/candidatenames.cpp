@@ -36,25 +36,26 @@ QString AffixFault(const QString &affix) {
     return QString();
 }
 
-CandidateNames::CandidateNames(CandidateSpec spec) : m_spec(std::move(spec)) {
-    m_spec.prefixes = OrBare(m_spec.prefixes);
-    m_spec.suffixes = OrBare(m_spec.suffixes);
+CandidateNames::CandidateNames(CandidateParts parts) : m_parts(std::move(parts)) {
+    m_parts.prefixes = OrBare(m_parts.prefixes);
+    m_parts.suffixes = OrBare(m_parts.suffixes);
 }
 
 quint64 CandidateNames::count() const {
-    const quint64 affixed = Times(quint64(m_spec.prefixes.size()), quint64(m_spec.suffixes.size()));
+    const quint64 affixed =
+        Times(quint64(m_parts.prefixes.size()), quint64(m_parts.suffixes.size()));
     quint64 total = 0;
-    for (const NamePattern &pattern : m_spec.patterns) {
-        const quint64 tlds = pattern.isFullName() ? 1 : quint64(m_spec.tlds.size());
+    for (const NamePattern &pattern : m_parts.patterns) {
+        const quint64 tlds = pattern.isFullName() ? 1 : quint64(m_parts.tlds.size());
         total = Plus(total, Times(Times(pattern.count(), affixed), tlds));
     }
     return total;
 }
 
 bool CandidateNames::nextWord() {
-    while (m_pattern < m_spec.patterns.size()) {
-        const NamePattern &pattern = m_spec.patterns.at(m_pattern);
-        if (!pattern.isFullName() && m_spec.tlds.isEmpty()) {
+    while (m_pattern < m_parts.patterns.size()) {
+        const NamePattern &pattern = m_parts.patterns.at(m_pattern);
+        if (!pattern.isFullName() && m_parts.tlds.isEmpty()) {
             ++m_pattern;
             continue;
         }
@@ -75,9 +76,9 @@ bool CandidateNames::next(QString *name) {
         m_haveWord = true;
         m_prefix = m_suffix = m_tld = 0;
     }
-    const bool full = m_spec.patterns.at(m_pattern).isFullName();
-    const QString &prefix = m_spec.prefixes.at(m_prefix);
-    const QString &suffix = m_spec.suffixes.at(m_suffix);
+    const bool full = m_parts.patterns.at(m_pattern).isFullName();
+    const QString &prefix = m_parts.prefixes.at(m_prefix);
+    const QString &suffix = m_parts.suffixes.at(m_suffix);
     name->clear();
     if (full) {
         // The affixes go around the first label: getshop.io, shopnow.io.
@@ -93,14 +94,14 @@ bool CandidateNames::next(QString *name) {
         *name += m_word;
         *name += suffix;
         *name += QLatin1Char('.');
-        *name += m_spec.tlds.at(m_tld);
+        *name += m_parts.tlds.at(m_tld);
     }
     // The next one: TLD fastest, then suffix, then prefix, then the word.
-    if (full || ++m_tld == m_spec.tlds.size()) {
+    if (full || ++m_tld == m_parts.tlds.size()) {
         m_tld = 0;
-        if (++m_suffix == m_spec.suffixes.size()) {
+        if (++m_suffix == m_parts.suffixes.size()) {
             m_suffix = 0;
-            if (++m_prefix == m_spec.prefixes.size())
+            if (++m_prefix == m_parts.prefixes.size())
                 m_haveWord = false;
         }
     }

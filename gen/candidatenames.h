@@ -10,7 +10,7 @@
 
 // What `feldarin-cli gen` makes names of: patterns, the affixes put around each word and the
 // suffixes a bare word takes.
-struct CandidateSpec {
+struct CandidateParts {
     QList<NamePattern> patterns;
     // Put before (after) each word's first label; empty: none. An empty item stands for the
     // word as it is: "--prefix get,try" gives getX and tryX only, ",get" X and getX.
@@ -25,13 +25,13 @@ struct CandidateSpec {
 // one label); empty when it can.
 QString AffixFault(const QString &affix);
 
-// The names of a spec, one at a time, in order: pattern by pattern, each word in the pattern's
+// The names its parts make, one at a time, in order: pattern by pattern, each word in the pattern's
 // order, then each prefix, then each suffix, then each TLD (the last turning fastest), as
 // `gen shop\d --prefix get,try --com --net` writes getshop0.com, getshop0.net, tryshop0.com,
 // tryshop0.net, getshop1.com ... Holds one name and one walk whatever the count.
 class CandidateNames {
 public:
-    explicit CandidateNames(CandidateSpec spec);
+    explicit CandidateNames(CandidateParts parts);
 
     // How many names next() gives in all, told without making them; saturates at 2^64 - 1.
     quint64 count() const;
@@ -39,7 +39,7 @@ public:
     bool next(QString *name);
 
 private:
-    CandidateSpec m_spec;
+    CandidateParts m_parts;
     qsizetype m_pattern = 0;
     std::optional<NamePattern::Walk> m_walk;
     QString m_word;

@@ -22,24 +22,24 @@ bool Push(ldns_pkt *pkt, ldns_pkt_section section, const QByteArray &line) {
 
 }  // namespace
 
-QByteArray AnswerWire(const AnswerSpec &spec) {
+QByteArray AnswerWire(const AnswerSpec &shape) {
     ldns_pkt *pkt = ldns_pkt_new();
-    ldns_pkt_set_id(pkt, spec.id);
-    ldns_pkt_set_qr(pkt, spec.qr);
-    ldns_pkt_set_aa(pkt, spec.aa);
-    ldns_pkt_set_tc(pkt, spec.tc);
-    ldns_pkt_set_rcode(pkt, static_cast<uint8_t>(spec.rcode));
-    ldns_pkt_set_opcode(pkt, static_cast<ldns_pkt_opcode>(spec.opcode));
-    if (spec.ednsExtendedRcode != 0) {
+    ldns_pkt_set_id(pkt, shape.id);
+    ldns_pkt_set_qr(pkt, shape.qr);
+    ldns_pkt_set_aa(pkt, shape.aa);
+    ldns_pkt_set_tc(pkt, shape.tc);
+    ldns_pkt_set_rcode(pkt, static_cast<uint8_t>(shape.rcode));
+    ldns_pkt_set_opcode(pkt, static_cast<ldns_pkt_opcode>(shape.opcode));
+    if (shape.ednsExtendedRcode != 0) {
         ldns_pkt_set_edns_udp_size(pkt, 1232);
-        ldns_pkt_set_edns_extended_rcode(pkt, static_cast<uint8_t>(spec.ednsExtendedRcode));
+        ldns_pkt_set_edns_extended_rcode(pkt, static_cast<uint8_t>(shape.ednsExtendedRcode));
     }
-    bool ok = spec.question.isEmpty() || Push(pkt, LDNS_SECTION_QUESTION, spec.question);
-    for (const QByteArray &line : spec.answer)
+    bool ok = shape.question.isEmpty() || Push(pkt, LDNS_SECTION_QUESTION, shape.question);
+    for (const QByteArray &line : shape.answer)
         ok = Push(pkt, LDNS_SECTION_ANSWER, line) && ok;
-    for (const QByteArray &line : spec.authority)
+    for (const QByteArray &line : shape.authority)
         ok = Push(pkt, LDNS_SECTION_AUTHORITY, line) && ok;
-    for (const QByteArray &line : spec.additional)
+    for (const QByteArray &line : shape.additional)
         ok = Push(pkt, LDNS_SECTION_ADDITIONAL, line) && ok;
     uint8_t *wire = nullptr;
     size_t size = 0;
@@ -81,13 +81,13 @@ bool ReadQuery(const QByteArray &wire, QueryRead *query) {
     return true;
 }
 
-AnswerSpec ReplyTo(const QByteArray &wire, AnswerSpec spec) {
+AnswerSpec ReplyTo(const QByteArray &wire, AnswerSpec shape) {
     QueryRead query;
     if (!ReadQuery(wire, &query) || query.questions != 1)
-        return spec;
-    spec.id = query.id;
+        return shape;
+    shape.id = query.id;
     char *type = ldns_rr_type2str(static_cast<ldns_rr_type>(query.type));
-    spec.question = query.name + " IN " + type;
+    shape.question = query.name + " IN " + type;
     std::free(type);
-    return spec;
+    return shape;
 }

@@ -22,8 +22,8 @@ struct AnswerSpec {
     QList<QByteArray> additional;
 };
 
-// The wire form of spec; empty (and a test failure) when a line does not parse.
-QByteArray AnswerWire(const AnswerSpec &spec);
+// The wire form of shape; empty (and a test failure) when a line does not parse.
+QByteArray AnswerWire(const AnswerSpec &shape);
 
 // The id and question of a query as libldns reads it; false when it is not one.
 struct QueryRead {
@@ -39,8 +39,8 @@ struct QueryRead {
 };
 bool ReadQuery(const QByteArray &wire, QueryRead *query);
 
-// spec with the id and question of the query in wire ("NAME. IN TYPE").
-AnswerSpec ReplyTo(const QByteArray &wire, AnswerSpec spec);
+// shape with the id and question of the query in wire ("NAME. IN TYPE").
+AnswerSpec ReplyTo(const QByteArray &wire, AnswerSpec shape);
 
 namespace QTest {
 template <>

@@ -177,19 +177,19 @@ quint16 QueryId(const QByteArray &wire) {
 
 // A referral of the name asked to ns1.NAME and ns2.host.example.
 QByteArray Referral(const QByteArray &query, bool tc = false) {
-    AnswerSpec spec;
-    spec.tc = tc;
+    AnswerSpec shape;
+    shape.tc = tc;
     const QByteArray name = QueryName(query);
-    spec.authority = {name + ". 172800 IN NS ns1." + name + ".",
-                      name + ". 172800 IN NS ns2.host.example."};
-    spec.additional = {"ns1." + name + ". 172800 IN A 192.0.2.1"};
-    return AnswerWire(ReplyTo(query, spec));
+    shape.authority = {name + ". 172800 IN NS ns1." + name + ".",
+                       name + ". 172800 IN NS ns2.host.example."};
+    shape.additional = {"ns1." + name + ". 172800 IN A 192.0.2.1"};
+    return AnswerWire(ReplyTo(query, shape));
 }
 
 QByteArray NxDomain(const QByteArray &query) {
-    AnswerSpec spec;
-    spec.rcode = LDNS_RCODE_NXDOMAIN;
-    return AnswerWire(ReplyTo(query, spec));
+    AnswerSpec shape;
+    shape.rcode = LDNS_RCODE_NXDOMAIN;
+    return AnswerWire(ReplyTo(query, shape));
 }
 
 struct Outcome {
@@ -367,11 +367,11 @@ void TestDnsClient::serverAnswersEndTheQuery() {
     QVERIFY(first.start());
     QVERIFY(second.start());
     first.udpScript = [&](const QByteArray &q) {
-        AnswerSpec spec = ReplyTo(q, {});
-        spec.rcode = rcode;
+        AnswerSpec shape = ReplyTo(q, {});
+        shape.rcode = rcode;
         if (!answerLine.isEmpty())
-            spec.answer = {answerLine};
-        return QList<FakeDnsServer::Out>{{AnswerWire(spec)}};
+            shape.answer = {answerLine};
+        return QList<FakeDnsServer::Out>{{AnswerWire(shape)}};
     };
     DnsClient client(Quick());
     auto outcome = std::make_shared<Outcome>();
@@ -537,12 +537,12 @@ void TestDnsClient::truncatedTcpFails() {
         if (how == QLatin1String("tc"))
             return {Framed(Referral(q, true)), true};
         // Within 16 bits but over maxAnswerBytes.
-        AnswerSpec spec = ReplyTo(q, {});
+        AnswerSpec shape = ReplyTo(q, {});
         for (int i = 0; i < 40; ++i)
-            spec.additional.append("pad" + QByteArray::number(i) + ".example. 60 IN TXT \"" +
-                                   QByteArray(200, 'x') + "\"");
-        spec.authority = {"big.example. 60 IN NS ns.host.example."};
-        return {Framed(AnswerWire(spec)), true};
+            shape.additional.append("pad" + QByteArray::number(i) + ".example. 60 IN TXT \"" +
+                                    QByteArray(200, 'x') + "\"");
+        shape.authority = {"big.example. 60 IN NS ns.host.example."};
+        return {Framed(AnswerWire(shape)), true};
     };
     DnsQuerySettings settings = Quick();
     settings.tcpTimeoutMs = 400;

@@ -13,11 +13,11 @@ constexpr quint16 kId = 0x5a3c;
 
 // An answer to "shop.example. IN NS" with id kId unless the caller changes them.
 AnswerSpec Reply(int rcode = 0) {
-    AnswerSpec spec;
-    spec.id = kId;
-    spec.rcode = rcode;
-    spec.question = "shop.example. IN NS";
-    return spec;
+    AnswerSpec shape;
+    shape.id = kId;
+    shape.rcode = rcode;
+    shape.question = "shop.example. IN NS";
+    return shape;
 }
 
 const QByteArray kSoa =
@@ -114,22 +114,22 @@ void TestDnsMessage::readAnswer_data() {
     const QList<QByteArray> none;
     const QByteArray shop = "shop.example";
     const int ns = int(DnsType::Ns);
-    auto row = [&](const char *tag, const AnswerSpec &spec, DelegationKind kind,
+    auto row = [&](const char *tag, const AnswerSpec &shape, DelegationKind kind,
                    const QList<QByteArray> &servers = {}, const QByteArray &lines = {}) {
-        QTest::newRow(tag) << AnswerWire(spec) << shop << ns << kind << servers << lines;
+        QTest::newRow(tag) << AnswerWire(shape) << shop << ns << kind << servers << lines;
     };
 
     {
         // A referral from the TLD's servers: NS in authority, glue beside unrelated addresses.
-        AnswerSpec spec = Reply();
-        spec.authority = {"shop.example. 172800 IN NS ns2.host.example.",
-                          "shop.example. 172800 IN NS NS1.Host.Example.",
-                          "shop.example. 172800 IN NS ns2.host.example."};
-        spec.additional = {"ns1.host.example. 172800 IN A 192.0.2.1",
-                           "ns1.host.example. 172800 IN AAAA 2001:db8::1",
-                           "other.example. 172800 IN A 192.0.2.9",
-                           "ns2.host.example. 172800 IN TXT \"not an address\""};
-        row("referral with glue", spec, DelegationKind::Delegated,
+        AnswerSpec shape = Reply();
+        shape.authority = {"shop.example. 172800 IN NS ns2.host.example.",
+                           "shop.example. 172800 IN NS NS1.Host.Example.",
+                           "shop.example. 172800 IN NS ns2.host.example."};
+        shape.additional = {"ns1.host.example. 172800 IN A 192.0.2.1",
+                            "ns1.host.example. 172800 IN AAAA 2001:db8::1",
+                            "other.example. 172800 IN A 192.0.2.9",
+                            "ns2.host.example. 172800 IN TXT \"not an address\""};
+        row("referral with glue", shape, DelegationKind::Delegated,
             {"ns1.host.example", "ns2.host.example"},
             "shop.example.\t172800\tIN\tNS\tns1.host.example.\n"
             "shop.example.\t172800\tIN\tNS\tns2.host.example.\n"
@@ -138,114 +138,114 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         // The zone's own servers answer with its NS set (no zone cut below the suffix).
-        AnswerSpec spec = Reply();
-        spec.aa = true;
-        spec.answer = {"shop.example. 3600 IN NS ns.shop.example."};
-        spec.additional = {"ns.shop.example. 3600 IN A 198.51.100.7"};
-        row("ns in answer, in-zone glue", spec, DelegationKind::Delegated, {"ns.shop.example"},
+        AnswerSpec shape = Reply();
+        shape.aa = true;
+        shape.answer = {"shop.example. 3600 IN NS ns.shop.example."};
+        shape.additional = {"ns.shop.example. 3600 IN A 198.51.100.7"};
+        row("ns in answer, in-zone glue", shape, DelegationKind::Delegated, {"ns.shop.example"},
             "shop.example.\t3600\tIN\tNS\tns.shop.example.\n"
             "ns.shop.example.\t3600\tIN\tA\t198.51.100.7\n");
     }
     {
         // Owner and question in other letter cases than the name asked.
-        AnswerSpec spec = Reply();
-        spec.question = "SHOP.Example. IN NS";
-        spec.authority = {"Shop.EXAMPLE. 172800 IN NS ns1.host.example."};
-        row("name case differs", spec, DelegationKind::Delegated, {"ns1.host.example"},
+        AnswerSpec shape = Reply();
+        shape.question = "SHOP.Example. IN NS";
+        shape.authority = {"Shop.EXAMPLE. 172800 IN NS ns1.host.example."};
+        row("name case differs", shape, DelegationKind::Delegated, {"ns1.host.example"},
             "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
-        AnswerSpec spec = Reply(LDNS_RCODE_NXDOMAIN);
-        spec.authority = {kSoa};
-        row("nxdomain", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply(LDNS_RCODE_NXDOMAIN);
+        shape.authority = {kSoa};
+        row("nxdomain", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply(LDNS_RCODE_NXDOMAIN);
-        spec.authority = {"shop.example. 172800 IN NS ns1.host.example."};
-        row("nxdomain beside ns records", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply(LDNS_RCODE_NXDOMAIN);
+        shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
+        row("nxdomain beside ns records", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.aa = true;
-        spec.authority = {kSoa};
-        row("nodata with the parent's soa", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.aa = true;
+        shape.authority = {kSoa};
+        row("nodata with the parent's soa", shape, DelegationKind::NoDelegation);
     }
     {
         // A lame server points back at the root.
-        AnswerSpec spec = Reply();
-        spec.authority = {". 518400 IN NS a.root-servers.example.",
-                          ". 518400 IN NS b.root-servers.example."};
-        spec.additional = {"a.root-servers.example. 518400 IN A 192.0.2.53"};
-        row("upward referral", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.authority = {". 518400 IN NS a.root-servers.example.",
+                           ". 518400 IN NS b.root-servers.example."};
+        shape.additional = {"a.root-servers.example. 518400 IN A 192.0.2.53"};
+        row("upward referral", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.authority = {"example. 172800 IN NS a.nic.example."};
-        row("ns of the parent", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.authority = {"example. 172800 IN NS a.nic.example."};
+        row("ns of the parent", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.authority = {"www.shop.example. 172800 IN NS ns1.host.example."};
-        row("ns of a child", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.authority = {"www.shop.example. 172800 IN NS ns1.host.example."};
+        row("ns of a child", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.additional = {"shop.example. 172800 IN NS ns1.host.example."};
-        row("ns in additional only", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.additional = {"shop.example. 172800 IN NS ns1.host.example."};
+        row("ns in additional only", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.authority = {"shop.example. 172800 CH NS ns1.host.example."};
-        row("ns of another class", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.authority = {"shop.example. 172800 CH NS ns1.host.example."};
+        row("ns of another class", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.authority = {"shop.example. 172800 IN NS ."};
-        row("ns naming the root", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.authority = {"shop.example. 172800 IN NS ."};
+        row("ns naming the root", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.authority = {"shop.example. 172800 IN NS ns\\032x.host.example.",
-                          "shop.example. 172800 IN NS ns\\.x.host.example."};
-        row("ns naming no host", spec, DelegationKind::NoDelegation);
-        spec.authority.append("shop.example. 172800 IN NS ns1.host.example.");
-        row("ns naming no host beside a server", spec, DelegationKind::Delegated,
+        AnswerSpec shape = Reply();
+        shape.authority = {"shop.example. 172800 IN NS ns\\032x.host.example.",
+                           "shop.example. 172800 IN NS ns\\.x.host.example."};
+        row("ns naming no host", shape, DelegationKind::NoDelegation);
+        shape.authority.append("shop.example. 172800 IN NS ns1.host.example.");
+        row("ns naming no host beside a server", shape, DelegationKind::Delegated,
             {"ns1.host.example"}, "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
-        AnswerSpec spec = Reply();
-        spec.answer = {"shop.example. 300 IN A 192.0.2.80"};
-        row("address of the name", spec, DelegationKind::Address);
+        AnswerSpec shape = Reply();
+        shape.answer = {"shop.example. 300 IN A 192.0.2.80"};
+        row("address of the name", shape, DelegationKind::Address);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.answer = {"shop.example. 300 IN AAAA 2001:db8::80"};
-        spec.authority = {"shop.example. 172800 IN NS ns1.host.example."};
-        row("address beside a delegation", spec, DelegationKind::Delegated, {"ns1.host.example"},
+        AnswerSpec shape = Reply();
+        shape.answer = {"shop.example. 300 IN AAAA 2001:db8::80"};
+        shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
+        row("address beside a delegation", shape, DelegationKind::Delegated, {"ns1.host.example"},
             "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
-        AnswerSpec spec = Reply();
-        spec.answer = {"www.shop.example. 300 IN A 192.0.2.80"};
-        row("address of another name", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.answer = {"www.shop.example. 300 IN A 192.0.2.80"};
+        row("address of another name", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.answer = {"Shop.Example. 300 IN CNAME elsewhere.host.example."};
-        row("alias of the name", spec, DelegationKind::Address);
-        spec.answer = {"www.shop.example. 300 IN CNAME elsewhere.host.example."};
-        row("alias of another name", spec, DelegationKind::NoDelegation);
+        AnswerSpec shape = Reply();
+        shape.answer = {"Shop.Example. 300 IN CNAME elsewhere.host.example."};
+        row("alias of the name", shape, DelegationKind::Address);
+        shape.answer = {"www.shop.example. 300 IN CNAME elsewhere.host.example."};
+        row("alias of another name", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.tc = true;
-        row("truncated", spec, DelegationKind::Truncated);
+        AnswerSpec shape = Reply();
+        shape.tc = true;
+        row("truncated", shape, DelegationKind::Truncated);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.tc = true;
-        spec.authority = {"shop.example. 172800 IN NS ns1.host.example."};
-        row("truncated referral", spec, DelegationKind::Truncated);
+        AnswerSpec shape = Reply();
+        shape.tc = true;
+        shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
+        row("truncated referral", shape, DelegationKind::Truncated);
     }
     row("servfail", Reply(LDNS_RCODE_SERVFAIL), DelegationKind::ServerFailure);
     row("refused", Reply(LDNS_RCODE_REFUSED), DelegationKind::Refused);
@@ -254,58 +254,58 @@ void TestDnsMessage::readAnswer_data() {
     row("formerr", Reply(LDNS_RCODE_FORMERR), DelegationKind::Refused);
     {
         // BADVERS: NOERROR in the header, 16 with the OPT record's bits.
-        AnswerSpec spec = Reply();
-        spec.ednsExtendedRcode = 1;
-        spec.authority = {"shop.example. 172800 IN NS ns1.host.example."};
-        row("extended rcode", spec, DelegationKind::Refused);
+        AnswerSpec shape = Reply();
+        shape.ednsExtendedRcode = 1;
+        shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
+        row("extended rcode", shape, DelegationKind::Refused);
     }
 
     // Not an answer to this query: nothing in it counts, a delegation least of all.
     const QList<QByteArray> delegation = {"shop.example. 172800 IN NS ns1.host.example."};
     {
-        AnswerSpec spec = Reply();
-        spec.id = kId ^ 1;
-        spec.authority = delegation;
-        row("wrong id", spec, DelegationKind::Malformed);
+        AnswerSpec shape = Reply();
+        shape.id = kId ^ 1;
+        shape.authority = delegation;
+        row("wrong id", shape, DelegationKind::Malformed);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.qr = false;
-        spec.authority = delegation;
-        row("not a response", spec, DelegationKind::Malformed);
+        AnswerSpec shape = Reply();
+        shape.qr = false;
+        shape.authority = delegation;
+        row("not a response", shape, DelegationKind::Malformed);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.opcode = LDNS_PACKET_NOTIFY;
-        spec.authority = delegation;
-        row("notify, not a query", spec, DelegationKind::Malformed);
+        AnswerSpec shape = Reply();
+        shape.opcode = LDNS_PACKET_NOTIFY;
+        shape.authority = delegation;
+        row("notify, not a query", shape, DelegationKind::Malformed);
     }
     for (const auto &[tag, question] : {std::pair{"other name", "shop2.example. IN NS"},
                                         {"parent name", "example. IN NS"},
                                         {"other type", "shop.example. IN A"},
                                         {"other class", "shop.example. CH NS"}}) {
-        AnswerSpec spec = Reply();
-        spec.question = question;
-        spec.authority = delegation;
-        row(QByteArray("wrong question: ").append(tag).constData(), spec,
+        AnswerSpec shape = Reply();
+        shape.question = question;
+        shape.authority = delegation;
+        row(QByteArray("wrong question: ").append(tag).constData(), shape,
             DelegationKind::Malformed);
     }
     {
-        AnswerSpec spec = Reply();
-        spec.question.clear();
-        spec.authority = delegation;
-        row("no question", spec, DelegationKind::Malformed);
+        AnswerSpec shape = Reply();
+        shape.question.clear();
+        shape.authority = delegation;
+        row("no question", shape, DelegationKind::Malformed);
     }
     {
-        AnswerSpec spec = Reply(LDNS_RCODE_NXDOMAIN);
-        spec.question.clear();
-        row("nxdomain without question", spec, DelegationKind::Malformed);
+        AnswerSpec shape = Reply(LDNS_RCODE_NXDOMAIN);
+        shape.question.clear();
+        row("nxdomain without question", shape, DelegationKind::Malformed);
     }
     {
         // Cut inside its last record: not DNS, whatever its first bytes say.
-        AnswerSpec spec = Reply();
-        spec.authority = delegation;
-        const QByteArray whole = AnswerWire(spec);
+        AnswerSpec shape = Reply();
+        shape.authority = delegation;
+        const QByteArray whole = AnswerWire(shape);
         QTest::newRow("cut short") << whole.left(whole.size() - 3) << shop << ns
                                    << DelegationKind::Malformed << none << QByteArray();
     }
@@ -317,28 +317,28 @@ void TestDnsMessage::readAnswer_data() {
                           << DelegationKind::Malformed << none << QByteArray();
     {
         // A header that counts more records than follow.
-        AnswerSpec spec = Reply();
-        QByteArray wire = AnswerWire(spec);
+        AnswerSpec shape = Reply();
+        QByteArray wire = AnswerWire(shape);
         wire[9] = 3;  // ANCOUNT low byte
         QTest::newRow("counts over the end")
             << wire << shop << ns << DelegationKind::Malformed << none << QByteArray();
     }
     {
         // The name asked may carry its trailing dot.
-        AnswerSpec spec = Reply();
-        spec.authority = delegation;
+        AnswerSpec shape = Reply();
+        shape.authority = delegation;
         QTest::newRow("asked with trailing dot")
-            << AnswerWire(spec) << QByteArray("shop.example.") << ns << DelegationKind::Delegated
+            << AnswerWire(shape) << QByteArray("shop.example.") << ns << DelegationKind::Delegated
             << QList<QByteArray>{"ns1.host.example"}
             << QByteArray("shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
         // The wildcard probe's A query: an address of the probe itself.
-        AnswerSpec spec = Reply();
-        spec.question = "qwertyuiopasdfghjklz.example. IN A";
-        spec.answer = {"qwertyuiopasdfghjklz.example. 300 IN A 192.0.2.80"};
+        AnswerSpec shape = Reply();
+        shape.question = "qwertyuiopasdfghjklz.example. IN A";
+        shape.answer = {"qwertyuiopasdfghjklz.example. 300 IN A 192.0.2.80"};
         QTest::newRow("probe address")
-            << AnswerWire(spec) << QByteArray("qwertyuiopasdfghjklz.example") << int(DnsType::A)
+            << AnswerWire(shape) << QByteArray("qwertyuiopasdfghjklz.example") << int(DnsType::A)
             << DelegationKind::Address << none << QByteArray();
     }
 }

@@ -126,7 +126,7 @@ void TstPattern::names() {
     QFETCH(QStringList, tlds);
     QFETCH(QStringList, names);
 
-    const CandidateNames candidates(CandidateSpec{Patterns(patterns), prefixes, suffixes, tlds});
+    const CandidateNames candidates(CandidateParts{Patterns(patterns), prefixes, suffixes, tlds});
     QCOMPARE(candidates.count(), quint64(names.size()));
     QCOMPARE(All(candidates), names);
 }
@@ -192,7 +192,7 @@ void TstPattern::countsWithoutExpanding() {
     QStringList tldList;
     for (int i = 0; i < tlds; ++i)
         tldList.append(QStringLiteral("t%1").arg(i));
-    CandidateNames candidates(CandidateSpec{Patterns(patterns), prefixList, {}, tldList});
+    CandidateNames candidates(CandidateParts{Patterns(patterns), prefixList, {}, tldList});
     QCOMPARE(candidates.count(), count);
     // The first name is there at once, however many follow.
     QString first;
