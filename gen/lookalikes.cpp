@@ -1,6 +1,5 @@
 #include "gen/lookalikes.h"
 
-#include <idn2.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/uspoof.h>
@@ -28,10 +27,6 @@ constexpr LookalikeKind kAllKinds[] = {
     LookalikeKind::Homoglyph,   LookalikeKind::TldSwap,
 };
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-
 bool IsAsciiLetter(char32_t c) {
     return c >= U'a' && c <= U'z';
 }
@@ -42,16 +37,6 @@ bool IsAsciiDigit(char32_t c) {
 
 bool IsLdh(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-}
-
-// An A-label in its Unicode form; another label as it is. Empty when it does not decode.
-QString UnicodeLabel(const QByteArray &asciiLabel) {
-    if (!asciiLabel.startsWith("xn--"))
-        return QString::fromLatin1(asciiLabel);
-    char *decoded = nullptr;
-    const int rc = idn2_to_unicode_8z8z(asciiLabel.constData(), &decoded, 0);
-    const std::unique_ptr<char, FreeDeleter> owner(decoded);
-    return rc == IDN2_OK && decoded ? QString::fromUtf8(decoded) : QString();
 }
 
 QString UnicodeName(const QByteArray &ascii) {

@@ -153,16 +153,6 @@ const char *ScriptName(QChar::Script script) {
     }
 }
 
-// The label in Unicode: an xn-- label decoded (libidn2 has checked it), any other as it is.
-QString UnicodeLabel(const QByteArray &asciiLabel) {
-    if (!asciiLabel.startsWith("xn--"))
-        return QString::fromLatin1(asciiLabel);
-    char *decoded = nullptr;
-    const int rc = idn2_to_unicode_8z8z(asciiLabel.constData(), &decoded, 0);
-    const std::unique_ptr<char, FreeDeleter> owner(decoded);
-    return rc == IDN2_OK && decoded ? QString::fromUtf8(decoded) : QString();
-}
-
 // Whether the UTS #46 mapping turns a character into ASCII that no host name holds ("！"
 // into "!"): libidn2 then fails only its A-label round trip, a reason that would say nothing
 // to the user. Looked up again without the round trip, such a label shows in its output.
@@ -184,6 +174,15 @@ bool MapsToNonHostByte(const QByteArray &utf8) {
 }
 
 }  // namespace
+
+QString UnicodeLabel(const QByteArray &asciiLabel) {
+    if (!asciiLabel.startsWith("xn--"))
+        return QString::fromLatin1(asciiLabel);
+    char *decoded = nullptr;
+    const int rc = idn2_to_unicode_8z8z(asciiLabel.constData(), &decoded, 0);
+    const std::unique_ptr<char, FreeDeleter> owner(decoded);
+    return rc == IDN2_OK && decoded ? QString::fromUtf8(decoded) : QString();
+}
 
 QString ContextRuleFault(const QString &label) {
     const QList<uint> points = label.toUcs4();

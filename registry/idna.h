@@ -24,6 +24,10 @@ struct IdnaName {
 // other than as Japanese, Chinese and Korean mix them with Latin gives a warning.
 IdnaName IdnaLookupName(const QString &name);
 
+// A label in Unicode: an xn-- label decoded, any other as it is; empty when an xn-- label does
+// not decode.
+QString UnicodeLabel(const QByteArray &asciiLabel);
+
 // Why a label in its Unicode form breaks a CONTEXTO or CONTEXTJ rule of RFC 5892 (MIDDLE DOT
 // outside "l·l", GREEK KERAIA before no Greek letter, GERESH or GERSHAYIM after no Hebrew
 // letter, KATAKANA MIDDLE DOT without kana or kanji, Arabic-Indic digits of both kinds, ZWJ
