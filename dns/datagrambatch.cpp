@@ -13,9 +13,13 @@
 #include <cstring>
 #endif
 
-DatagramBatchSocket::DatagramBatchSocket(QObject *parent) : QObject(parent) {
-    m_buffer.resize(qsizetype{kBatch} * kRoom);
+DatagramBatchSocket::DatagramBatchSocket(QObject *parent)
+    : QObject(parent), m_room(new char[size_t{kBatch} * kRoom]) {
     m_incoming.reserve(kBatch);
+#ifdef Q_OS_LINUX
+    m_heads.reset(new char[size_t{kBatch} * kHead]);
+    m_tails.reset(new char[size_t{kBatch} * (kRoom - kHead)]);
+#endif
 }
 
 #ifdef Q_OS_LINUX
@@ -173,16 +177,18 @@ const std::vector<IncomingDatagram> &DatagramBatchSocket::receive() {
     if (m_fd < 0)
         return m_incoming;
     SocketAddress addresses[kBatch];
-    iovec vectors[kBatch];
+    iovec vectors[kBatch][2];
     mmsghdr headers[kBatch];
     for (int i = 0; i < kBatch; ++i) {
-        vectors[i].iov_base = m_buffer.data() + qsizetype{i} * kRoom;
-        vectors[i].iov_len = kRoom;
+        vectors[i][0].iov_base = m_heads.get() + size_t(i) * kHead;
+        vectors[i][0].iov_len = kHead;
+        vectors[i][1].iov_base = m_tails.get() + size_t(i) * (kRoom - kHead);
+        vectors[i][1].iov_len = kRoom - kHead;
         std::memset(&headers[i], 0, sizeof(headers[i]));
         headers[i].msg_hdr.msg_name = &addresses[i];
         headers[i].msg_hdr.msg_namelen = sizeof(addresses[i]);
-        headers[i].msg_hdr.msg_iov = &vectors[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_iov = vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 2;
     }
     // Errors queued by the network for one peer (port unreachable and the like) are read and
     // passed over; a bound keeps a flood of them from holding the loop.
@@ -191,8 +197,16 @@ const std::vector<IncomingDatagram> &DatagramBatchSocket::receive() {
         if (n > 0) {
             for (int i = 0; i < n; ++i) {
                 IncomingDatagram in;
-                in.data = m_buffer.constData() + qsizetype{i} * kRoom;
                 in.size = headers[i].msg_len;
+                if (in.size <= kHead) {
+                    in.data = m_heads.get() + size_t(i) * kHead;
+                } else {
+                    char *joined = m_room.get() + size_t(i) * kRoom;
+                    std::memcpy(joined, m_heads.get() + size_t(i) * kHead, kHead);
+                    std::memcpy(joined + kHead, m_tails.get() + size_t(i) * (kRoom - kHead),
+                                size_t(in.size) - kHead);
+                    in.data = joined;
+                }
                 in.whole = !(headers[i].msg_hdr.msg_flags & MSG_TRUNC);
                 in.from = FromSocketAddress(addresses[i], &in.port);
                 m_incoming.push_back(std::move(in));
@@ -248,7 +262,7 @@ const std::vector<IncomingDatagram> &DatagramBatchSocket::receive() {
         return m_incoming;
     while (m_incoming.size() < size_t{kBatch} && m_udp->hasPendingDatagrams()) {
         const qint64 pending = m_udp->pendingDatagramSize();
-        char *room = m_buffer.data() + static_cast<qsizetype>(m_incoming.size()) * kRoom;
+        char *room = m_room.get() + m_incoming.size() * kRoom;
         IncomingDatagram in;
         const qint64 size = m_udp->readDatagram(room, kRoom, &in.from, &in.port);
         if (size < 0)

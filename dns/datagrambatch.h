@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QSocketNotifier;
@@ -54,8 +55,16 @@ signals:
 
 private:
     std::vector<IncomingDatagram> m_incoming;
-    QByteArray m_buffer;
+    // Room for kBatch whole datagrams. Left uninitialised: a page the system never writes
+    // costs no memory.
+    std::unique_ptr<char[]> m_room;
 #ifdef Q_OS_LINUX
+    // Each datagram is read into a small head of its own, packed with the others', and a
+    // tail for the rest, so that a batch of short answers touches a few pages only; the rare
+    // longer one is joined in m_room.
+    static constexpr int kHead = 512;
+    std::unique_ptr<char[]> m_heads;
+    std::unique_ptr<char[]> m_tails;
     int m_fd = -1;
     bool m_ipv4 = true;
     QSocketNotifier *m_notifier = nullptr;

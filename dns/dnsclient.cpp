@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
@@ -109,6 +110,9 @@ struct DnsClient::Private {
     qint64 timerDueMs = -1;
     QElapsedTimer clock;
     quint64 serial = 0;
+    // Queries ended whose done waits for the event loop (deliverFinished()).
+    std::vector<std::pair<quint64, DnsQueryResult>> finished;
+    bool deliveryPosted = false;
 
     qint64 now() const { return clock.elapsed(); }
 
@@ -461,9 +465,28 @@ struct DnsClient::Private {
         s->stage = Stage::Finished;
         s->sending = false;
         result.sent = s->sent;
-        const quint64 ticket = s->ticket;
-        QMetaObject::invokeMethod(
-            q, [this, ticket, result] { deliver(ticket, result); }, Qt::QueuedConnection);
+        // One event of the loop delivers every query ended before it runs: a burst of
+        // answers costs one wake-up of the loop, not one each.
+        finished.push_back({s->ticket, std::move(result)});
+        if (!deliveryPosted) {
+            deliveryPosted = true;
+            QMetaObject::invokeMethod(
+                q, [this] { deliverFinished(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void deliverFinished() {
+        deliveryPosted = false;
+        std::vector<std::pair<quint64, DnsQueryResult>> batch;
+        batch.swap(finished);
+        const QPointer<DnsClient> alive(q);
+        for (const auto &[ticket, result] : batch) {
+            // A done may start queries, cancel them (those are not called), or delete the
+            // client (then the rest are dropped with it).
+            deliver(ticket, result);
+            if (!alive)
+                return;
+        }
     }
 
     void deliver(quint64 ticket, const DnsQueryResult &result) {
@@ -473,7 +496,6 @@ struct DnsClient::Private {
         const Done done = std::move(s->done);
         queries.remove(s->id);
         delete s;
-        // Last: done may start queries, cancel them, or delete the client.
         if (done)
             done(result);
     }

@@ -748,7 +748,20 @@ void TestDnsClient::answersBeyondOneRead() {
             oversize.append(8000, '\0');
             outs.append({oversize});
         }
-        outs.append({Referral(q)});
+        QByteArray referral = Referral(q);
+        if (QueryName(q).endsWith("5.example")) {
+            // Longer than most, read in more than one piece.
+            AnswerSpec spec;
+            const QByteArray name = QueryName(q);
+            spec.authority = {name + ". 172800 IN NS ns1." + name + "."};
+            for (int k = 0; k < 60; ++k)
+                spec.additional.append("ns1." + name + ". 172800 IN A 192.0.2." +
+                                       QByteArray::number(k + 1));
+            referral = AnswerWire(ReplyTo(q, spec));
+            if (referral.size() <= 800)
+                qFatal("a long referral of %d bytes", int(referral.size()));
+        }
+        outs.append({referral});
         return outs;
     };
     DnsQuerySettings settings;
