@@ -71,7 +71,6 @@ struct DnsQueryState {
     DnsClient::Done done;
     QList<DnsServerAddress> servers;  // shared with the caller's list, not copied
     QByteArray name;
-    QByteArray wire;  // the query as sent, made once for every try
     QTcpSocket *tcp = nullptr;
     QString error;  // the last failure: the result's error when no answer comes
     int first = 0;  // servers[first] got the first try
@@ -209,7 +208,7 @@ struct DnsClient::Private {
         }
         const bool v4 = IsIpv4(server.address);
         OutgoingDatagram out;
-        out.wire = s->wire;
+        out.wire = DnsQueryWire(s->name, s->type, s->id);
         out.to = v4 ? QHostAddress(server.address.toIPv4Address()) : server.address;
         out.port = server.port;
         (v4 ? outgoing4 : outgoing6).push_back(std::move(out));
@@ -381,7 +380,7 @@ struct DnsClient::Private {
             DnsQueryState *st = find(ticket);
             if (!st || !st->tcp)
                 return;
-            const QByteArray &wire = st->wire;
+            const QByteArray wire = DnsQueryWire(st->name, st->type, st->id);
             QByteArray framed(2, '\0');
             qToBigEndian<quint16>(static_cast<quint16>(wire.size()), framed.data());
             framed += wire;
@@ -583,7 +582,7 @@ quint64 DnsClient::query(const QList<DnsServerAddress> &servers, int first,
     QString error;
     if (servers.isEmpty())
         error = QStringLiteral("no server to ask");
-    else if ((s->wire = DnsQueryWire(nameAce, type, id)).isEmpty())
+    else if (DnsQueryWire(nameAce, type, id).isEmpty())
         error = QStringLiteral("not a name that can be asked");
     if (!error.isEmpty()) {
         DnsQueryResult result;
