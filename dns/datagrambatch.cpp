@@ -3,8 +3,9 @@
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QUdpSocket>
+#include <QVariant>
 
-#ifdef Q_OS_LINUX
+#ifdef FELDARIN_BATCHED_DATAGRAMS
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,13 +17,13 @@
 DatagramBatchSocket::DatagramBatchSocket(QObject *parent)
     : QObject(parent), m_room(new char[size_t{kBatch} * kRoom]) {
     m_incoming.reserve(kBatch);
-#ifdef Q_OS_LINUX
+#ifdef FELDARIN_BATCHED_DATAGRAMS
     m_heads.reset(new char[size_t{kBatch} * kHead]);
     m_tails.reset(new char[size_t{kBatch} * (kRoom - kHead)]);
 #endif
 }
 
-#ifdef Q_OS_LINUX
+#ifdef FELDARIN_BATCHED_DATAGRAMS
 
 namespace {
 
@@ -236,7 +237,8 @@ bool DatagramBatchSocket::bind(bool ipv4, int receiveBufferBytes, QString *error
         m_udp = nullptr;
         return false;
     }
-    m_udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferBytes);
+    m_udp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                           QVariant(receiveBufferBytes));
     connect(m_udp, &QUdpSocket::readyRead, this, &DatagramBatchSocket::readyRead);
     // An ICMP error from one peer is reported on the shared socket; it harms no other.
     connect(m_udp, &QUdpSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});

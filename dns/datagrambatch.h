@@ -7,6 +7,12 @@
 #include <memory>
 #include <vector>
 
+// Batched system calls where the system has them; FELDARIN_PORTABLE_DATAGRAMS forces the
+// portable path (to test it on Linux).
+#if defined(Q_OS_LINUX) && !defined(FELDARIN_PORTABLE_DATAGRAMS)
+#define FELDARIN_BATCHED_DATAGRAMS 1
+#endif
+
 class QSocketNotifier;
 class QUdpSocket;
 
@@ -58,7 +64,7 @@ private:
     // Room for kBatch whole datagrams. Left uninitialised: a page the system never writes
     // costs no memory.
     std::unique_ptr<char[]> m_room;
-#ifdef Q_OS_LINUX
+#ifdef FELDARIN_BATCHED_DATAGRAMS
     // Each datagram is read into a small head of its own, packed with the others', and a
     // tail for the rest, so that a batch of short answers touches a few pages only; the rare
     // longer one is joined in m_room.
