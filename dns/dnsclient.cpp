@@ -1,13 +1,14 @@
 #include "dns/dnsclient.h"
 
+#include "dns/datagrambatch.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
-#include <QNetworkDatagram>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QtEndian>
 
 #include <algorithm>
@@ -91,8 +92,12 @@ struct DnsQueryState {
 struct DnsClient::Private {
     DnsClient *q = nullptr;
     DnsQuerySettings settings;
-    QUdpSocket *udp4 = nullptr;
-    QUdpSocket *udp6 = nullptr;
+    DatagramBatchSocket *udp4 = nullptr;
+    DatagramBatchSocket *udp6 = nullptr;
+    // The datagrams of this turn, sent together once the send queue's burst is taken, with
+    // the tickets of their queries.
+    std::vector<OutgoingDatagram> outgoing4, outgoing6;
+    std::vector<quint64> outgoingTickets4, outgoingTickets6;
     QHash<quint16, DnsQueryState *> queries;
     // Done callbacks of queries refused before they had an id (every id in use).
     QHash<quint64, Done> refused;
@@ -105,7 +110,9 @@ struct DnsClient::Private {
     qint64 timerDueMs = -1;
     QElapsedTimer clock;
     quint64 serial = 0;
-    QByteArray datagram;
+    // Queries ended whose done waits for the event loop (deliverFinished()).
+    std::vector<std::pair<quint64, DnsQueryResult>> finished;
+    bool deliveryPosted = false;
 
     qint64 now() const { return clock.elapsed(); }
 
@@ -162,59 +169,84 @@ struct DnsClient::Private {
         return s && s->ticket == ticket ? s : nullptr;
     }
 
-    QUdpSocket *udpFor(const QHostAddress &address, QString *error) {
+    DatagramBatchSocket *udpFor(const QHostAddress &address, QString *error) {
         const bool v4 = IsIpv4(address);
-        QUdpSocket *&socket = v4 ? udp4 : udp6;
-        if (socket && socket->state() == QAbstractSocket::BoundState)
+        DatagramBatchSocket *&socket = v4 ? udp4 : udp6;
+        if (socket && socket->isBound())
             return socket;
         if (socket)
             socket->deleteLater();
-        socket = new QUdpSocket(q);
+        socket = new DatagramBatchSocket(q);
         // One ephemeral port, picked at random by the system, for all of this family's
         // queries; the id and the server's address and port are checked on every answer.
-        if (!socket->bind(
-                v4 ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::AnyIPv6),
-                0)) {
-            *error = QStringLiteral("UDP socket not bound: %1").arg(socket->errorString());
+        // The receive buffer is capped by the system (net.core.rmem_max); more room helps a
+        // burst of answers. An ICMP error (port unreachable from one server) says nothing of
+        // the other queries, which keep waiting on the same socket: the query that caused it is
+        // retried or times out as a lost one would.
+        if (!socket->bind(v4, 1 << 20, error)) {
+            *error = QStringLiteral("UDP socket not bound: %1").arg(*error);
             socket->deleteLater();
             socket = nullptr;
             return nullptr;
         }
-        // The system caps it (net.core.rmem_max); more room helps a burst of answers.
-        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
-        QUdpSocket *bound = socket;
-        QObject::connect(bound, &QUdpSocket::readyRead, q, [this, bound] { readUdp(bound); });
-        // An ICMP error (port unreachable from one server) is reported on the shared socket:
-        // it says nothing of the other queries, which keep waiting on the same socket. The
-        // query that caused it is retried or times out as a lost one would.
-        QObject::connect(bound, &QUdpSocket::errorOccurred, q, [](QAbstractSocket::SocketError) {});
+        DatagramBatchSocket *bound = socket;
+        QObject::connect(bound, &DatagramBatchSocket::readyRead, q,
+                         [this, bound] { readUdp(bound); });
         return socket;
     }
 
+    // Queues the query's try for this turn's batch of its address family (flushSends()).
     void sendUdp(DnsQueryState *s) {
         s->sending = false;
         const DnsServerAddress &server = s->server(s->serverIndex(s->attempt));
         QString error;
-        QUdpSocket *socket = udpFor(server.address, &error);
-        const QByteArray wire = DnsQueryWire(s->name, s->type, s->id);
-        qint64 written = -1;
-        if (socket) {
-            const QHostAddress to = IsIpv4(server.address)
-                                        ? QHostAddress(server.address.toIPv4Address())
-                                        : server.address;
-            written = socket->writeDatagram(wire, to, server.port);
-            if (written != wire.size())
-                error = QStringLiteral("%1: %2").arg(ServerText(server), socket->errorString());
-        }
-        if (written == wire.size()) {
-            ++s->sent;
-            s->triesSent |= 1u << s->attempt;
-            link(s, &udpWaits[s->attempt]);
+        if (!udpFor(server.address, &error)) {
+            // Not sent: the next try goes out at once (or the query ends) rather than waiting.
+            s->error = error;
+            retryOrGiveUp(s);
             return;
         }
-        // Not sent: the next try goes out at once (or the query ends) rather than waiting.
-        s->error = error;
-        retryOrGiveUp(s);
+        const bool v4 = IsIpv4(server.address);
+        OutgoingDatagram out;
+        out.wire = DnsQueryWire(s->name, s->type, s->id);
+        out.to = v4 ? QHostAddress(server.address.toIPv4Address()) : server.address;
+        out.port = server.port;
+        (v4 ? outgoing4 : outgoing6).push_back(std::move(out));
+        (v4 ? outgoingTickets4 : outgoingTickets6).push_back(s->ticket);
+    }
+
+    void flushSends() {
+        flushSends(udp4, outgoing4, outgoingTickets4);
+        flushSends(udp6, outgoing6, outgoingTickets6);
+    }
+
+    void flushSends(DatagramBatchSocket *socket, std::vector<OutgoingDatagram> &outgoing,
+                    std::vector<quint64> &tickets) {
+        if (outgoing.empty())
+            return;
+        if (socket) {
+            socket->send(outgoing);
+        } else {
+            for (OutgoingDatagram &out : outgoing)
+                out.error = QStringLiteral("UDP socket not bound");
+        }
+        for (size_t i = 0; i < outgoing.size(); ++i) {
+            DnsQueryState *s = find(tickets[i]);
+            if (!s || s->stage != Stage::Udp)
+                continue;
+            if (outgoing[i].sent) {
+                ++s->sent;
+                s->triesSent |= 1u << s->attempt;
+                link(s, &udpWaits[s->attempt]);
+                continue;
+            }
+            // Not sent: the next try goes out next turn (or the query ends) rather than waiting.
+            s->error = QStringLiteral("%1: %2").arg(
+                ServerText(s->server(s->serverIndex(s->attempt))), outgoing[i].error);
+            retryOrGiveUp(s);
+        }
+        outgoing.clear();
+        tickets.clear();
     }
 
     void retryOrGiveUp(DnsQueryState *s) {
@@ -253,6 +285,7 @@ struct DnsClient::Private {
             ++sends;
             expire(sendQueue.head);
         }
+        flushSends();
         for (DnsWaitList *list : waitLists()) {
             while (list->head && list->head->deadlineMs <= t)
                 expire(list->head);
@@ -287,43 +320,43 @@ struct DnsClient::Private {
         return -1;
     }
 
-    void readUdp(QUdpSocket *socket) {
-        if (datagram.size() < 65536)
-            datagram.resize(65536);
-        while (socket->hasPendingDatagrams()) {
-            const qint64 pending = socket->pendingDatagramSize();
-            QHostAddress from;
-            quint16 port = 0;
-            const qint64 size =
-                socket->readDatagram(datagram.data(), datagram.size(), &from, &port);
-            if (size < 0)
+    void readUdp(DatagramBatchSocket *socket) {
+        for (;;) {
+            const std::vector<IncomingDatagram> &batch = socket->receive();
+            if (batch.empty())
                 break;
-            // Anything that is not the answer of a query waiting for it, from the server it
-            // asked, is dropped, and the query keeps waiting: an unchecked peer cannot answer.
-            if (size < 12 || pending > settings.maxAnswerBytes || pending > size)
-                continue;
-            const quint16 id = qFromBigEndian<quint16>(datagram.constData());
-            DnsQueryState *s = queries.value(id);
-            if (!s || s->stage != Stage::Udp)
-                continue;
-            const int index = triedServer(s, from, port);
-            if (index < 0)
-                continue;
-            const DelegationAnswer answer = ReadDelegationAnswer(
-                QByteArray::fromRawData(datagram.constData(), static_cast<qsizetype>(size)),
-                s->name, s->type, s->id);
-            if (answer.kind == DelegationKind::Malformed)
-                continue;
-            if (answer.kind == DelegationKind::Truncated) {
-                startTcp(s, index);
-                continue;
-            }
-            DnsQueryResult result;
-            result.answer = answer;
-            result.answered = true;
-            result.server = s->server(index);
-            finish(s, result);
+            for (const IncomingDatagram &in : batch)
+                readDatagram(in);
         }
+    }
+
+    void readDatagram(const IncomingDatagram &in) {
+        // Anything that is not the answer of a query waiting for it, from the server it
+        // asked, is dropped, and the query keeps waiting: an unchecked peer cannot answer.
+        // An answer longer than the room for one is dropped as one over maxAnswerBytes is.
+        if (!in.whole || in.size < 12 || in.size > settings.maxAnswerBytes)
+            return;
+        const quint16 id = qFromBigEndian<quint16>(in.data);
+        DnsQueryState *s = queries.value(id);
+        if (!s || s->stage != Stage::Udp)
+            return;
+        const int index = triedServer(s, in.from, in.port);
+        if (index < 0)
+            return;
+        const DelegationAnswer answer =
+            ReadDelegationAnswer(QByteArray::fromRawData(in.data, static_cast<qsizetype>(in.size)),
+                                 s->name, s->type, s->id);
+        if (answer.kind == DelegationKind::Malformed)
+            return;
+        if (answer.kind == DelegationKind::Truncated) {
+            startTcp(s, index);
+            return;
+        }
+        DnsQueryResult result;
+        result.answer = answer;
+        result.answered = true;
+        result.server = s->server(index);
+        finish(s, result);
     }
 
     void startTcp(DnsQueryState *s, int index) {
@@ -432,9 +465,28 @@ struct DnsClient::Private {
         s->stage = Stage::Finished;
         s->sending = false;
         result.sent = s->sent;
-        const quint64 ticket = s->ticket;
-        QMetaObject::invokeMethod(
-            q, [this, ticket, result] { deliver(ticket, result); }, Qt::QueuedConnection);
+        // One event of the loop delivers every query ended before it runs: a burst of
+        // answers costs one wake-up of the loop, not one each.
+        finished.push_back({s->ticket, std::move(result)});
+        if (!deliveryPosted) {
+            deliveryPosted = true;
+            QMetaObject::invokeMethod(
+                q, [this] { deliverFinished(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void deliverFinished() {
+        deliveryPosted = false;
+        std::vector<std::pair<quint64, DnsQueryResult>> batch;
+        batch.swap(finished);
+        const QPointer<DnsClient> alive(q);
+        for (const auto &[ticket, result] : batch) {
+            // A done may start queries, cancel them (those are not called), or delete the
+            // client (then the rest are dropped with it).
+            deliver(ticket, result);
+            if (!alive)
+                return;
+        }
     }
 
     void deliver(quint64 ticket, const DnsQueryResult &result) {
@@ -444,7 +496,6 @@ struct DnsClient::Private {
         const Done done = std::move(s->done);
         queries.remove(s->id);
         delete s;
-        // Last: done may start queries, cancel them, or delete the client.
         if (done)
             done(result);
     }
@@ -482,7 +533,7 @@ DnsClient::DnsClient(DnsQuerySettings settings, QObject *parent)
 
 DnsClient::~DnsClient() {
     d->timer.stop();
-    for (QUdpSocket *socket : {d->udp4, d->udp6}) {
+    for (DatagramBatchSocket *socket : {d->udp4, d->udp6}) {
         if (socket)
             QObject::disconnect(socket, nullptr, this, nullptr);
     }

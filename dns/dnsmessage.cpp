@@ -1,5 +1,7 @@
 #include "dns/dnsmessage.h"
 
+#include <cstring>
+
 #include <ldns/ldns.h>
 
 #include <algorithm>
@@ -165,24 +167,28 @@ QByteArray DnsQueryWire(const QByteArray &nameAce, DnsType type, quint16 id) {
     const QByteArray wireName = WireName(nameAce);
     if (wireName.isEmpty())
         return {};
-    ldns_rdf *qname =
-        ldns_dname_new_frm_data(static_cast<uint16_t>(wireName.size()), wireName.constData());
-    if (!qname)
-        return {};
-    // The packet owns qname from here on.
-    const Pkt pkt(ldns_pkt_query_new(qname, static_cast<ldns_rr_type>(type), LDNS_RR_CLASS_IN, 0));
-    if (!pkt)
-        return {};
-    ldns_pkt_set_id(pkt.get(), id);
-    ldns_pkt_set_rd(pkt.get(), false);
-    ldns_pkt_set_edns_udp_size(pkt.get(), kEdnsUdpSize);
-    uint8_t *wire = nullptr;
-    size_t size = 0;
-    if (ldns_pkt2wire(&wire, pkt.get(), &size) != LDNS_STATUS_OK || !wire)
-        return {};
-    QByteArray bytes(reinterpret_cast<const char *>(wire), static_cast<qsizetype>(size));
-    std::free(wire);
-    return bytes;
+    // Written directly (a fast client sends tens of thousands): the header (id, no flags, one
+    // question, one additional record), the question of class IN, and an OPT record of the
+    // root that gives our EDNS0 buffer size, no extended code, version 0, no flags.
+    const auto u16 = [](char *at, quint16 value) {
+        at[0] = static_cast<char>(value >> 8);
+        at[1] = static_cast<char>(value & 0xff);
+    };
+    QByteArray wire(12 + wireName.size() + 4 + 11, '\0');
+    char *at = wire.data();
+    u16(at, id);
+    u16(at + 4, 1);   // questions
+    u16(at + 10, 1);  // additional records
+    at += 12;
+    std::memcpy(at, wireName.constData(), static_cast<size_t>(wireName.size()));
+    at += wireName.size();
+    u16(at, static_cast<quint16>(type));
+    u16(at + 2, LDNS_RR_CLASS_IN);
+    at += 4;
+    // The OPT record: root owner (one zero byte), type, buffer size, TTL 0, no data.
+    u16(at + 1, LDNS_RR_TYPE_OPT);
+    u16(at + 3, kEdnsUdpSize);
+    return wire;
 }
 
 DelegationAnswer ReadDelegationAnswer(const QByteArray &wire, const QByteArray &nameAce,

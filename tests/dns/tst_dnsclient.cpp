@@ -46,6 +46,7 @@ public:
     int tcpMostOpen = 0;
     // Answers wait until this many queries have come, then go out a few at a time.
     int holdUntil = 0;
+    int releaseBurst = 32;  // held answers sent in one turn
 
     bool start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost),
                bool withTcp = true) {
@@ -100,7 +101,7 @@ private:
 
     void release() {
         // A few at a time, so that the client's receive buffer keeps up.
-        for (int i = 0; i < 32 && !held.isEmpty(); ++i) {
+        for (int i = 0; i < releaseBurst && !held.isEmpty(); ++i) {
             const auto [out, to] = held.takeFirst();
             if (out.delayMs > 0)
                 QTimer::singleShot(out.delayMs, this,
@@ -237,6 +238,7 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void manyInFlight();
+    void answersBeyondOneRead();
 };
 
 void TestDnsClient::answered_data() {
@@ -729,6 +731,57 @@ void TestDnsClient::manyInFlight() {
     }
     QCOMPARE(ids.size(), kCount);
     QVERIFY(steps < 10);
+}
+
+// More datagrams waiting at once than one read of the socket takes, forged answers and answers
+// too long to keep among them: each query still takes its own server's answer.
+void TestDnsClient::answersBeyondOneRead() {
+    constexpr int kCount = 100;
+    FakeDnsServer server;
+    QVERIFY(server.start());
+    server.holdUntil = kCount;
+    server.releaseBurst = 1000;
+    server.udpScript = [](const QByteArray &q) {
+        QList<FakeDnsServer::Out> outs{{NxDomain(q), FakeDnsServer::Via::OtherPort}};
+        if (QueryName(q).endsWith("0.example")) {
+            QByteArray oversize = NxDomain(q);
+            oversize.append(8000, '\0');
+            outs.append({oversize});
+        }
+        QByteArray referral = Referral(q);
+        if (QueryName(q).endsWith("5.example")) {
+            // Longer than most, read in more than one piece.
+            AnswerSpec spec;
+            const QByteArray name = QueryName(q);
+            spec.authority = {name + ". 172800 IN NS ns1." + name + "."};
+            for (int k = 0; k < 60; ++k)
+                spec.additional.append("ns1." + name + ". 172800 IN A 192.0.2." +
+                                       QByteArray::number(k + 1));
+            referral = AnswerWire(ReplyTo(q, spec));
+            if (referral.size() <= 800)
+                qFatal("a long referral of %d bytes", int(referral.size()));
+        }
+        outs.append({referral});
+        return outs;
+    };
+    DnsQuerySettings settings;
+    settings.udpTimeoutMs = 10000;  // no retry: every answer comes in the one burst
+    DnsClient client(settings);
+    QHash<QByteArray, DnsQueryResult> results;
+    for (int i = 0; i < kCount; ++i) {
+        const QByteArray name = "b" + QByteArray::number(i) + ".example";
+        client.query(
+            {server.address()}, 0, name, DnsType::Ns,
+            [&results, name](const DnsQueryResult &result) { results.insert(name, result); });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), kCount, 9000);
+    QCOMPARE(server.udpQueries.size(), kCount);
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        QVERIFY2(it->answered, it.key().constData());
+        QCOMPARE(it->sent, 1);
+        QCOMPARE(it->answer.kind, DelegationKind::Delegated);
+        QCOMPARE(it->answer.nameservers.value(0), "ns1." + it.key());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDnsClient)

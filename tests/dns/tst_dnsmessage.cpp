@@ -1,4 +1,5 @@
 #include <QTest>
+#include <cstdlib>
 #include <utility>
 
 #include "dns/dnsmessage.h"
@@ -74,6 +75,23 @@ void TestDnsMessage::queryWire() {
     QVERIFY(!query.qr);
     QCOMPARE(query.opcode, 0);
     QCOMPARE(query.ednsUdpSize, 1232);
+    // Byte for byte what libldns makes of the same query.
+    ldns_rdf *qname = nullptr;
+    QCOMPARE(ldns_str2rdf_dname(&qname, name.constData()), LDNS_STATUS_OK);
+    ldns_pkt *pkt = ldns_pkt_query_new(qname, static_cast<ldns_rr_type>(type), LDNS_RR_CLASS_IN, 0);
+    QVERIFY(pkt);
+    ldns_pkt_set_id(pkt, static_cast<uint16_t>(id));
+    ldns_pkt_set_rd(pkt, false);
+    ldns_pkt_set_edns_udp_size(pkt, 1232);
+    uint8_t *ldnsWire = nullptr;
+    size_t ldnsSize = 0;
+    const ldns_status status = ldns_pkt2wire(&ldnsWire, pkt, &ldnsSize);
+    ldns_pkt_free(pkt);
+    QCOMPARE(status, LDNS_STATUS_OK);
+    const QByteArray expected(reinterpret_cast<const char *>(ldnsWire),
+                              static_cast<qsizetype>(ldnsSize));
+    std::free(ldnsWire);
+    QCOMPARE(wire.toHex(), expected.toHex());
 }
 
 void TestDnsMessage::queryRefusesNonNames_data() {
