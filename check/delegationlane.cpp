@@ -10,7 +10,7 @@ namespace {
 
 // Look-ups a server set has in flight at most, so that memory stays flat however fast the
 // servers answer (with pacing off, the answers' pace is the only limit).
-constexpr int kMaxInFlightPerSet = 256;
+constexpr int kMaxInFlightPerSet = 1024;
 
 // Queue keys: a suffix's wildcard probes go before every name.
 constexpr int kProbePriority = 0;
