@@ -22,7 +22,7 @@ bool Push(ldns_pkt *pkt, ldns_pkt_section section, const QByteArray &line) {
 
 }  // namespace
 
-QByteArray AnswerWire(const AnswerSpec &shape) {
+QByteArray AnswerWire(const AnswerShape &shape) {
     ldns_pkt *pkt = ldns_pkt_new();
     ldns_pkt_set_id(pkt, shape.id);
     ldns_pkt_set_qr(pkt, shape.qr);
@@ -81,7 +81,7 @@ bool ReadQuery(const QByteArray &wire, QueryRead *query) {
     return true;
 }
 
-AnswerSpec ReplyTo(const QByteArray &wire, AnswerSpec shape) {
+AnswerShape ReplyTo(const QByteArray &wire, AnswerShape shape) {
     QueryRead query;
     if (!ReadQuery(wire, &query) || query.questions != 1)
         return shape;

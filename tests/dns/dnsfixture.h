@@ -7,7 +7,7 @@
 #include "dns/dnsmessage.h"
 
 // DNS answers for the tests, built with libldns from master-file lines, never by hand.
-struct AnswerSpec {
+struct AnswerShape {
     quint16 id = 0;
     bool qr = true;
     bool aa = false;
@@ -23,7 +23,7 @@ struct AnswerSpec {
 };
 
 // The wire form of shape; empty (and a test failure) when a line does not parse.
-QByteArray AnswerWire(const AnswerSpec &shape);
+QByteArray AnswerWire(const AnswerShape &shape);
 
 // The id and question of a query as libldns reads it; false when it is not one.
 struct QueryRead {
@@ -40,7 +40,7 @@ struct QueryRead {
 bool ReadQuery(const QByteArray &wire, QueryRead *query);
 
 // shape with the id and question of the query in wire ("NAME. IN TYPE").
-AnswerSpec ReplyTo(const QByteArray &wire, AnswerSpec shape);
+AnswerShape ReplyTo(const QByteArray &wire, AnswerShape shape);
 
 namespace QTest {
 template <>

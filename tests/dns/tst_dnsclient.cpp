@@ -178,7 +178,7 @@ quint16 QueryId(const QByteArray &wire) {
 
 // A referral of the name asked to ns1.NAME and ns2.host.example.
 QByteArray Referral(const QByteArray &query, bool tc = false) {
-    AnswerSpec shape;
+    AnswerShape shape;
     shape.tc = tc;
     const QByteArray name = QueryName(query);
     shape.authority = {name + ". 172800 IN NS ns1." + name + ".",
@@ -188,7 +188,7 @@ QByteArray Referral(const QByteArray &query, bool tc = false) {
 }
 
 QByteArray NxDomain(const QByteArray &query) {
-    AnswerSpec shape;
+    AnswerShape shape;
     shape.rcode = LDNS_RCODE_NXDOMAIN;
     return AnswerWire(ReplyTo(query, shape));
 }
@@ -369,7 +369,7 @@ void TestDnsClient::serverAnswersEndTheQuery() {
     QVERIFY(first.start());
     QVERIFY(second.start());
     first.udpScript = [&](const QByteArray &q) {
-        AnswerSpec shape = ReplyTo(q, {});
+        AnswerShape shape = ReplyTo(q, {});
         shape.rcode = rcode;
         if (!answerLine.isEmpty())
             shape.answer = {answerLine};
@@ -430,7 +430,7 @@ void TestDnsClient::forgedAnswersIgnored() {
     FakeDnsServer server;
     QVERIFY(server.start());
     server.udpScript = [&](const QByteArray &q) {
-        AnswerSpec forged = ReplyTo(q, {});
+        AnswerShape forged = ReplyTo(q, {});
         forged.id = static_cast<quint16>(forged.id ^ idXor);
         if (!question.isEmpty())
             forged.question = question;
@@ -539,7 +539,7 @@ void TestDnsClient::truncatedTcpFails() {
         if (how == QLatin1String("tc"))
             return {Framed(Referral(q, true)), true};
         // Within 16 bits but over maxAnswerBytes.
-        AnswerSpec shape = ReplyTo(q, {});
+        AnswerShape shape = ReplyTo(q, {});
         for (int i = 0; i < 40; ++i)
             shape.additional.append("pad" + QByteArray::number(i) + ".example. 60 IN TXT \"" +
                                     QByteArray(200, 'x') + "\"");
@@ -751,13 +751,13 @@ void TestDnsClient::answersBeyondOneRead() {
         QByteArray referral = Referral(q);
         if (QueryName(q).endsWith("5.example")) {
             // Longer than most, read in more than one piece.
-            AnswerSpec spec;
+            AnswerShape shape;
             const QByteArray name = QueryName(q);
-            spec.authority = {name + ". 172800 IN NS ns1." + name + "."};
+            shape.authority = {name + ". 172800 IN NS ns1." + name + "."};
             for (int k = 0; k < 60; ++k)
-                spec.additional.append("ns1." + name + ". 172800 IN A 192.0.2." +
-                                       QByteArray::number(k + 1));
-            referral = AnswerWire(ReplyTo(q, spec));
+                shape.additional.append("ns1." + name + ". 172800 IN A 192.0.2." +
+                                        QByteArray::number(k + 1));
+            referral = AnswerWire(ReplyTo(q, shape));
             if (referral.size() <= 800)
                 qFatal("a long referral of %d bytes", int(referral.size()));
         }

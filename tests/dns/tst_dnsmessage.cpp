@@ -13,8 +13,8 @@ namespace {
 constexpr quint16 kId = 0x5a3c;
 
 // An answer to "shop.example. IN NS" with id kId unless the caller changes them.
-AnswerSpec Reply(int rcode = 0) {
-    AnswerSpec shape;
+AnswerShape Reply(int rcode = 0) {
+    AnswerShape shape;
     shape.id = kId;
     shape.rcode = rcode;
     shape.question = "shop.example. IN NS";
@@ -132,14 +132,14 @@ void TestDnsMessage::readAnswer_data() {
     const QList<QByteArray> none;
     const QByteArray shop = "shop.example";
     const int ns = int(DnsType::Ns);
-    auto row = [&](const char *tag, const AnswerSpec &shape, DelegationKind kind,
+    auto row = [&](const char *tag, const AnswerShape &shape, DelegationKind kind,
                    const QList<QByteArray> &servers = {}, const QByteArray &lines = {}) {
         QTest::newRow(tag) << AnswerWire(shape) << shop << ns << kind << servers << lines;
     };
 
     {
         // A referral from the TLD's servers: NS in authority, glue beside unrelated addresses.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {"shop.example. 172800 IN NS ns2.host.example.",
                            "shop.example. 172800 IN NS NS1.Host.Example.",
                            "shop.example. 172800 IN NS ns2.host.example."};
@@ -156,7 +156,7 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         // The zone's own servers answer with its NS set (no zone cut below the suffix).
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.aa = true;
         shape.answer = {"shop.example. 3600 IN NS ns.shop.example."};
         shape.additional = {"ns.shop.example. 3600 IN A 198.51.100.7"};
@@ -166,63 +166,63 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         // Owner and question in other letter cases than the name asked.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.question = "SHOP.Example. IN NS";
         shape.authority = {"Shop.EXAMPLE. 172800 IN NS ns1.host.example."};
         row("name case differs", shape, DelegationKind::Delegated, {"ns1.host.example"},
             "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
-        AnswerSpec shape = Reply(LDNS_RCODE_NXDOMAIN);
+        AnswerShape shape = Reply(LDNS_RCODE_NXDOMAIN);
         shape.authority = {kSoa};
         row("nxdomain", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply(LDNS_RCODE_NXDOMAIN);
+        AnswerShape shape = Reply(LDNS_RCODE_NXDOMAIN);
         shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
         row("nxdomain beside ns records", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.aa = true;
         shape.authority = {kSoa};
         row("nodata with the parent's soa", shape, DelegationKind::NoDelegation);
     }
     {
         // A lame server points back at the root.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {". 518400 IN NS a.root-servers.example.",
                            ". 518400 IN NS b.root-servers.example."};
         shape.additional = {"a.root-servers.example. 518400 IN A 192.0.2.53"};
         row("upward referral", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {"example. 172800 IN NS a.nic.example."};
         row("ns of the parent", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {"www.shop.example. 172800 IN NS ns1.host.example."};
         row("ns of a child", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.additional = {"shop.example. 172800 IN NS ns1.host.example."};
         row("ns in additional only", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {"shop.example. 172800 CH NS ns1.host.example."};
         row("ns of another class", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {"shop.example. 172800 IN NS ."};
         row("ns naming the root", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = {"shop.example. 172800 IN NS ns\\032x.host.example.",
                            "shop.example. 172800 IN NS ns\\.x.host.example."};
         row("ns naming no host", shape, DelegationKind::NoDelegation);
@@ -231,36 +231,36 @@ void TestDnsMessage::readAnswer_data() {
             {"ns1.host.example"}, "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.answer = {"shop.example. 300 IN A 192.0.2.80"};
         row("address of the name", shape, DelegationKind::Address);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.answer = {"shop.example. 300 IN AAAA 2001:db8::80"};
         shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
         row("address beside a delegation", shape, DelegationKind::Delegated, {"ns1.host.example"},
             "shop.example.\t172800\tIN\tNS\tns1.host.example.\n");
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.answer = {"www.shop.example. 300 IN A 192.0.2.80"};
         row("address of another name", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.answer = {"Shop.Example. 300 IN CNAME elsewhere.host.example."};
         row("alias of the name", shape, DelegationKind::Address);
         shape.answer = {"www.shop.example. 300 IN CNAME elsewhere.host.example."};
         row("alias of another name", shape, DelegationKind::NoDelegation);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.tc = true;
         row("truncated", shape, DelegationKind::Truncated);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.tc = true;
         shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
         row("truncated referral", shape, DelegationKind::Truncated);
@@ -272,7 +272,7 @@ void TestDnsMessage::readAnswer_data() {
     row("formerr", Reply(LDNS_RCODE_FORMERR), DelegationKind::Refused);
     {
         // BADVERS: NOERROR in the header, 16 with the OPT record's bits.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.ednsExtendedRcode = 1;
         shape.authority = {"shop.example. 172800 IN NS ns1.host.example."};
         row("extended rcode", shape, DelegationKind::Refused);
@@ -281,19 +281,19 @@ void TestDnsMessage::readAnswer_data() {
     // Not an answer to this query: nothing in it counts, a delegation least of all.
     const QList<QByteArray> delegation = {"shop.example. 172800 IN NS ns1.host.example."};
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.id = kId ^ 1;
         shape.authority = delegation;
         row("wrong id", shape, DelegationKind::Malformed);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.qr = false;
         shape.authority = delegation;
         row("not a response", shape, DelegationKind::Malformed);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.opcode = LDNS_PACKET_NOTIFY;
         shape.authority = delegation;
         row("notify, not a query", shape, DelegationKind::Malformed);
@@ -302,26 +302,26 @@ void TestDnsMessage::readAnswer_data() {
                                         {"parent name", "example. IN NS"},
                                         {"other type", "shop.example. IN A"},
                                         {"other class", "shop.example. CH NS"}}) {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.question = question;
         shape.authority = delegation;
         row(QByteArray("wrong question: ").append(tag).constData(), shape,
             DelegationKind::Malformed);
     }
     {
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.question.clear();
         shape.authority = delegation;
         row("no question", shape, DelegationKind::Malformed);
     }
     {
-        AnswerSpec shape = Reply(LDNS_RCODE_NXDOMAIN);
+        AnswerShape shape = Reply(LDNS_RCODE_NXDOMAIN);
         shape.question.clear();
         row("nxdomain without question", shape, DelegationKind::Malformed);
     }
     {
         // Cut inside its last record: not DNS, whatever its first bytes say.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = delegation;
         const QByteArray whole = AnswerWire(shape);
         QTest::newRow("cut short") << whole.left(whole.size() - 3) << shop << ns
@@ -335,7 +335,7 @@ void TestDnsMessage::readAnswer_data() {
                           << DelegationKind::Malformed << none << QByteArray();
     {
         // A header that counts more records than follow.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         QByteArray wire = AnswerWire(shape);
         wire[9] = 3;  // ANCOUNT low byte
         QTest::newRow("counts over the end")
@@ -343,7 +343,7 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         // The name asked may carry its trailing dot.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.authority = delegation;
         QTest::newRow("asked with trailing dot")
             << AnswerWire(shape) << QByteArray("shop.example.") << ns << DelegationKind::Delegated
@@ -352,7 +352,7 @@ void TestDnsMessage::readAnswer_data() {
     }
     {
         // The wildcard probe's A query: an address of the probe itself.
-        AnswerSpec shape = Reply();
+        AnswerShape shape = Reply();
         shape.question = "qwertyuiopasdfghjklz.example. IN A";
         shape.answer = {"qwertyuiopasdfghjklz.example. 300 IN A 192.0.2.80"};
         QTest::newRow("probe address")
