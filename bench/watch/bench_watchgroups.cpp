@@ -17,15 +17,9 @@
 #include "gen/lookalikes.h"
 #include "support/stats.h"
 #include "watchbenchlist.h"
+#include "watchbenchrun.h"
 
 namespace {
-
-// FELDARIN_BENCH_CLI names another build to compare with.
-QString Program() {
-    return qEnvironmentVariableIsSet("FELDARIN_BENCH_CLI")
-               ? qEnvironmentVariable("FELDARIN_BENCH_CLI")
-               : QStringLiteral(FELDARIN_CLI_PATH);
-}
 
 void Report(const char *what, const std::vector<double> &ms, double targetMs) {
     const double p95 = Percentile(ms, 0.95);
@@ -64,9 +58,10 @@ int TimeAdd(const QTemporaryDir &dir, const QString &name, const QStringList &tl
         QProcess process;
         QElapsedTimer timer;
         timer.start();
-        process.start(Program(), {QStringLiteral("watch"), QStringLiteral("add"),
-                                  QStringLiteral("--lookalikes"), name, QStringLiteral("--tld"),
-                                  tlds.join(QLatin1Char(',')), QStringLiteral("--watch-db"), path});
+        process.start(WatchBenchProgram(),
+                      {QStringLiteral("watch"), QStringLiteral("add"),
+                       QStringLiteral("--lookalikes"), name, QStringLiteral("--tld"),
+                       tlds.join(QLatin1Char(',')), QStringLiteral("--watch-db"), path});
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0)
             return std::fprintf(stderr, "watch add --lookalikes failed: %s\n",
@@ -105,28 +100,6 @@ bool FillList(const QString &path, int count, int perGroup, QString *error) {
     for (int i = 0; i < claims.size(); ++i) {
         if (!store.record(claims[i], WatchBenchCheck(kWatchBenchT0, i), kWatchBenchT0))
             return *error = store.errorString(), false;
-    }
-    return true;
-}
-
-// `watch run` an hour after every name's check: none is due.
-bool TimeNoneDue(const QString &path, int runs, std::vector<double> &ms) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"),
-               kWatchBenchT0.addSecs(3600).toString(Qt::ISODate));
-    for (int run = 0; run < runs; ++run) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(Program(), {QStringLiteral("watch"), QStringLiteral("run"),
-                                  QStringLiteral("--watch-db"), path});
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0 || !process.readAllStandardOutput().isEmpty())
-            return std::fprintf(stderr, "watch run failed: %s\n",
-                                process.readAllStandardError().constData()),
-                   false;
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     return true;
 }
@@ -182,7 +155,7 @@ int main(int argc, char **argv) {
         if (!FillList(path, count, perGroup, &error))
             return std::fprintf(stderr, "%s\n", qPrintable(error)), 1;
         std::vector<double> none;
-        if (!TimeNoneDue(path, runs, none))
+        if (!TimeWatchRunNoneDue(path, runs, none))
             return 1;
         std::printf("%d names %s, file %.1f MiB\n", count,
                     perGroup > 0 ? "in groups of 2,000" : "in no group",

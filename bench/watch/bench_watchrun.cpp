@@ -14,15 +14,9 @@
 #include "support/loopbackwhois.h"
 #include "support/stats.h"
 #include "watchbenchlist.h"
+#include "watchbenchrun.h"
 
 namespace {
-
-// FELDARIN_BENCH_CLI names another build to compare with.
-QString Program() {
-    return qEnvironmentVariableIsSet("FELDARIN_BENCH_CLI")
-               ? qEnvironmentVariable("FELDARIN_BENCH_CLI")
-               : QStringLiteral(FELDARIN_CLI_PATH);
-}
 
 // Every name of a new list of `count` checked again, each written with its events.
 int TimeCheckedRuns(const QTemporaryDir &dir, int count, int runs) {
@@ -44,10 +38,11 @@ int TimeCheckedRuns(const QTemporaryDir &dir, int count, int runs) {
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        process.start(Program(), {QStringLiteral("watch"), QStringLiteral("run"),
-                                  QStringLiteral("--all"), QStringLiteral("--no-refresh"),
-                                  QStringLiteral("--watch-db"), path, QStringLiteral("--server"),
-                                  QStringLiteral("com-net=127.0.0.1:%1").arg(server.port())});
+        process.start(WatchBenchProgram(),
+                      {QStringLiteral("watch"), QStringLiteral("run"), QStringLiteral("--all"),
+                       QStringLiteral("--no-refresh"), QStringLiteral("--watch-db"), path,
+                       QStringLiteral("--server"),
+                       QStringLiteral("com-net=127.0.0.1:%1").arg(server.port())});
         // Each name was taken and is now free: one row per name, and exit 0.
         if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0 ||
@@ -82,25 +77,10 @@ int main(int argc, char **argv) {
     std::printf("%d names, none due, %d runs; file %.1f MiB\n", count, runs,
                 double(QFileInfo(path).size()) / (1024.0 * 1024.0));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // An hour after their checks: every name is due again only in a day.
-    env.insert(QStringLiteral("FELDARIN_WATCH_NOW"),
-               kWatchBenchT0.addSecs(3600).toString(Qt::ISODate));
     std::vector<double> ms;
-    for (int run = 0; run < runs; ++run) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(Program(), {QStringLiteral("watch"), QStringLiteral("run"),
-                                  QStringLiteral("--watch-db"), path});
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0 || !process.readAllStandardOutput().isEmpty())
-            return std::fprintf(stderr, "watch run failed: %s\n",
-                                process.readAllStandardError().constData()),
-                   1;
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
+    if (!TimeWatchRunNoneDue(path, runs, ms))
+        return 1;
     const double p95 = Percentile(ms, 0.95);
     std::printf("%-34s median %9.3f ms  p95 %9.3f ms  max %9.3f ms  target < 100 ms  %s\n",
                 "watch run, none due (process)", Median(ms), p95, Percentile(ms, 1.0),
